@@ -1,0 +1,28 @@
+// The tolvane program: command line, window or headless run, the frame loop.
+#include <cstdio>
+
+#include "app/scenes.h"
+#include "platform/log.h"
+#include "platform/options.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = tv::parse_options(args, error);
+  if (!options) {
+    std::fprintf(stderr, "tolvane: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(tv::usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("tolvane %s\n", TOLVANE_VERSION);
+    return 0;
+  }
+  tv::Engine engine(options->engine);
+  if (!engine.init()) return 2;
+  tolvane::register_scenes(engine);
+  return engine.run();
+}

@@ -1,0 +1,479 @@
+#include "platform/engine.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "platform/log.h"
+
+namespace tv {
+
+// --- Display ----------------------------------------------------------------------------------
+
+Display::~Display() { close(); }
+
+bool Display::open(const EngineConfig& config) {
+  if (config.headless) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_RGBA32);
+    renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+    if (!renderer_) {
+      error(std::string("Cannot create the offscreen surface: ") + SDL_GetError());
+      return false;
+    }
+  } else {
+    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               config.width, config.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      error(std::string("Cannot open a window: ") + SDL_GetError());
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 480, 270);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      error(std::string("Cannot create a renderer: ") + SDL_GetError());
+      return false;
+    }
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  refresh_size();
+  return true;
+}
+
+void Display::close() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (surface_) SDL_FreeSurface(surface_);
+  renderer_ = nullptr;
+  window_ = nullptr;
+  surface_ = nullptr;
+}
+
+void Display::refresh_size() {
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+}
+
+Vec2 Display::window_scale() const {
+  if (!window_) return {1, 1};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {w > 0 ? static_cast<float>(width_) / w : 1.0f, h > 0 ? static_cast<float>(height_) / h : 1.0f};
+}
+
+void Display::toggle_fullscreen() {
+  if (!window_) return;
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Display::present() {
+  if (renderer_) SDL_RenderPresent(renderer_);
+}
+
+bool Display::save_png(const std::filesystem::path& file) const {
+  if (!renderer_) return false;
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!shot) return false;
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+  if (ok) {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    ok = IMG_SavePNG(shot, file.c_str()) == 0;
+  }
+  if (!ok) warningf("Cannot save the screenshot {}: {}", file.string(), SDL_GetError());
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+std::uint32_t Display::read_pixel(int x, int y) const {
+  if (!renderer_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  std::uint8_t px[4] = {0, 0, 0, 0};
+  SDL_Rect r{x, y, 1, 1};
+  SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, px, 4);
+  return (std::uint32_t(px[0]) << 24) | (std::uint32_t(px[1]) << 16) | (std::uint32_t(px[2]) << 8) | px[3];
+}
+
+// --- Engine -----------------------------------------------------------------------------------
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+  scenes_ = std::make_unique<SceneManager>(*this);
+  random_.seed(config_.seed_given ? config_.seed
+               : config_.fixed_dt > 0 ? 1u
+                                      : std::random_device{}());
+}
+
+Engine::~Engine() {
+  // Every destroy hook runs while the modules they talk to still exist.
+  scenes_->unload_everything();
+  process_destroys();
+  routines_.stop_all();
+  modules_.clear();
+  if (prefs_) prefs_->flush();
+  display_.close();
+  if (sdl_started_) SDL_Quit();
+  close_log_file();
+}
+
+bool Engine::init() {
+  if (initialised_) return true;
+  data_ = std::make_unique<DataFolder>(config_.data_dir.empty() ? default_data_folder() : config_.data_dir);
+  open_log_file(data_->root() / "tolvane.log");
+  prefs_ = std::make_unique<Preferences>(data_->root() / "preferences.json");
+
+  if (!config_.bindings.empty()) {
+    auto text = read_whole_file(config_.bindings);
+    if (!text) {
+      error(config_.bindings.string() + ": cannot be read");
+      return false;
+    }
+    std::string why;
+    auto parsed = parse_bindings(*text, config_.bindings.string(), why);
+    if (!parsed) {
+      error(why);
+      return false;
+    }
+    input_.set_bindings(std::move(*parsed));
+  }
+  if (!config_.script.empty()) {
+    auto text = read_whole_file(config_.script);
+    if (!text) {
+      error(config_.script.string() + ": cannot be read");
+      return false;
+    }
+    std::string why;
+    auto parsed = parse_script(*text, config_.script.string(), why);
+    if (!parsed) {
+      error(why);
+      return false;
+    }
+    script_ = std::move(*parsed);
+  }
+
+  if (config_.open_display) {
+    if (config_.headless) {
+      // Nothing reaches a screen or a sound card in a headless run.
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    }
+    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    if (SDL_Init(systems) != 0) {
+      error(std::string("Cannot start SDL: ") + SDL_GetError());
+      return false;
+    }
+    sdl_started_ = true;
+    if (!config_.headless) SDL_DisableScreenSaver();  // the screen never dims while the game runs
+    if (!display_.open(config_)) return false;
+  }
+  last_counter_ = SDL_GetPerformanceCounter();
+  initialised_ = true;
+  return true;
+}
+
+void Engine::quit(int status) {
+  quit_ = true;
+  exit_status_ = status;
+}
+
+int Engine::run() {
+  if (!initialised_ && !init()) return 1;
+  using clock = std::chrono::steady_clock;
+  const auto frame_budget = std::chrono::duration<double>(1.0 / std::max(1, config_.target_fps));
+  auto next = clock::now();
+  while (!quit_ && (config_.frames < 0 || clock_.frame() < config_.frames)) {
+    step_frame();
+    if (!display_.headless()) {
+      // Paced to the target rate without vertical sync.
+      next += std::chrono::duration_cast<clock::duration>(frame_budget);
+      auto now = clock::now();
+      if (next > now)
+        std::this_thread::sleep_until(next);
+      else if (now - next > std::chrono::milliseconds(250))
+        next = now;
+    }
+  }
+  return exit_status_;
+}
+
+void Engine::poll_events() {
+  if (!sdl_started_) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+      display_.toggle_fullscreen();
+      continue;
+    }
+    if (e.type == SDL_CONTROLLERDEVICEADDED) {
+      SDL_GameControllerOpen(e.cdevice.which);
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) display_.refresh_size();
+    if (display_.headless() && e.type != SDL_QUIT) continue;  // a script is the only input
+    input_.handle_sdl_event(e, display_.window_scale(),
+                            {static_cast<float>(display_.width()), static_cast<float>(display_.height())});
+  }
+}
+
+void Engine::feed_script() {
+  while (script_next_ < script_.size() && script_[script_next_].frame <= clock_.frame()) {
+    input_.queue(script_[script_next_].event);
+    ++script_next_;
+  }
+}
+
+void Engine::step_frame(double real_seconds) {
+  if (real_seconds < 0) {
+    std::uint64_t now = sdl_started_ ? SDL_GetPerformanceCounter() : 0;
+    if (config_.fixed_dt > 0)
+      real_seconds = config_.fixed_dt;
+    else if (sdl_started_)
+      real_seconds = static_cast<double>(now - last_counter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    else
+      real_seconds = 1.0 / 60.0;
+    last_counter_ = now;
+  }
+
+  // Input.
+  poll_events();
+  feed_script();
+  input_.begin_frame();
+  if (input_.quit_requested()) quit(0);
+
+  // Physics steps.
+  int steps = clock_.begin_frame(real_seconds);
+  run_pending_starts();
+  for (int i = 0; i < steps; ++i) {
+    clock_.begin_fixed_step();
+    dispatch([](Component& c) { c.on_fixed_update(); });
+    for (auto& m : modules_) m.module->fixed_step(clock_.fixed_delta());
+    clock_.end_fixed_step();
+    run_pending_starts();
+  }
+
+  // Per-frame hooks, then waiting routines, then late hooks.
+  run_pending_starts();
+  dispatch([](Component& c) { c.on_update(); });
+  routines_.resume_due();
+  dispatch([](Component& c) { c.on_late_update(); });
+
+  // Animation, layout and drawing.
+  for (auto& m : modules_) m.module->animate();
+  if (display_.renderer()) {
+    SDL_SetRenderDrawColor(display_.renderer(), 0, 0, 0, 255);
+    SDL_RenderClear(display_.renderer());
+    for (auto& m : modules_) m.module->draw(display_.renderer());
+    take_screenshots();
+  }
+
+  routines_.resume_end_of_frame();
+  for (auto& m : modules_) m.module->end_of_frame();
+  if (display_.renderer()) display_.present();
+
+  // Deferred destroys, then a pending scene switch.
+  process_destroys();
+  bool loads_pending = !scenes_->loaded().empty() || scenes_->scene_count_in_build() > 0;
+  if (loads_pending) scenes_->advance();
+  process_destroys();
+  if (prefs_) prefs_->flush_if_due(clock_.real_time());
+}
+
+void Engine::take_screenshots() {
+  // The frame being drawn now is number clock.frame() - 1 counted from 0, as script frames are.
+  long index = clock_.frame() - 1;
+  for (const Screenshot& s : config_.screenshots)
+    if (s.frame == index && display_.save_png(s.file)) infof("Screenshot {}", s.file.string());
+}
+
+void Engine::run_pending_starts() {
+  // Starts queued by other starts run in the same pass.
+  for (size_t i = 0; i < pending_starts_.size(); ++i) {
+    Component* c = pending_starts_[i].get();
+    if (!c || c->started_ || !c->enabled_hook_fired_ || c->destroying_) continue;
+    c->started_ = true;
+    c->on_start();
+  }
+  pending_starts_.clear();
+}
+
+template <class Hook>
+void Engine::dispatch(Hook hook) {
+  // Components added during the pass wait for the next one.
+  const size_t count = registry_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = registry_[i];
+    if (c && c->enabled_hook_fired_ && c->started_) hook(*c);
+  }
+}
+
+void Engine::register_component(Component& c) {
+  if (c.registry_index_ >= 0) return;
+  c.registry_index_ = static_cast<int>(registry_.size());
+  registry_.push_back(&c);
+}
+
+void Engine::unregister_component(Component& c) {
+  if (c.registry_index_ < 0) return;
+  registry_[c.registry_index_] = nullptr;
+  c.registry_index_ = -1;
+  registry_has_holes_ = true;
+}
+
+Node& Engine::create_node(std::string name, Node* parent) {
+  if (parent) return parent->add_child(std::move(name));
+  Scene* scene = scenes_->active_scene();
+  return (scene ? scene->root() : scenes_->persistent().root()).add_child(std::move(name));
+}
+
+Node& Engine::instantiate(const Template& build, Node* parent, Vec2 position, float rotation, std::string name) {
+  auto node = std::make_unique<Node>(*this, std::move(name));
+  node->set_local_position(position);
+  node->set_local_rotation(rotation);
+  if (build) build(*node);
+  Node& ref = *node;
+  Node* target = parent;
+  if (!target) {
+    Scene* scene = scenes_->active_scene();
+    target = scene ? &scene->root() : &scenes_->persistent().root();
+  }
+  target->attach_child(std::move(node));
+  if (parent) {
+    // Given in world terms.
+    ref.set_position(position);
+    ref.set_rotation(rotation);
+  }
+  return ref;
+}
+
+void Engine::destroy(Node& node) {
+  if (node.hidden_root_) return;
+  pending_destroys_.push_back(Weak<Node>(&node));
+}
+
+void Engine::destroy(Node& node, float game_seconds) {
+  if (!(game_seconds > 0)) return destroy(node);
+  delayed_destroys_.push_back({Weak<Node>(&node), clock_.game_time() + game_seconds});
+}
+
+void Engine::destroy(Component& component) { pending_component_destroys_.push_back(Weak<Component>(&component)); }
+
+void Engine::keep_across_scenes(Node& node) {
+  if (node.parent()) {
+    warningf("Only scene-level nodes can be kept across scenes ({} has a parent)", node.name());
+    return;
+  }
+  if (node.parent_ == &scenes_->persistent().root()) return;
+  node.set_parent(&scenes_->persistent().root(), true);
+}
+
+void Engine::teardown(Node& node) {
+  if (node.destroying_) return;
+  node.destroying_ = true;
+  for (size_t i = 0; i < node.components_.size(); ++i) {
+    Component& c = *node.components_[i];
+    if (c.destroying_) continue;
+    c.destroying_ = true;
+    if (c.enabled_hook_fired_) {
+      c.enabled_hook_fired_ = false;
+      c.on_disable();
+    }
+    if (c.created_) c.on_destroy();
+    routines_.stop_owned_by(c);
+    unregister_component(c);
+  }
+  node.active_in_hierarchy_ = false;
+  for (size_t i = 0; i < node.children_.size(); ++i) teardown(*node.children_[i]);
+}
+
+void Engine::destroy_now(Node& node) {
+  if (node.hidden_root_) return;
+  teardown(node);
+  if (node.parent_) node.parent_->detach_child(node);  // frees it
+}
+
+void Engine::destroy_now(Component& c) {
+  if (c.destroying_) return;
+  c.destroying_ = true;
+  if (c.enabled_hook_fired_) {
+    c.enabled_hook_fired_ = false;
+    c.on_disable();
+  }
+  if (c.created_) c.on_destroy();
+  routines_.stop_owned_by(c);
+  unregister_component(c);
+  auto& list = c.node_->components_;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == &c) {
+      auto owned = std::move(list[i]);
+      list.erase(list.begin() + static_cast<long>(i));
+      break;
+    }
+}
+
+void Engine::process_destroys() {
+  const double now = clock_.game_time();
+  for (auto& d : delayed_destroys_)
+    if (d.node && d.due <= now) {
+      pending_destroys_.push_back(d.node);
+      d.node.reset();
+    }
+  std::erase_if(delayed_destroys_, [](const Delayed& d) { return !d.node; });
+  // Destroy hooks may ask for more destroys; they are carried out in the same pass.
+  while (!pending_destroys_.empty() || !pending_component_destroys_.empty()) {
+    auto components = std::exchange(pending_component_destroys_, {});
+    for (auto& w : components)
+      if (Component* c = w.get()) destroy_now(*c);
+    auto nodes = std::exchange(pending_destroys_, {});
+    for (auto& w : nodes)
+      if (Node* n = w.get()) destroy_now(*n);
+  }
+  if (registry_has_holes_) {
+    std::erase(registry_, nullptr);
+    for (size_t i = 0; i < registry_.size(); ++i) registry_[i]->registry_index_ = static_cast<int>(i);
+    registry_has_holes_ = false;
+  }
+}
+
+void Engine::for_each_node(const std::function<void(Node&)>& visit, bool include_inactive) const {
+  std::function<void(Node&)> walk = [&](Node& n) {
+    if (!include_inactive && !n.active_in_hierarchy()) return;
+    visit(n);
+    for (size_t i = 0; i < n.child_count(); ++i) walk(n.child(i));
+  };
+  auto walk_root = [&](Scene& s) {
+    Node& root = s.root();
+    for (size_t i = 0; i < root.child_count(); ++i) walk(root.child(i));
+  };
+  walk_root(scenes_->persistent());
+  for (auto& s : scenes_->loaded()) walk_root(*s);
+}
+
+Node* Engine::find_by_tag(std::string_view tag) const {
+  Node* found = nullptr;
+  for_each_node([&](Node& n) {
+    if (!found && n.compare_tag(tag) && !n.destroying()) found = &n;
+  });
+  return found;
+}
+
+std::vector<Node*> Engine::find_all_by_tag(std::string_view tag) const {
+  std::vector<Node*> out;
+  for_each_node([&](Node& n) {
+    if (n.compare_tag(tag) && !n.destroying()) out.push_back(&n);
+  });
+  return out;
+}
+
+int Engine::count_by_tag(std::string_view tag) const { return static_cast<int>(find_all_by_tag(tag).size()); }
+
+Node* Engine::find_by_name(std::string_view name) const {
+  Node* found = nullptr;
+  for_each_node([&](Node& n) {
+    if (!found && n.name() == name && !n.destroying()) found = &n;
+  });
+  return found;
+}
+
+}  // namespace tv

@@ -1,0 +1,21 @@
+#pragma once
+// The command line of the tolvane program.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace tv {
+
+struct Options {
+  EngineConfig engine;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv; on a bad option returns nullopt with `error` set to one line saying what is wrong.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
+std::string usage_text();
+
+}  // namespace tv
