@@ -195,6 +195,7 @@ int Engine::run() {
         next = now;
     }
   }
+  infof("Ran {} frames", clock_.frame());
   return exit_status_;
 }
 
@@ -298,13 +299,21 @@ void Engine::run_pending_starts() {
   pending_starts_.clear();
 }
 
-template <class Hook>
-void Engine::dispatch(Hook hook) {
+template <class Fn>
+void Engine::dispatch(Fn hook) {
   // Components added during the pass wait for the next one.
   const size_t count = registry_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = registry_[i];
     if (c && c->enabled_hook_fired_ && c->started_) hook(*c);
+  }
+}
+
+void Engine::run_hooks(Hook hook) {
+  switch (hook) {
+    case Hook::FixedUpdate: dispatch([](Component& c) { c.on_fixed_update(); }); break;
+    case Hook::Update: dispatch([](Component& c) { c.on_update(); }); break;
+    case Hook::LateUpdate: dispatch([](Component& c) { c.on_late_update(); }); break;
   }
 }
 

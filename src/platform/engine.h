@@ -160,6 +160,10 @@ class Engine {
     return nullptr;
   }
 
+  enum class Hook { FixedUpdate, Update, LateUpdate };
+  // Calls one per-frame hook on every started, enabled component of an active node.
+  void run_hooks(Hook hook);
+
   // Called by nodes and components.
   void register_component(Component& c);
   void unregister_component(Component& c);
@@ -179,8 +183,8 @@ class Engine {
   };
 
   void run_pending_starts();
-  template <class Hook>
-  void dispatch(Hook hook);
+  template <class Fn>
+  void dispatch(Fn hook);
   void process_destroys();
   void teardown(Node& node);
   void take_screenshots();
