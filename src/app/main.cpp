@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/scenes.h"
+#include "levels/level_catalogue.h"
 #include "platform/log.h"
 #include "platform/options.h"
 
@@ -21,8 +22,13 @@ int main(int argc, char** argv) {
     std::printf("tolvane %s\n", TOLVANE_VERSION);
     return 0;
   }
+  // The game does not start with a broken level catalogue.
+  if (std::string problem = tolvane::CheckShippedLevelCatalogue(tolvane::kLevelCount); !problem.empty()) {
+    std::fprintf(stderr, "tolvane: %s\n", problem.c_str());
+    return 2;
+  }
   tv::Engine engine(options->engine);
   if (!engine.init()) return 2;
-  tolvane::register_scenes(engine);
+  tolvane::start_game(engine);
   return engine.run();
 }

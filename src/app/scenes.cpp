@@ -1,11 +1,73 @@
 #include "app/scenes.h"
 
+#include <string>
+
+#include "hub/hub_template.h"
+#include "hub/loading_screen_manager.h"
+#include "hub/manager_scene.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/graphics.h"
+#include "platform/ui/image_widget.h"
+#include "platform/ui/interface.h"
+#include "platform/ui/text_widget.h"
+#include "screens/ui_kit.h"
+
 namespace tolvane {
 
-void register_scenes(tv::Engine& engine) {
+namespace {
+
+void BuildStartUp(tv::Scene& scene) {
+  tv::Node& n = scene.root().add_child("ManagerScene");
+  n.add<ManagerScene>().HubTemplate = BuildHub;
+}
+
+void BuildLoading(tv::Scene& scene) {
+  using namespace ui;
+  tv::Node& canvas = Screen(scene.root(), "LoadingCanvas", 200);
+  tv::Node& back = Fill(canvas, "Background");
+  AddImage(back, "", {0.36f, 0.62f, 0.93f, 1});
+  tv::Node& icon = Box(canvas, "LoadingIcon", {{0.5f, 0.5f}, {0, 130}, {180, 180}});
+  AddImage(icon, "IconRetry");
+  tv::Node& done = Box(canvas, "LoadingDoneIcon", {{0.5f, 0.5f}, {0, 130}, {180, 180}});
+  AddImage(done, "IconCheck");
+  tv::Node& text = Label(canvas, "LoadingText", {{0.5f, 0.5f}, {0, -20}, {900, 110}}, "LOADING...", 72, palette::kWhite);
+  tv::Node& frame = Box(canvas, "ProgressFrame", {{0.5f, 0.5f}, {0, -150}, {900, 60}});
+  AddImage(frame, "BarFrame", {1, 1, 1, 0.9f});
+  tv::Node& bar = Box(frame, "ProgressBar", {{0.5f, 0.5f}, {0, 0}, {880, 44}});
+  tv::ImageWidget& fill = AddImage(bar, "BarFill", palette::kGold);
+  fill.type = tv::ImageWidget::Type::Filled;
+  fill.fill_method = tv::FillMethod::Horizontal;
+  fill.fill_amount = 0;
+
+  auto& lsm = scene.root().add_child("LoadingScreenManager").add<LoadingScreenManager>();
+  lsm.loadingIcon = &icon;
+  lsm.loadingDoneIcon = &done;
+  lsm.loadingText = text.get<tv::TextWidget>();
+  lsm.progressBar = &fill;
+}
+
+}  // namespace
+
+void add_modules(tv::Engine& engine) {
+  engine.add_module<tv::PhysicsWorld>(engine);
+  engine.add_module<tv::Graphics>(engine);
+  engine.add_module<tv::Interface>(engine);
+  engine.add_module<tv::Audio>(engine);
+}
+
+void register_scenes(tv::Engine& engine, int level_count) {
   std::vector<tv::SceneDefinition> scenes;
-  scenes.push_back({"Start", [](tv::Scene&) {}, 1});
+  scenes.push_back({"Start", BuildStartUp, 1});
+  scenes.push_back({"CharacterCreator", nullptr, 2});
+  scenes.push_back({"Loading", BuildLoading, 1});
+  for (int i = 1; i <= level_count; ++i) scenes.push_back({"level " + std::to_string(i), nullptr, 6});
   engine.scenes().set_build_list(std::move(scenes));
+}
+
+void start_game(tv::Engine& engine) {
+  add_modules(engine);
+  register_scenes(engine);
   engine.scenes().load(0);
 }
 

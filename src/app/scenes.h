@@ -3,7 +3,14 @@
 
 namespace tolvane {
 
-// Puts the game's scenes into the build list, in build order, and loads the first one.
-void register_scenes(tv::Engine& engine);
+// Level scenes in the build, one per catalogue level.
+inline constexpr int kLevelCount = 30;
+
+// The engine services the game runs on: physics, drawing, the interface and sound.
+void add_modules(tv::Engine& engine);
+// Puts the game's scenes into the build list, in build order (tests may ask for fewer levels).
+void register_scenes(tv::Engine& engine, int level_count = kLevelCount);
+// Both, then loads the start-up scene.
+void start_game(tv::Engine& engine);
 
 }  // namespace tolvane

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "platform/render/assets.h"
 
 namespace tv {
 
@@ -123,6 +124,7 @@ bool Engine::init() {
   data_ = std::make_unique<DataFolder>(config_.data_dir.empty() ? default_data_folder() : config_.data_dir);
   open_log_file(data_->root() / "tolvane.log");
   prefs_ = std::make_unique<Preferences>(data_->root() / "preferences.json");
+  settings_.load(assets_folder() / "settings.json", data_->root() / "settings.json");
 
   if (!config_.bindings.empty()) {
     auto text = read_whole_file(config_.bindings);

@@ -17,6 +17,7 @@
 #include "platform/random.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/settings.h"
 #include "platform/storage.h"
 
 namespace tv {
@@ -118,9 +119,15 @@ class Engine {
   Random& random() { return random_; }
   DataFolder& data() { return *data_; }
   Preferences& prefs() { return *prefs_; }
+  // Writes changed preferences now (scene loads and exit do).
+  void flush_preferences() {
+    if (prefs_) prefs_->flush();
+  }
   SceneManager& scenes() { return *scenes_; }
   RoutineScheduler& routines() { return routines_; }
   Display& display() { return display_; }
+  // Build settings: the shipped settings file, overridden by settings.json in the data folder.
+  Settings& settings() { return settings_; }
 
   // --- Nodes.
   // A new node under `parent`, or at the scene level of the active scene.
@@ -200,6 +207,7 @@ class Engine {
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<SceneManager> scenes_;
   Display display_;
+  Settings settings_;
   std::vector<ModuleEntry> modules_;
 
   std::vector<Component*> registry_;

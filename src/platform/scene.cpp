@@ -76,7 +76,10 @@ void SceneManager::advance() {
     const int frames = std::max(1, definitions_[load.build_index_].load_frames);
     if (load.frames_done_ < frames) {
       ++load.frames_done_;
-      load.progress_ = 0.9f * static_cast<float>(load.frames_done_) / static_cast<float>(frames);
+      // Exactly 0.9 once prepared: callers wait for that value.
+      load.progress_ = load.frames_done_ == frames
+                           ? 0.9f
+                           : 0.9f * static_cast<float>(load.frames_done_) / static_cast<float>(frames);
       break;
     }
     if (!load.allow_activation_) break;
@@ -88,6 +91,7 @@ void SceneManager::advance() {
 
 void SceneManager::activate(SceneLoad& load) {
   const SceneDefinition& def = definitions_[load.build_index_];
+  engine_.flush_preferences();
   if (load.mode_ == LoadMode::Single) {
     while (!loaded_.empty()) unload_now(*loaded_.back());
   }

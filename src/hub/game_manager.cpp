@@ -1,0 +1,150 @@
+#include "hub/game_manager.h"
+
+#include <charconv>
+
+#include "hub/preference_keys.h"
+#include "hub/save_files.h"
+#include "levels/levels_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics/physics_world.h"
+#include "platform/ui/button.h"
+#include "platform/ui/screen_group.h"
+#include "screens/level_ui.h"
+#include "wardrobe/player_manager.h"
+#include "wardrobe/shop_manager.h"
+
+namespace tolvane {
+
+GameManager* GameManager::gm = nullptr;
+
+int LevelIndexFromSceneName(std::string_view name) {
+  if (name.size() < 5 || name.substr(0, 5) != "level") return -1;
+  if (name.size() < 7) return -1;
+  std::string_view digits = name.substr(6);
+  int number = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return -1;
+  return number - 1;
+}
+
+void GameManager::on_create() {
+  tv::Engine& e = engine();
+  // The managers are components of this node.
+  _lui = get<LevelUI>();
+  _sm = get<ShopManager>();
+  _pm = get<PlayerManager>();
+  _lms = get<LevelsManager>();
+
+  // Keep one hub.
+  int hubs = e.count_by_tag("GameManager");
+  if (hubs > 1 && !Original) {
+    e.destroy(node());
+    return;
+  }
+  if (hubs == 1) {
+    Original = true;
+    gm = this;
+    e.keep_across_scenes(node());
+  }
+
+  scene_loaded_connection_ = e.scenes().scene_loaded.connect(
+      [this](tv::Scene& scene, tv::LoadMode) { OnSceneLoaded(scene.name(), scene.build_index()); });
+
+  if (auto* physics = e.module<tv::PhysicsWorld>()) {
+    physics->set_layer_collision(tv::kLayerSpikesBall, tv::kLayerSpikesBall, true);
+    physics->set_layer_collision(tv::kLayerSpikesBall, tv::kLayerLine, true);
+  }
+
+  platform = e.platform();
+  AppLink = AndroidAppLink;
+  if (platform != "android" && platform != "ios") AdsDisabled = true;
+
+  auto touch = [](tv::Node* canvas, const char* path) { return canvas ? canvas->find(path) : nullptr; };
+  PlayTouchDetect = touch(DrawingCanvas, "Play/TouchDetect");
+  ClearTouchDetect = touch(DrawingCanvas, "Clear/TouchDetect");
+  UndoTouchDetect = touch(DrawingCanvas, "Undo/TouchDetect");
+  RedoTouchDetect = touch(DrawingCanvas, "Redo/TouchDetect");
+  RestartTouchDetect = touch(GameplayCanvas, "Retry/TouchDetect");
+  ContinueTouchDetect = touch(CompletedCanvas, "RightSide/Continue");
+}
+
+void GameManager::on_destroy() {
+  engine().scenes().scene_loaded.disconnect(scene_loaded_connection_);
+  if (gm == this) gm = nullptr;
+}
+
+bool GameManager::touch_area_active(const tv::Node* area) const { return area && area->active_in_hierarchy(); }
+
+void GameManager::on_update() {
+  tv::Input& in = engine().input();
+  if (!_lui) return;
+  if (LevelState == "drawing") {
+    if (in.button_went_down("Continue") && touch_area_active(PlayTouchDetect)) _lui->Play();
+    // "Clear", "Undo" and "Redo" act on the level's drawing, which levels do not have yet.
+  } else if (LevelState == "playing") {
+    if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect)) _lui->Restart();
+  } else if (LevelState == "completed") {
+    if (in.button_went_down("Continue") && touch_area_active(ContinueTouchDetect)) _lui->LoadLevel(-1);
+  }
+}
+
+int GameManager::LevelCount() const {
+  if (_lms) return static_cast<int>(_lms->AllLevels.size());
+  return std::max(0, engine().scenes().scene_count_in_build() - OtherScenes);
+}
+
+void GameManager::OnSceneLoaded(const std::string& sceneName, int buildIndex) {
+  if (gm != this) return;
+  tv::Engine& e = engine();
+  int level = LevelIndexFromSceneName(sceneName);
+  if (level < 0) return;  // not a level: CurrentLevel keeps its value
+
+  if (DrawingCanvas) DrawingCanvas->set_active(true);
+  LevelState = "drawing";
+  LevelLoaded = true;
+  CurrentLevel = level;
+  Set(e.prefs(), keys::LastLevelOpened, buildIndex);
+
+  auto* physics = e.module<tv::PhysicsWorld>();
+  bool final_level = LevelCount() == CurrentLevel + 1;
+  if (final_level) {
+    if (GameplayCanvas)
+      if (tv::Node* score = GameplayCanvas->find("Score")) score->set_active(false);
+  }
+  if (physics) {
+    physics->set_layer_collision(tv::kLayerSpikesBall, tv::kLayerCollidable, final_level);
+    physics->set_layer_collision(tv::kLayerSpikesBall, tv::kLayerPlayer, final_level);
+  }
+}
+
+std::string GameManager::FindHead(std::string_view name) const {
+  for (const auto& h : CharacterHeads)
+    if (h.Name == name) return h.Sprite;
+  return {};
+}
+
+std::string GameManager::CurrentHead() const {
+  if (!_pm || _pm->PlayerGender == PlayerGender::male) return FindHead("Male");
+  return FindHead(RemoveHair ? "FemaleNoHair" : "Female");
+}
+
+std::string GameManager::GetAccessorySprite(std::string_view accessoryName) const {
+  for (const auto& a : AccessoriesToSpawn)
+    if (a.Name == accessoryName) return a.Sprite;
+  return {};
+}
+
+void GameManager::ResetProgress(tv::Engine& engine) {
+  tv::Preferences& p = engine.prefs();
+  for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
+                   keys::rate, keys::social, keys::DaysInRow})
+    Set(p, k, 0);
+  Set(p, keys::LastOpened, "");
+  Set(p, keys::TotalAirTime, 0.0f);
+  Set(p, keys::TotalScore, 0);
+  for (std::string_view file : {kLevelsFile, kAccessoriesFile, kColorsFile, kPlayerFile})
+    if (engine.data().exists(file)) engine.data().remove(file);
+}
+
+}  // namespace tolvane

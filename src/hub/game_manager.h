@@ -1,0 +1,97 @@
+#pragma once
+// The hub: one node that lives for the whole run, carries every manager and the interface's screen
+// groups, and holds the level state that everything else consults.
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/node.h"
+
+namespace tv {
+class TextWidget;
+class Engine;
+}  // namespace tv
+
+namespace tolvane {
+
+class LevelUI;
+class LevelsManager;
+class PlayerManager;
+class ShopManager;
+
+struct SpriteWithName {
+  std::string Name;
+  std::string Sprite;  // a sprite name; empty is none
+};
+
+class GameManager : public tv::Component {
+ public:
+  // The one hub; every component reads it at creation.
+  static GameManager* gm;
+
+  bool Original = false;
+  bool FacebookConnected = false, GoogleConnected = false;
+  bool FacebookCanceled = false, GoogleCanceled = false;
+  bool AdsDisabled = false;
+  bool RemoveHair = false;
+  bool Paused = false;
+  bool LevelLoaded = false;
+  std::string LevelState;
+  int OtherScenes = 3;
+  int CurrentLevel = 0;
+
+  LevelUI* _lui = nullptr;
+  ShopManager* _sm = nullptr;
+  PlayerManager* _pm = nullptr;
+  LevelsManager* _lms = nullptr;
+
+  std::vector<std::string> Avatars, AllChestOpenedSprites;
+  std::vector<SpriteWithName> CharacterHeads, AccessoriesToSpawn, ScootersToSpawn, ScootersFrames, ScootersWheels;
+
+  tv::Node* DrawingCanvas = nullptr;
+  tv::Node* GameplayCanvas = nullptr;
+  tv::Node* PauseCanvas = nullptr;
+  tv::Node* CompletedCanvas = nullptr;
+  tv::Node* EndingCanvas = nullptr;
+  tv::Node* ShopCanvas = nullptr;
+  tv::Node* LevelMenuCanvas = nullptr;
+  tv::Node* SettingsCanvas = nullptr;
+  tv::Node* PopupCanvas = nullptr;
+
+  tv::TextWidget* MaterialText = nullptr;
+  tv::TextWidget* ScoreText = nullptr;
+  std::vector<tv::Node*> MusicIcons, SoundIcons;
+  std::vector<std::string> DefaultCharacterColors, DefaultScooterColors, DailyRewardColors;
+  std::string AndroidAppLink, iOSAppLink, AppLink, platform;
+
+  tv::Node* PlayTouchDetect = nullptr;
+  tv::Node* ClearTouchDetect = nullptr;
+  tv::Node* UndoTouchDetect = nullptr;
+  tv::Node* RedoTouchDetect = nullptr;
+  tv::Node* RestartTouchDetect = nullptr;
+  tv::Node* ContinueTouchDetect = nullptr;
+
+  void on_create() override;
+  void on_update() override;
+  void on_destroy() override;
+
+  std::string FindHead(std::string_view name) const;
+  std::string CurrentHead() const;
+  std::string GetAccessorySprite(std::string_view accessoryName) const;
+  // Erases all progress: the progress keys and the four save files.
+  static void ResetProgress(tv::Engine& engine);
+
+  // What a scene load means to the hub.
+  void OnSceneLoaded(const std::string& sceneName, int buildIndex);
+  // Levels in the catalogue (one level scene each after the scenes that come first).
+  int LevelCount() const;
+
+ private:
+  bool touch_area_active(const tv::Node* area) const;
+  int scene_loaded_connection_ = 0;
+};
+
+// The level index named by a level scene ("level 4" is index 3), or -1 for other scenes.
+int LevelIndexFromSceneName(std::string_view sceneName);
+
+}  // namespace tolvane

@@ -1,0 +1,77 @@
+#include "hub/loading_screen_manager.h"
+
+#include <cmath>
+
+#include "hub/game_manager.h"
+#include "platform/engine.h"
+#include "platform/node.h"
+#include "platform/ui/image_widget.h"
+#include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
+
+namespace tolvane {
+
+int LoadingScreenManager::sceneToLoad = -1;
+
+void LoadingScreenManager::LoadScene(tv::Engine& engine, int levelNum) {
+  sceneToLoad = levelNum;
+  engine.scenes().load(loadingSceneIndex);
+}
+
+void LoadingScreenManager::on_create() {
+  _gm = GameManager::gm;
+  if (sceneToLoad < 0) return;
+  currentScene = node().scene();
+  start_routine(LoadAsync(sceneToLoad));
+}
+
+void LoadingScreenManager::show_progress(float progress) {
+  if (progressBar) progressBar->fill_amount = progress;
+}
+
+tv::Routine LoadingScreenManager::LoadAsync(int levelNum) {
+  tv::Engine& e = engine();
+  if (_gm) _gm->LevelState = "loading";
+  if (loadingIcon) loadingIcon->set_active(true);
+  if (loadingDoneIcon) loadingDoneIcon->set_active(false);
+  show_progress(0);
+  if (loadingText) loadingText->text = "LOADING...";
+
+  co_await tv::next_frame();
+
+  operation = e.scenes().load_async(levelNum, loadSceneMode);
+  if (!operation) co_return;  // out of range: the warning is written; stay here
+  if (loadSceneMode == tv::LoadMode::Single) operation->set_allow_activation(false);
+  float shown = 0;
+  auto finished = [this] {
+    return loadSceneMode == tv::LoadMode::Single ? operation->progress() >= 0.9f : operation->done();
+  };
+  while (!finished()) {
+    co_await tv::next_frame();
+    if (std::fabs(operation->progress() - shown) > 1e-6f) {
+      shown = operation->progress();
+      show_progress(shown);
+    }
+  }
+
+  // The automatic social sign-in on the first load of a run belongs here; it is only attempted on
+  // phone platforms, whose services are not wired in yet.
+
+  if (_gm && _gm->_lui) _gm->_lui->ResetUI();
+  e.clock().set_time_scale(1);
+  if (loadingIcon) loadingIcon->set_active(false);
+  if (loadingDoneIcon) loadingDoneIcon->set_active(true);
+  show_progress(1);
+  if (loadingText) loadingText->text = "COMPLETED";
+
+  co_await tv::wait_seconds(waitOnLoadEnd);
+  co_await tv::wait_seconds(fadeDuration);
+
+  if (loadSceneMode == tv::LoadMode::Additive) {
+    if (currentScene) e.scenes().unload(currentScene->name());
+  } else {
+    operation->set_allow_activation(true);
+  }
+}
+
+}  // namespace tolvane

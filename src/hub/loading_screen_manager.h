@@ -1,0 +1,48 @@
+#pragma once
+// The loading scene: every scene change goes through it. It shows the load's progress, resets the
+// in-level screens and sets the time scale back to 1 before the new scene is shown.
+#include <memory>
+
+#include "platform/component.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+namespace tv {
+class Engine;
+class ImageWidget;
+class TextWidget;
+class Node;
+}  // namespace tv
+
+namespace tolvane {
+
+class GameManager;
+
+class LoadingScreenManager : public tv::Component {
+ public:
+  GameManager* _gm = nullptr;
+  tv::Node* loadingIcon = nullptr;
+  tv::Node* loadingDoneIcon = nullptr;
+  tv::TextWidget* loadingText = nullptr;
+  tv::ImageWidget* progressBar = nullptr;
+  float waitOnLoadEnd = 0.25f;
+  float fadeDuration = 0.25f;
+  tv::LoadMode loadSceneMode = tv::LoadMode::Single;
+  std::shared_ptr<tv::SceneLoad> operation;
+  tv::Scene* currentScene = nullptr;
+
+  // The build position to load next; -1 when none.
+  static int sceneToLoad;
+  static constexpr int loadingSceneIndex = 2;
+
+  // The one way the game changes scene: through the loading scene.
+  static void LoadScene(tv::Engine& engine, int levelNum);
+
+  void on_create() override;
+
+ private:
+  tv::Routine LoadAsync(int levelNum);
+  void show_progress(float progress);
+};
+
+}  // namespace tolvane

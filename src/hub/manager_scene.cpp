@@ -1,0 +1,50 @@
+#include "hub/manager_scene.h"
+
+#include "hub/game_manager.h"
+#include "hub/loading_screen_manager.h"
+#include "hub/preference_keys.h"
+#include "platform/log.h"
+
+namespace tolvane {
+
+void ManagerScene::on_create() {
+  // The desktop counterparts of the device settings: 60 frames per second without vertical sync and
+  // a screen that never dims are the engine's defaults for a windowed run.
+}
+
+void ManagerScene::on_start() {
+  tv::Preferences& p = engine().prefs();
+  if (Get(p, keys::FirstGoogleAutoLogin) == 0) {
+    Set(p, keys::FirstGoogleAutoLogin, 1);
+    Set(p, keys::GoogleAutoLogin, 1);
+  }
+  if (Get(p, keys::NewVersion) != kDataVersion) {
+    GameManager::ResetProgress(engine());
+    Set(p, keys::NewVersion, kDataVersion);
+  }
+  start_routine(StartUp());
+}
+
+tv::Routine ManagerScene::StartUp() {
+  co_await tv::end_of_frame();
+  tv::Engine& e = engine();
+  if (!e.find_by_tag("GameManager")) {
+    tv::Node& hub = e.instantiate(HubTemplate, nullptr, {}, 0, "GameManager");
+    _gm = hub.get<GameManager>();
+    if (_gm && _gm->DrawingCanvas) _gm->DrawingCanvas->set_active(false);
+  } else {
+    _gm = GameManager::gm;
+  }
+  tv::Preferences& p = e.prefs();
+  int scene = 3;
+  int last = Get(p, keys::LastLevelOpened);
+  if (Get(p, keys::CharacterCreated) == 0) {
+    scene = 1;
+  } else if (last >= 3) {
+    scene = last;
+    if (_gm) _gm->CurrentLevel = last - _gm->OtherScenes;
+  }
+  LoadingScreenManager::LoadScene(e, scene);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,33 @@
+#pragma once
+// The level list of the level menu: the template of one entry and the list that holds them.
+//
+// An entry is a card with a button and the children the level catalogue sets up:
+//   "LockedOverlay1"                 the lock while no unlocking level is completed
+//   "LockedOverlay2"                 the advert lock
+//   "LeftSide"/"LevelNr"             the level number
+//   "LeftSide"/"ActiveStars"         three stars, all hidden
+//   "BackgroundRight"/"Background"   the level's colour
+//   "RightSide"/"ScoreHolder"/"Score", "RightSide"/"TimeHolder"/"Time"
+//   "RightSide"/"TheEnd"             shown in place of score and time for the final level (hidden)
+#include <string>
+
+#include "platform/math.h"
+#include "platform/node.h"
+
+namespace tolvane {
+
+// Cell size and spacing of the list, in interface units.
+inline constexpr tv::Vec2 kLevelEntrySize{460, 150};
+inline constexpr tv::Vec2 kLevelEntrySpacing{30, 26};
+inline constexpr int kLevelListColumns = 3;
+
+// One entry under `content`, named `name`: no lock shown, no star lit, score and time empty.
+tv::Node& BuildLevelListEntry(tv::Node& content, std::string name);
+
+// Lays the entries of the list's content ("LevelsList"/"Content") out in rows of kLevelListColumns
+// from the top, and makes its parent scroll it vertically. Nothing is added twice.
+void PrepareLevelList(tv::Node& content);
+// Sizes the content to hold all its entries, so that the list scrolls to the last row.
+void FitLevelListContent(tv::Node& content);
+
+}  // namespace tolvane

@@ -1,0 +1,58 @@
+#pragma once
+// Pictures in memory and the vertices the drawing primitives take.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace tv {
+
+// Where red sits in a 32-bit pixel; alpha is always the top byte. Images use the order of the
+// output so that the software path never converts pixels while it draws.
+enum class PixelOrder { ARGB, ABGR };
+
+inline std::uint32_t sdl_format(PixelOrder order) {
+  return order == PixelOrder::ARGB ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888;
+}
+
+// A colour (straight alpha, 0 to 1 per channel) as one premultiplied pixel.
+std::uint32_t pack_premultiplied(Color c, PixelOrder order);
+// Converts cairo's and SDL_ttf's pixels (0xAARRGGBB, premultiplied or not) in place.
+void to_pixel_order(std::uint32_t* pixels, size_t count, PixelOrder order, bool premultiply);
+
+// Premultiplied 32-bit pixels in the pixel order of the canvas that draws them.
+class Image {
+ public:
+  Image() = default;
+  Image(int width, int height) : width(width), height(height), pixels(size_t(width) * size_t(height), 0) {}
+  ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  // Bumped whenever the pixels change, so that a texture made from them is refreshed.
+  unsigned revision = 0;
+
+  // The texture the renderer-backed canvas made of this image (freed with the image).
+  SDL_Texture* texture = nullptr;
+  unsigned texture_revision = ~0u;
+};
+
+// One corner of a triangle: position in output pixels (y down), straight-alpha colour that
+// multiplies the image, and image coordinates from 0 to 1.
+struct Vertex {
+  Vec2 position;
+  Color color;
+  Vec2 uv;
+};
+
+// A part of an image in coordinates from 0 to 1; u0 > u1 (or v0 > v1) mirrors it.
+struct UvRect {
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
+}  // namespace tv

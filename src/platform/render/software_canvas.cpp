@@ -1,0 +1,566 @@
+// The software canvas: records the frame's primitives, then rasterises them band by band into a
+// locked streaming texture (premultiplied pixels, the output's channel order) and copies that to
+// the renderer opaque.
+//
+// Coverage follows pixel centres with half-open edges, so triangles that share an edge never touch
+// a pixel twice (a translucent line shows no seams).
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/render/canvas.h"
+
+namespace tv {
+
+namespace {
+
+using u32 = std::uint32_t;
+
+// A premultiplied colour as multipliers from 0 to 256 per byte of the pixel.
+struct Tint {
+  u32 c0 = 256, c1 = 256, c2 = 256, a = 256;
+  bool identity = true;
+};
+
+Tint make_tint(u32 p) {
+  auto m = [](u32 c) { return c + (c >> 7); };
+  Tint t{m(p & 255), m((p >> 8) & 255), m((p >> 16) & 255), m(p >> 24), p == 0xFFFFFFFFu};
+  return t;
+}
+
+inline u32 modulate(u32 s, const Tint& t) {
+  u32 b0 = ((s & 255) * t.c0) >> 8;
+  u32 b1 = (((s >> 8) & 255) * t.c1) >> 8;
+  u32 b2 = (((s >> 16) & 255) * t.c2) >> 8;
+  u32 a = ((s >> 24) * t.a) >> 8;
+  return (a << 24) | (b2 << 16) | (b1 << 8) | b0;
+}
+
+// Premultiplied "over": d = s + d * (1 - s.alpha), two channels per multiply.
+inline void blend(u32& d, u32 s) {
+  u32 sa = s >> 24;
+  if (sa == 255) {
+    d = s;
+    return;
+  }
+  if (s == 0) return;
+  u32 inv = 256 - sa;
+  u32 rb = (((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu;
+  u32 ag = (((d >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u;
+  d = s + rb + ag;
+}
+
+// Colours closer than this per channel fill a triangle as one colour (the steps of a gradient
+// along a line are far finer than a triangle).
+bool nearly_equal(u32 a, u32 b) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    int d = int((a >> shift) & 255) - int((b >> shift) & 255);
+    if (d > 2 || d < -2) return false;
+  }
+  return true;
+}
+
+// Interpolated premultiplied channels as a pixel; no colour channel may exceed alpha.
+u32 pack_channels(float c0, float c1, float c2, float a) {
+  const float alpha = std::clamp(a, 0.0f, 255.0f);
+  auto q = [alpha](float v) { return static_cast<u32>(std::clamp(v, 0.0f, alpha) + 0.5f); };
+  return (q(alpha) << 24) | (q(c2) << 16) | (q(c1) << 8) | q(c0);
+}
+
+// std::ceil and std::floor are calls here; these are not (and the values are pixel coordinates,
+// far inside int range once clipped).
+inline int ceil_int(float v) {
+  if (!(v > -1e9f)) return -1000000000;
+  if (!(v < 1e9f)) return 1000000000;
+  const int i = static_cast<int>(v);
+  return i + (float(i) < v ? 1 : 0);
+}
+inline int floor_int(float v) {
+  if (!(v > -1e9f)) return -1000000000;
+  if (!(v < 1e9f)) return 1000000000;
+  const int i = static_cast<int>(v);
+  return i - (float(i) > v ? 1 : 0);
+}
+
+struct SoftVertex {
+  float x, y, u, v;
+  u32 color;  // premultiplied, pixel order
+};
+
+struct Command {
+  enum class Kind : std::uint8_t { Fill, Blit, Triangles };
+  Kind kind = Kind::Fill;
+  SDL_Rect clip{};
+  const Image* image = nullptr;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  UvRect uv;
+  u32 color = 0;
+  int first = 0, count = 0;
+  float top = 0, bottom = 0;  // rows the command can touch, for skipping it in other bands
+};
+
+// Triangles are recorded in runs this long, each with its own rows, so that a band visits only
+// the triangles near it.
+constexpr int kTrianglesPerCommand = 32;
+
+// A few threads that run the bands of a frame together with the calling thread.
+class Workers {
+ public:
+  explicit Workers(int extra) {
+    for (int i = 0; i < extra; ++i) threads_.emplace_back([this] { loop(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  int size() const { return static_cast<int>(threads_.size()); }
+
+  void run(int jobs, const std::function<void(int)>& job) {
+    if (threads_.empty() || jobs <= 1) {
+      for (int i = 0; i < jobs; ++i) job(i);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &job;
+      jobs_ = jobs;
+      next_.store(0);
+      finished_ = 0;
+      ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return finished_ == size(); });
+    job_ = nullptr;
+  }
+
+ private:
+  void work() {
+    for (int i = next_.fetch_add(1); i < jobs_; i = next_.fetch_add(1)) (*job_)(i);
+  }
+  void loop() {
+    unsigned seen = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+      }
+      work();
+      {
+        std::lock_guard lock(mutex_);
+        ++finished_;
+      }
+      done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int jobs_ = 0;
+  std::atomic<int> next_{0};
+  int finished_ = 0;
+  unsigned generation_ = 0;
+  bool stop_ = false;
+};
+
+class SoftwareCanvas final : public Canvas {
+ public:
+  SoftwareCanvas(PixelOrder order, int threads) : order_(order), workers_(std::max(0, threads - 1)) {}
+  ~SoftwareCanvas() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+  }
+
+  bool begin(SDL_Renderer* renderer, int width, int height) override {
+    commands_.clear();
+    vertices_.clear();
+    indices_.clear();
+    if (!renderer || width <= 0 || height <= 0) return false;
+    if (renderer != renderer_ || width != width_ || height != height_) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer, sdl_format(order_), SDL_TEXTUREACCESS_STREAMING, width, height);
+      renderer_ = renderer;
+      width_ = width;
+      height_ = height;
+      if (!texture_) {
+        warningf("Cannot create the {}x{} frame texture: {}", width, height, SDL_GetError());
+        return false;
+      }
+      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+    if (!texture_) return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+      warningf("Cannot lock the frame texture: {}", SDL_GetError());
+      return false;
+    }
+    frame_ = static_cast<u32*>(pixels);
+    stride_ = pitch / 4;
+    clip_ = {0, 0, width, height};
+    return true;
+  }
+
+  void set_clip(const SDL_Rect* rect) override {
+    SDL_Rect all{0, 0, width_, height_};
+    if (!rect) {
+      clip_ = all;
+    } else if (!SDL_IntersectRect(rect, &all, &clip_)) {
+      clip_ = {0, 0, 0, 0};
+    }
+  }
+
+  void fill(const SDL_FRect& rect, Color color) override {
+    if (!frame_ || !(color.a > 0)) return;
+    Command c;
+    c.kind = Command::Kind::Fill;
+    if (!place(c, rect)) return;
+    c.color = pack_premultiplied(color, order_);
+    commands_.push_back(c);
+  }
+
+  void image_rect(const Image& image, const SDL_FRect& dest, const UvRect& uv, Color tint) override {
+    if (!frame_ || image.width <= 0 || image.height <= 0 || !(tint.a > 0)) return;
+    Command c;
+    c.kind = Command::Kind::Blit;
+    c.image = &image;
+    c.uv = uv;
+    SDL_FRect d = dest;
+    if (d.w < 0) {
+      d.x += d.w;
+      d.w = -d.w;
+      std::swap(c.uv.u0, c.uv.u1);
+    }
+    if (d.h < 0) {
+      d.y += d.h;
+      d.h = -d.h;
+      std::swap(c.uv.v0, c.uv.v1);
+    }
+    if (!place(c, d)) return;
+    c.color = pack_premultiplied(tint, order_);
+    commands_.push_back(c);
+  }
+
+  void triangles(const Image* image, const Vertex* vertices, int vertex_count, const int* indices,
+                 int index_count) override {
+    if (!frame_ || vertex_count <= 0 || index_count < 3 || clip_.w <= 0 || clip_.h <= 0) return;
+    if (image && (image->width <= 0 || image->height <= 0)) return;
+    const int base = static_cast<int>(vertices_.size());
+    vertices_.reserve(vertices_.size() + size_t(vertex_count));
+    // Neighbouring vertices mostly share a colour (a line's two sides, a sprite's corners).
+    Color last{-1, -1, -1, -1};
+    u32 packed = 0;
+    for (int i = 0; i < vertex_count; ++i) {
+      const Vertex& v = vertices[i];
+      if (!(v.color == last)) {
+        last = v.color;
+        packed = pack_premultiplied(v.color, order_);
+      }
+      vertices_.push_back({v.position.x, v.position.y, v.uv.x, v.uv.y, packed});
+    }
+    Command c;
+    c.kind = Command::Kind::Triangles;
+    c.image = image;
+    c.clip = clip_;
+    c.first = static_cast<int>(indices_.size());
+    c.top = 1e30f;
+    c.bottom = -1e30f;
+    auto close = [&] {
+      c.count = static_cast<int>(indices_.size()) - c.first;
+      if (c.count > 0 && c.bottom >= float(clip_.y) - 1 && c.top <= float(clip_.y + clip_.h) + 1)
+        commands_.push_back(c);
+      else
+        indices_.resize(size_t(c.first));
+      c.first = static_cast<int>(indices_.size());
+      c.top = 1e30f;
+      c.bottom = -1e30f;
+    };
+    for (int i = 0; i + 2 < index_count; i += 3) {
+      int a = indices[i], b = indices[i + 1], d = indices[i + 2];
+      if (a < 0 || b < 0 || d < 0 || a >= vertex_count || b >= vertex_count || d >= vertex_count) continue;
+      for (int k : {a, b, d}) {
+        const float y = vertices_[size_t(base + k)].y;
+        c.top = std::min(c.top, y);
+        c.bottom = std::max(c.bottom, y);
+      }
+      indices_.push_back(base + a);
+      indices_.push_back(base + b);
+      indices_.push_back(base + d);
+      if (static_cast<int>(indices_.size()) - c.first >= 3 * kTrianglesPerCommand) close();
+    }
+    close();
+  }
+
+  void end() override {
+    if (!frame_) return;
+    const int band_rows = 32;
+    const int bands = (height_ + band_rows - 1) / band_rows;
+    std::function<void(int)> job = [&](int band) {
+      int y0 = band * band_rows;
+      run_band(y0, std::min(height_, y0 + band_rows));
+    };
+    workers_.run(bands, job);
+    SDL_UnlockTexture(texture_);
+    frame_ = nullptr;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  }
+
+  PixelOrder pixel_order() const override { return order_; }
+  SDL_Rect bounds() const override { return {0, 0, width_, height_}; }
+
+ private:
+  // Sets the command's destination and clip; false when nothing of it can show.
+  bool place(Command& c, const SDL_FRect& r) {
+    if (!(r.w > 0) || !(r.h > 0) || clip_.w <= 0 || clip_.h <= 0) return false;
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) || !std::isfinite(r.h))
+      return false;
+    c.x0 = r.x;
+    c.y0 = r.y;
+    c.x1 = r.x + r.w;
+    c.y1 = r.y + r.h;
+    c.top = c.y0;
+    c.bottom = c.y1;
+    c.clip = clip_;
+    return c.x1 > clip_.x && c.x0 < clip_.x + clip_.w && c.y1 > clip_.y && c.y0 < clip_.y + clip_.h;
+  }
+
+  void run_band(int y0, int y1) {
+    for (const Command& c : commands_) {
+      if (c.bottom < float(y0) - 1 || c.top > float(y1) + 1) continue;
+      SDL_Rect clip = c.clip;
+      int top = std::max(clip.y, y0), bottom = std::min(clip.y + clip.h, y1);
+      if (top >= bottom) continue;
+      clip.y = top;
+      clip.h = bottom - top;
+      switch (c.kind) {
+        case Command::Kind::Fill:
+          run_fill(c, clip);
+          break;
+        case Command::Kind::Blit:
+          run_blit(c, clip);
+          break;
+        case Command::Kind::Triangles:
+          for (int i = c.first; i < c.first + c.count; i += 3)
+            raster_triangle(vertices_[indices_[i]], vertices_[indices_[i + 1]], vertices_[indices_[i + 2]],
+                            c.image, clip);
+          break;
+      }
+    }
+  }
+
+  static void pixel_range(float lo, float hi, int clip_lo, int clip_hi, int& out_lo, int& out_hi) {
+    out_lo = std::max(clip_lo, ceil_int(lo - 0.5f));
+    out_hi = std::min(clip_hi, ceil_int(hi - 0.5f));
+  }
+
+  void run_fill(const Command& c, const SDL_Rect& clip) {
+    int ix0, ix1, iy0, iy1;
+    pixel_range(c.x0, c.x1, clip.x, clip.x + clip.w, ix0, ix1);
+    pixel_range(c.y0, c.y1, clip.y, clip.y + clip.h, iy0, iy1);
+    if (ix0 >= ix1 || iy0 >= iy1) return;
+    for (int y = iy0; y < iy1; ++y) {
+      u32* row = frame_ + size_t(y) * size_t(stride_);
+      if ((c.color >> 24) == 255) {
+        std::fill(row + ix0, row + ix1, c.color);
+      } else {
+        for (int x = ix0; x < ix1; ++x) blend(row[x], c.color);
+      }
+    }
+  }
+
+  void run_blit(const Command& c, const SDL_Rect& clip) {
+    int ix0, ix1, iy0, iy1;
+    pixel_range(c.x0, c.x1, clip.x, clip.x + clip.w, ix0, ix1);
+    pixel_range(c.y0, c.y1, clip.y, clip.y + clip.h, iy0, iy1);
+    if (ix0 >= ix1 || iy0 >= iy1) return;
+    const Image& img = *c.image;
+    const int iw = img.width, ih = img.height;
+    thread_local std::vector<int> columns;
+    columns.resize(size_t(ix1 - ix0));
+    const float du = (c.uv.u1 - c.uv.u0) / (c.x1 - c.x0);
+    for (int x = ix0; x < ix1; ++x) {
+      float u = c.uv.u0 + (float(x) + 0.5f - c.x0) * du;
+      columns[size_t(x - ix0)] = std::clamp(floor_int(u * float(iw)), 0, iw - 1);
+    }
+    const float dv = (c.uv.v1 - c.uv.v0) / (c.y1 - c.y0);
+    const Tint tint = make_tint(c.color);
+    const int n = ix1 - ix0;
+    for (int y = iy0; y < iy1; ++y) {
+      float v = c.uv.v0 + (float(y) + 0.5f - c.y0) * dv;
+      int ty = std::clamp(floor_int(v * float(ih)), 0, ih - 1);
+      const u32* src = img.pixels.data() + size_t(ty) * size_t(iw);
+      u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
+      if (tint.identity) {
+        for (int i = 0; i < n; ++i) blend(row[i], src[columns[size_t(i)]]);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          u32 s = src[columns[size_t(i)]];
+          if (s) blend(row[i], modulate(s, tint));
+        }
+      }
+    }
+  }
+
+  void raster_triangle(const SoftVertex& va, const SoftVertex& vb, const SoftVertex& vc, const Image* img,
+                       const SDL_Rect& clip) {
+    const SoftVertex* p0 = &va;
+    const SoftVertex* p1 = &vb;
+    const SoftVertex* p2 = &vc;
+    auto above = [](const SoftVertex* a, const SoftVertex* b) {
+      return a->y < b->y || (a->y == b->y && a->x < b->x);
+    };
+    if (above(p1, p0)) std::swap(p0, p1);
+    if (above(p2, p1)) std::swap(p1, p2);
+    if (above(p1, p0)) std::swap(p0, p1);
+    // Outside the band, or not finite: nothing to do.
+    if (!(p2->y > float(clip.y) - 0.5f) || !(p0->y < float(clip.y + clip.h) + 0.5f)) return;
+    const float dx1 = p1->x - p0->x, dy1 = p1->y - p0->y, dx2 = p2->x - p0->x, dy2 = p2->y - p0->y;
+    const float det = dx1 * dy2 - dx2 * dy1;
+    if (!(std::fabs(det) > 1e-6f)) return;
+    const float xmin = std::min({p0->x, p1->x, p2->x}), xmax = std::max({p0->x, p1->x, p2->x});
+    if (!(xmax > float(clip.x) - 0.5f) || !(xmin < float(clip.x + clip.w) + 0.5f)) return;
+
+    int iy0, iy1;
+    pixel_range(p0->y, p2->y, clip.y, clip.y + clip.h, iy0, iy1);
+    if (iy0 >= iy1) return;
+
+    // Each edge is evaluated from its upper end the same way in every triangle that shares it.
+    const float slope_long = (p2->x - p0->x) / (p2->y - p0->y);
+    const float slope_top = p1->y > p0->y ? (p1->x - p0->x) / (p1->y - p0->y) : 0.0f;
+    const float slope_bottom = p2->y > p1->y ? (p2->x - p1->x) / (p2->y - p1->y) : 0.0f;
+    const bool long_left = det > 0;
+
+    const float inv_det = 1.0f / det;
+    auto gradient = [&](float f0, float f1, float f2, float& ddx, float& ddy) {
+      ddx = ((f1 - f0) * dy2 - (f2 - f0) * dy1) * inv_det;
+      ddy = ((f2 - f0) * dx1 - (f1 - f0) * dx2) * inv_det;
+    };
+
+    const bool uniform = nearly_equal(p0->color, p1->color) && nearly_equal(p0->color, p2->color);
+    float col[4][3] = {};  // per channel: value at p0, d/dx, d/dy
+    if (!uniform) {
+      for (int k = 0; k < 4; ++k) {
+        int shift = k * 8;
+        float f0 = float((p0->color >> shift) & 255), f1 = float((p1->color >> shift) & 255),
+              f2 = float((p2->color >> shift) & 255);
+        col[k][0] = f0;
+        gradient(f0, f1, f2, col[k][1], col[k][2]);
+      }
+    }
+    float dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+    const int iw = img ? img->width : 0, ih = img ? img->height : 0;
+    if (img) {
+      gradient(p0->u * float(iw), p1->u * float(iw), p2->u * float(iw), dudx, dudy);
+      gradient(p0->v * float(ih), p1->v * float(ih), p2->v * float(ih), dvdx, dvdy);
+    }
+    const u32 flat = p0->color;
+    const Tint flat_tint = make_tint(flat);
+
+    // Edges in 16.16 fixed point, less half a pixel, stepped a row at a time. Each starts from its
+    // own upper end at the same row in every triangle that shares it, so they agree exactly.
+    auto fixed = [](float v) { return static_cast<std::int64_t>(std::clamp(v, -1e9f, 1e9f) * 65536.0f); };
+    auto start = [&](const SoftVertex* top, float slope, int row) {
+      return fixed(top->x + (float(row) + 0.5f - top->y) * slope - 0.5f);
+    };
+    const int mid_row = std::clamp(ceil_int(p1->y - 0.5f), iy0, iy1);
+    std::int64_t long_x = start(p0, slope_long, iy0), short_x = start(p0, slope_top, iy0);
+    const std::int64_t long_step = fixed(slope_long);
+    std::int64_t short_step = fixed(slope_top);
+    for (int y = iy0; y < iy1; ++y, long_x += long_step, short_x += short_step) {
+      if (y == mid_row) {
+        short_x = start(p1, slope_bottom, y);
+        short_step = fixed(slope_bottom);
+      }
+      const float yc = float(y) + 0.5f;
+      const std::int64_t left = long_left ? long_x : short_x, right = long_left ? short_x : long_x;
+      const int ix0 = std::max(clip.x, static_cast<int>((left + 0xFFFF) >> 16));
+      const int ix1 = std::min(clip.x + clip.w, static_cast<int>((right + 0xFFFF) >> 16));
+      if (ix0 >= ix1) continue;
+      u32* row = frame_ + size_t(y) * size_t(stride_);
+      const float rx = float(ix0) + 0.5f - p0->x, ry = yc - p0->y;
+
+      if (!img && uniform) {
+        if ((flat >> 24) == 255)
+          std::fill(row + ix0, row + ix1, flat);
+        else
+          for (int x = ix0; x < ix1; ++x) blend(row[x], flat);
+        continue;
+      }
+      float c[4] = {}, dc[4] = {};
+      if (!uniform)
+        for (int k = 0; k < 4; ++k) {
+          c[k] = col[k][0] + col[k][1] * rx + col[k][2] * ry;
+          dc[k] = col[k][1];
+        }
+      if (!img) {
+        for (int x = ix0; x < ix1; ++x) {
+          blend(row[x], pack_channels(c[0], c[1], c[2], c[3]));
+          for (int k = 0; k < 4; ++k) c[k] += dc[k];
+        }
+        continue;
+      }
+      // Texture coordinates in 16.16 texels, stepped along the span.
+      const float u = p0->u * float(iw) + dudx * rx + dudy * ry;
+      const float v = p0->v * float(ih) + dvdx * rx + dvdy * ry;
+      std::int64_t U = static_cast<std::int64_t>(std::floor(u * 65536.0f));
+      std::int64_t V = static_cast<std::int64_t>(std::floor(v * 65536.0f));
+      const std::int64_t dU = static_cast<std::int64_t>(dudx * 65536.0f),
+                         dV = static_cast<std::int64_t>(dvdx * 65536.0f);
+      const std::int64_t umax = iw - 1, vmax = ih - 1;
+      const u32* pixels = img->pixels.data();
+      for (int x = ix0; x < ix1; ++x, U += dU, V += dV) {
+        std::int64_t tx = std::clamp<std::int64_t>(U >> 16, 0, umax);
+        std::int64_t ty = std::clamp<std::int64_t>(V >> 16, 0, vmax);
+        u32 s = pixels[ty * iw + tx];
+        if (!s) {
+          if (!uniform)
+            for (int k = 0; k < 4; ++k) c[k] += dc[k];
+          continue;
+        }
+        if (uniform) {
+          if (!flat_tint.identity) s = modulate(s, flat_tint);
+        } else {
+          s = modulate(s, make_tint(pack_channels(c[0], c[1], c[2], c[3])));
+          for (int k = 0; k < 4; ++k) c[k] += dc[k];
+        }
+        blend(row[x], s);
+      }
+    }
+  }
+
+  PixelOrder order_;
+  Workers workers_;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int width_ = 0, height_ = 0;
+  u32* frame_ = nullptr;
+  int stride_ = 0;
+  SDL_Rect clip_{};
+  std::vector<Command> commands_;
+  std::vector<SoftVertex> vertices_;
+  std::vector<int> indices_;
+};
+
+}  // namespace
+
+std::unique_ptr<Canvas> make_software_canvas(PixelOrder order, int threads) {
+  return std::make_unique<SoftwareCanvas>(order, std::max(1, threads));
+}
+
+}  // namespace tv

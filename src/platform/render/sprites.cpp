@@ -1,0 +1,163 @@
+#include "platform/render/sprites.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+
+namespace tv {
+
+SpriteLibrary::~SpriteLibrary() {
+  for (auto& [name, e] : entries_) release(e);
+}
+
+void SpriteLibrary::release(Entry& e) {
+  if (e.handle) g_object_unref(e.handle);
+  e.handle = nullptr;
+  e.rasters.clear();
+  e.loaded = false;
+  e.failed = false;
+}
+
+int SpriteLibrary::add_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  int added = 0;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const auto& path = it->path();
+    if (path.extension() != ".svg" || !it->is_regular_file(ec)) continue;
+    Entry& e = entries_[path.stem().string()];
+    release(e);
+    e.file = path;
+    e.svg.clear();
+    ++added;
+  }
+  if (ec) warningf("Cannot read the sprite folder {}: {}", folder.string(), ec.message());
+  return added;
+}
+
+bool SpriteLibrary::add_svg(const std::string& name, std::string svg) {
+  Entry& e = entries_[name];
+  release(e);
+  e.file.clear();
+  e.svg = std::move(svg);
+  warned_.erase(name);
+  return load(name) != nullptr;
+}
+
+std::vector<std::string> SpriteLibrary::names() const {
+  std::vector<std::string> out;
+  for (auto& [name, e] : entries_) out.push_back(name);
+  return out;
+}
+
+SpriteLibrary::Entry* SpriteLibrary::load(std::string_view name) {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) {
+    if (warned_.insert(std::string(name)).second)
+      warningf("Sprite \"{}\" not found (no {}.svg in the sprite folders)", name, name);
+    return nullptr;
+  }
+  Entry& e = it->second;
+  if (e.loaded) return &e;
+  if (e.failed) return nullptr;
+  GError* error = nullptr;
+  if (e.file.empty())
+    e.handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(e.svg.data()), e.svg.size(), &error);
+  else
+    e.handle = rsvg_handle_new_from_file(e.file.c_str(), &error);
+  if (!e.handle) {
+    e.failed = true;
+    warningf("Sprite \"{}\" cannot be read ({}): {}", name, e.file.empty() ? "from memory" : e.file.string(),
+             error ? error->message : "unknown error");
+    if (error) g_error_free(error);
+    return nullptr;
+  }
+  double w = 0, h = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(e.handle, &w, &h)) {
+    gboolean has_w = false, has_h = false, has_box = false;
+    RsvgLength lw, lh;
+    RsvgRectangle box{};
+    rsvg_handle_get_intrinsic_dimensions(e.handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
+    w = has_box ? box.width : 100;
+    h = has_box ? box.height : 100;
+  }
+  if (!(w > 0) || !(h > 0)) w = h = 100;
+  e.natural = {static_cast<float>(w), static_cast<float>(h)};
+  e.loaded = true;
+  return &e;
+}
+
+Vec2 SpriteLibrary::natural_size(std::string_view name) {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return {};
+  Entry* e = load(name);
+  return e ? e->natural : Vec2{};
+}
+
+int SpriteLibrary::bucket(float pixels) {
+  if (!(pixels > 1)) return 1;
+  if (pixels >= 4096) return 4096;
+  // Quarter-octave steps, from the exact powers so that 64 stays 64.
+  int k = static_cast<int>(std::ceil(4.0 * std::log2(double(pixels)) - 1e-9));
+  return std::min(4096, static_cast<int>(std::ceil(std::exp2(k / 4.0) - 1e-6)));
+}
+
+const Image* SpriteLibrary::image(std::string_view name, float width, float height) {
+  Entry* e = load(name);
+  if (!e || !(width > 0) || !(height > 0)) return nullptr;
+  int bw = bucket(width), bh = bucket(height);
+  // A sprite zoomed far past the screen would want hundreds of megabytes; it gets a coarser raster.
+  constexpr double kMaxRasterPixels = 4096.0 * 2048.0;
+  if (double(bw) * double(bh) > kMaxRasterPixels) {
+    const double shrink = std::sqrt(kMaxRasterPixels / (double(bw) * double(bh)));
+    bw = std::max(1, static_cast<int>(bw * shrink));
+    bh = std::max(1, static_cast<int>(bh * shrink));
+  }
+  Raster& r = e->rasters[{bw, bh}];
+  r.last_used = frame_;
+  if (r.image) return r.image.get();
+
+  auto image = std::make_unique<Image>(bw, bh);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(image->pixels.data()), CAIRO_FORMAT_ARGB32, bw, bh, bw * 4);
+  cairo_t* cr = cairo_create(surface);
+  // Stretched to the drawn aspect; the viewport is the sprite's own size.
+  cairo_scale(cr, bw / double(e->natural.x), bh / double(e->natural.y));
+  RsvgRectangle viewport{0, 0, e->natural.x, e->natural.y};
+  GError* error = nullptr;
+  if (!rsvg_handle_render_document(e->handle, cr, &viewport, &error)) {
+    warningf("Sprite \"{}\" cannot be drawn: {}", name, error ? error->message : "unknown error");
+    if (error) g_error_free(error);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  to_pixel_order(image->pixels.data(), image->pixels.size(), order_, false);
+  r.image = std::move(image);
+  return r.image.get();
+}
+
+void SpriteLibrary::end_frame(long frame, long keep_frames) {
+  frame_ = frame;
+  if (frame % 60 != 0) return;
+  for (auto& [name, e] : entries_)
+    std::erase_if(e.rasters, [&](const auto& kv) { return frame - kv.second.last_used > keep_frames; });
+}
+
+void SpriteLibrary::set_pixel_order(PixelOrder order) {
+  if (order == order_) return;
+  order_ = order;
+  for (auto& [name, e] : entries_) e.rasters.clear();
+}
+
+size_t SpriteLibrary::raster_count() const {
+  size_t n = 0;
+  for (auto& [name, e] : entries_) n += e.rasters.size();
+  return n;
+}
+
+}  // namespace tv

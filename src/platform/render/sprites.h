@@ -1,0 +1,73 @@
+#pragma once
+// Sprites by name: SVG files rasterised with librsvg at the size they are drawn.
+//
+// Rasters are kept per sprite and size bucket (steps of a quarter octave, so a sprite drawn at D
+// pixels comes from a raster between D and 1.19 D and the nearest-texel sampling stays clean), and
+// dropped once they have not been drawn for a while: a window resize simply makes new ones.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/render/image.h"
+
+typedef struct _RsvgHandle RsvgHandle;
+
+namespace tv {
+
+class SpriteLibrary {
+ public:
+  explicit SpriteLibrary(PixelOrder order) : order_(order) {}
+  ~SpriteLibrary();
+  SpriteLibrary(const SpriteLibrary&) = delete;
+  SpriteLibrary& operator=(const SpriteLibrary&) = delete;
+
+  // Adds every NAME.svg of a folder; a name already known is replaced. Returns how many were added.
+  int add_folder(const std::filesystem::path& folder);
+  // A sprite from SVG text; false (one warning) when the text is not a readable SVG.
+  bool add_svg(const std::string& name, std::string svg);
+
+  bool has(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+  std::vector<std::string> names() const;
+  // Natural size in SVG units; {0, 0} for an unknown or unreadable sprite.
+  Vec2 natural_size(std::string_view name);
+  // The sprite rasterised for drawing at about `width` x `height` pixels. nullptr for an unknown
+  // name (one warning per name) or an unreadable file (one warning).
+  const Image* image(std::string_view name, float width, float height);
+
+  // The raster size used for a drawn size: the next quarter-octave step, 1 to 4096.
+  static int bucket(float pixels);
+
+  // Called once per frame: rasters unused for `keep_frames` are freed.
+  void end_frame(long frame, long keep_frames = 600);
+  void set_pixel_order(PixelOrder order);
+  size_t raster_count() const;
+
+ private:
+  struct Raster {
+    std::unique_ptr<Image> image;
+    long last_used = 0;
+  };
+  struct Entry {
+    std::filesystem::path file;
+    std::string svg;  // in-memory sprites
+    RsvgHandle* handle = nullptr;
+    bool loaded = false;
+    bool failed = false;
+    Vec2 natural;
+    std::map<std::pair<int, int>, Raster> rasters;
+  };
+  Entry* load(std::string_view name);
+  void release(Entry& e);
+
+  PixelOrder order_;
+  std::map<std::string, Entry, std::less<>> entries_;
+  std::set<std::string, std::less<>> warned_;
+  long frame_ = 0;
+};
+
+}  // namespace tv

@@ -1,0 +1,244 @@
+#include "screens/level_ui.h"
+
+#include <cmath>
+
+#include "hub/game_manager.h"
+#include "hub/loading_screen_manager.h"
+#include "hub/preference_keys.h"
+#include "levels/levels_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_widget.h"
+#include "platform/ui/rect_transform.h"
+
+namespace tolvane {
+
+namespace {
+
+void show(tv::Node* root, const char* path, bool visible) {
+  if (!root) return;
+  if (tv::Node* n = path[0] ? root->find(path) : root) n->set_active(visible);
+}
+
+tv::Animator* animator_of(tv::Node* canvas) { return canvas ? canvas->get<tv::Animator>() : nullptr; }
+
+void set_bool(tv::Node* canvas, const char* name, bool value) {
+  if (tv::Animator* a = animator_of(canvas)) a->set_bool(name, value);
+}
+
+void make_usable(tv::Node* root, const char* path) {
+  if (!root) return;
+  if (tv::Node* n = root->find(path))
+    if (auto* b = n->get<tv::Button>()) b->interactable = true;
+}
+
+void enable_press_detection(tv::Node* root, const char* path) {
+  if (!root) return;
+  if (tv::Node* n = root->find(path))
+    if (auto* d = n->get<tv::PressDetector>()) d->set_enabled(true);
+}
+
+void remove_children(tv::Node* root, const char* path) {
+  if (!root) return;
+  tv::Node* n = root->find(path);
+  if (!n) return;
+  for (size_t i = 0; i < n->child_count(); ++i) n->engine().destroy(n->child(i));
+}
+
+}  // namespace
+
+void LevelUI::on_create() { _gm = get<GameManager>(); }
+
+void LevelUI::on_start() {
+  if (!_gm) _gm = GameManager::gm;
+  if (Get(engine().prefs(), keys::ShowBadge) == 1) Badge(true);
+}
+
+void LevelUI::on_destroy() {}
+
+void LevelUI::set_state(const char* state) {
+  if (_gm) _gm->LevelState = state;
+}
+
+void LevelUI::Draw() {
+  set_state("drawing");
+  if (_gm && _gm->DrawingCanvas) _gm->DrawingCanvas->set_active(true);
+}
+
+void LevelUI::Play() {
+  if (!_gm || _gm->LevelState == "playing") return;
+  set_state("playing");
+  start_routine(ManagePlay());
+}
+
+tv::Routine LevelUI::ManagePlay() {
+  GameManager* gm = _gm;
+  if (gm->GameplayCanvas) gm->GameplayCanvas->set_active(true);
+  set_bool(gm->GameplayCanvas, "OpenGameplay", true);
+  set_bool(gm->DrawingCanvas, "OpenGameplay", true);
+  for (const char* icon : {"Clear/ClearIcon", "Undo/UndoIcon", "Redo/RedoIcon"})
+    if (gm->DrawingCanvas)
+      if (tv::Node* n = gm->DrawingCanvas->find(icon)) start_routine(FadeOutImage(n, 15));
+  tv::Weak<tv::Node> gameplay(gm->GameplayCanvas);
+  co_await tv::wait_until([gameplay] {
+    tv::Node* canvas = gameplay.get();
+    tv::Animator* a = animator_of(canvas);
+    return !a || !a->active_and_enabled() || a->normalized_time(0) >= 1.0f;
+  });
+  if (gm->DrawingCanvas) gm->DrawingCanvas->set_active(false);
+}
+
+tv::Routine LevelUI::FadeOutImage(tv::Node* node, int speed) {
+  tv::Weak<tv::ImageWidget> image(node ? node->get<tv::ImageWidget>() : nullptr);
+  while (tv::ImageWidget* img = image.get()) {
+    int alpha = static_cast<int>(std::lround(img->color.a * 255.0f));
+    if (alpha <= 0) break;
+    if (alpha - speed < 0) speed = alpha;
+    img->color.a = static_cast<float>(alpha - speed) / 255.0f;
+    co_await tv::next_frame();
+  }
+}
+
+void LevelUI::Pause() {
+  if (!_gm || _gm->Paused) return;
+  if (_gm->PauseCanvas) _gm->PauseCanvas->set_active(true);
+  set_bool(_gm->PauseCanvas, "OpenPause", true);
+  _gm->Paused = true;
+  LastTimeScale = engine().clock().time_scale();
+  engine().clock().set_time_scale(0);
+}
+
+void LevelUI::Resume() {
+  if (!_gm) return;
+  if (_gm->PauseCanvas) _gm->PauseCanvas->set_active(false);
+  _gm->Paused = false;
+  engine().clock().set_time_scale(LastTimeScale);
+}
+
+void LevelUI::Restart() {
+  tv::Scene* active = engine().scenes().active_scene();
+  if (active) LoadSceneNum(active->build_index());
+}
+
+void LevelUI::LoadLevel(int levelIndex) {
+  if (!_gm) return;
+  if (levelIndex == -1) levelIndex = _gm->CurrentLevel + 1;
+  if (levelIndex < 0 || levelIndex >= _gm->LevelCount()) {
+    tv::warningf("There is no level with index {}", levelIndex);
+    return;
+  }
+  if (_gm->_lms && !_gm->_lms->PassAdvertGate(levelIndex)) return;
+  engine().clock().set_time_scale(1);
+  LoadSceneNum(levelIndex + _gm->OtherScenes);
+  _gm->CurrentLevel = levelIndex;
+}
+
+void LevelUI::LoadSceneNum(int num) {
+  int count = engine().scenes().scene_count_in_build();
+  if (num < 0 || num >= count) {
+    tv::warningf("Scene {} cannot be loaded: the build has {} scenes", num, count);
+    return;
+  }
+  LoadingScreenManager::LoadScene(engine(), num);
+}
+
+void LevelUI::ResetUI() {
+  if (!_gm) return;
+  GameManager& gm = *_gm;
+  tv::Node* drawing = gm.DrawingCanvas;
+  if (tv::Animator* a = animator_of(drawing); a && a->active_and_enabled()) {
+    a->set_trigger("ChangingScene");
+    a->set_bool("OpenMenu", false);
+  }
+  show(drawing, "Menu", false);
+  for (const char* n : {"Material", "Clear", "Undo", "Redo"}) show(drawing, n, true);
+
+  tv::Node* gameplay = gm.GameplayCanvas;
+  show(gameplay, "", false);
+  show(gameplay, "Score", true);
+  show(gameplay, "Dismount", true);
+  show(gameplay, "Dismount/Overlay", false);
+  make_usable(gameplay, "Dismount/TouchDetect");
+  for (const char* side : {"RotateLeft", "RotateRight"}) {
+    show(gameplay, side, true);
+    show(gameplay, (std::string(side) + "/Overlay").c_str(), false);
+    enable_press_detection(gameplay, (std::string(side) + "/TouchDetect").c_str());
+  }
+  make_usable(gameplay, "Retry/TouchDetect");
+
+  show(gm.PauseCanvas, "", false);
+  show(gm.CompletedCanvas, "", false);
+  tv::Node* completed = gm.CompletedCanvas;
+  for (const char* n : {"LeftSide/ScoreBlock/Info", "LeftSide/ScoreBlock/Best", "LeftSide/ScoreBlock/StarsHolder/Star1",
+                        "LeftSide/ScoreBlock/StarsHolder/Star2", "LeftSide/ScoreBlock/StarsHolder/Star3",
+                        "LeftSide/AccessoriesDrop"})
+    show(completed, n, false);
+  if (completed)
+    if (tv::Node* block = completed->find("LeftSide/ScoreBlock"))
+      if (auto* rect = block->get<tv::RectTransform>()) {
+        rect->set_offset_max({0, -240});
+        rect->set_offset_min({0, -240});
+      }
+  remove_children(completed, "LeftSide/AccessoriesDrop/Drop");
+  remove_children(completed, "RightSide/PlayersList/Content");
+  show(completed, "RightSide/Continue/PlayIcon", true);
+  show(completed, "RightSide/Continue/AdIcon", false);
+  for (tv::Node* canvas : {gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas, gm.SettingsCanvas}) show(canvas, "", false);
+}
+
+void LevelUI::Badge(bool display) {
+  Set(engine().prefs(), keys::ShowBadge, display ? 1 : 0);
+  if (!_gm) return;
+  show(_gm->DrawingCanvas, "Menu/Shop/Badge", display);
+  show(_gm->DrawingCanvas, "MenuButton/Badge", display);
+}
+
+void LevelUI::OpenOrCloseMenu() {
+  if (!_gm) return;
+  if (tv::Animator* a = animator_of(_gm->DrawingCanvas)) a->set_bool("OpenMenu", !a->get_bool("OpenMenu"));
+}
+
+void LevelUI::OpenShop() {
+  if (!_gm) return;
+  show(_gm->ShopCanvas, "", true);
+  set_bool(_gm->ShopCanvas, "OpenShop", true);
+  set_state("shop");
+  Badge(false);
+}
+
+void LevelUI::CloseShop() {
+  if (!_gm) return;
+  show(_gm->ShopCanvas, "", false);
+  set_state("drawing");
+}
+
+void LevelUI::OpenLevelsMenu() {
+  if (!_gm) return;
+  if (_gm->_lms) _gm->_lms->RefreshUnlockedLevels();
+  show(_gm->LevelMenuCanvas, "", true);
+  set_bool(_gm->LevelMenuCanvas, "OpenLevelsMenu", true);
+  set_state("levels");
+}
+
+void LevelUI::CloseLevelsMenu() {
+  if (!_gm) return;
+  show(_gm->LevelMenuCanvas, "", false);
+  set_state("drawing");
+}
+
+void LevelUI::OpenSettings() {
+  if (!_gm) return;
+  show(_gm->SettingsCanvas, "", true);
+  set_bool(_gm->SettingsCanvas, "OpenSettings", true);
+  set_state("settings");
+}
+
+void LevelUI::CloseSettings() {
+  if (!_gm) return;
+  show(_gm->SettingsCanvas, "", false);
+  set_state("drawing");
+}
+
+}  // namespace tolvane

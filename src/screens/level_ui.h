@@ -1,0 +1,54 @@
+#pragma once
+// What the buttons of the level screens ask for: Play, pause and resume, restart, loading levels,
+// the in-level menu and its screens, the badge, and putting every in-level screen back into its
+// initial look after each scene load.
+#include <string>
+
+#include "platform/component.h"
+#include "platform/routine.h"
+
+namespace tv {
+class Node;
+class ImageWidget;
+}  // namespace tv
+
+namespace tolvane {
+
+class GameManager;
+
+class LevelUI : public tv::Component {
+ public:
+  GameManager* _gm = nullptr;
+  float LastTimeScale = 1;
+
+  void on_create() override;
+  void on_start() override;
+  void on_destroy() override;
+
+  void Draw();
+  void Play();
+  void Pause();
+  void Resume();
+  void Restart();
+  // -1 is the next level.
+  void LoadLevel(int levelIndex);
+  void LoadSceneNum(int num);
+  void ResetUI();
+  void Badge(bool display);
+  void OpenOrCloseMenu();
+  void OpenShop();
+  void CloseShop();
+  void OpenLevelsMenu();
+  void CloseLevelsMenu();
+  void OpenSettings();
+  void CloseSettings();
+
+  // Fades an image out by `speed` steps of its 8-bit alpha per frame.
+  tv::Routine FadeOutImage(tv::Node* image, int speed);
+
+ private:
+  tv::Routine ManagePlay();
+  void set_state(const char* state);
+};
+
+}  // namespace tolvane

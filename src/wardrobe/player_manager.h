@@ -1,0 +1,41 @@
+#pragma once
+// The player's profile on the hub: name, gender, colours and worn accessories (saved), what the
+// social network told about the player (not saved), and the player's stable anonymous identity.
+#include <string>
+#include <vector>
+
+#include "hub/save_files.h"
+#include "platform/component.h"
+
+namespace tolvane {
+
+struct Friend {
+  std::string ID;
+  std::string Name;
+};
+
+class PlayerManager : public tv::Component {
+ public:
+  std::string PlayerName;
+  tolvane::PlayerGender PlayerGender = tolvane::PlayerGender::male;
+  std::string PlayerColor = "red1";
+  std::string AccessoriesColor = "blue1";
+  std::string ScooterColor = "grey1";
+  std::vector<bool> PlayerAccessories;
+  std::string FacebookId;
+  std::string FacebookName;
+  std::string FacebookGender;
+  std::string FacebookEmail;
+  std::vector<Friend> AllFriends;
+
+  void on_create() override;
+  // Fills the saved fields from "/PlayerData.qz"; without the file only the accessories are reset.
+  void Load();
+  // Writes the six saved fields, replacing the whole file.
+  void Save();
+
+  // A new random version-4 identifier in its 36-character text form.
+  static std::string NewGuid();
+};
+
+}  // namespace tolvane

@@ -1,0 +1,164 @@
+// The synthesised sounds: every effect the game plays by name, the songs of the playlists, and the
+// qualities that make them usable (in range, centred, clean edges, seamless loops, distinct variants).
+#include "audio/sound_bank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using tolvane::SoundBank;
+
+// The effect names the game's code plays.
+const std::vector<std::string> kGameEffects = {
+    "UISFX",     "PurchaseSFX", "SelectSFX", "DeniedSFX", "WinSFX",   "TrickDoneSFX",
+    "PickupSFX", "SpikesSFX",   "BumpSFX1",  "BumpSFX2",  "BumpSFX3", "ColSFX1",
+    "ColSFX2",   "ColSFX3",     "CrackSFX1", "CrackSFX2", "CrackSFX3"};
+
+struct Measures {
+  bool finite = true;
+  float peak = 0;
+  double mean = 0;
+};
+
+Measures measure(const tv::Clip& clip) {
+  Measures m;
+  double sum = 0;
+  for (float s : clip.samples) {
+    m.finite = m.finite && std::isfinite(s);
+    m.peak = std::max(m.peak, std::fabs(s));
+    sum += s;
+  }
+  m.mean = clip.samples.empty() ? 0 : sum / static_cast<double>(clip.samples.size());
+  return m;
+}
+
+// Energy in 24 bands spaced by thirds of an octave from 100 Hz, over the first 50 ms, as shares
+// of the total: a rough picture of what a sound sounds like.
+std::vector<double> band_profile(const tv::Clip& clip) {
+  const std::size_t n =
+      std::min<std::size_t>(clip.frames(), static_cast<std::size_t>(clip.sample_rate * 0.05));
+  std::vector<double> bands;
+  double total = 0;
+  for (int b = 0; b < 24; ++b) {
+    const double hz = 100 * std::pow(2.0, b / 3.0);
+    const double w = 2 * 3.141592653589793 * hz / clip.sample_rate;
+    // Goertzel: the energy at one frequency.
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double s = clip.samples[i] + 2 * std::cos(w) * s1 - s2;
+      s2 = s1;
+      s1 = s;
+    }
+    const double energy = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    bands.push_back(energy);
+    total += energy;
+  }
+  for (double& e : bands) e /= total;
+  return bands;
+}
+
+double profile_distance(const std::vector<double>& a, const std::vector<double>& b) {
+  double d = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) d += std::fabs(a[i] - b[i]);
+  return d;
+}
+
+class SoundBankTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { bank_ = new SoundBank(); }
+  static void TearDownTestSuite() {
+    delete bank_;
+    bank_ = nullptr;
+  }
+  static SoundBank* bank_;
+};
+SoundBank* SoundBankTest::bank_ = nullptr;
+
+TEST_F(SoundBankTest, EveryGameEffectIsThereAndClean) {
+  for (const auto& name : kGameEffects) {
+    SCOPED_TRACE(name);
+    tv::ClipPtr clip = bank_->effect(name);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name, name);
+    EXPECT_EQ(clip->sample_rate, SoundBank::kEffectRate);
+    EXPECT_GT(clip->length(), 0.02);
+    EXPECT_LT(clip->length(), 3.0);
+    const Measures m = measure(*clip);
+    EXPECT_TRUE(m.finite);
+    EXPECT_GT(m.peak, 0.3f);  // audible
+    EXPECT_LT(m.peak, 1.0f);
+    EXPECT_LT(std::fabs(m.mean), 1e-4);
+    // A one-shot starts and ends at rest: no click when it starts or is cut off at its end.
+    EXPECT_LT(std::fabs(clip->samples.front()), 0.01f);
+    EXPECT_LT(std::fabs(clip->samples.back()), 0.01f);
+  }
+  EXPECT_EQ(SoundBank::effect_names().size(), kGameEffects.size());
+}
+
+TEST_F(SoundBankTest, VariantsOfAFamilySoundDifferent) {
+  for (const std::string family : {"BumpSFX", "ColSFX", "CrackSFX"}) {
+    std::vector<std::vector<double>> profiles;
+    for (int v = 1; v <= 3; ++v) profiles.push_back(band_profile(*bank_->effect(family + std::to_string(v))));
+    for (int i = 0; i < 3; ++i)
+      for (int j = i + 1; j < 3; ++j)
+        EXPECT_GT(profile_distance(profiles[i], profiles[j]), 0.15)
+            << family << " " << i + 1 << " vs " << j + 1;
+  }
+}
+
+TEST_F(SoundBankTest, UnknownNamesGiveNothing) {
+  EXPECT_EQ(bank_->effect("NoSuchSFX"), nullptr);
+  EXPECT_EQ(bank_->effect(""), nullptr);
+  EXPECT_EQ(bank_->song("NoSuchSong"), nullptr);
+  EXPECT_EQ(bank_->clip("bumpsfx1"), nullptr);  // names are exact
+  EXPECT_FALSE(bank_->song_ready("NoSuchSong"));
+  EXPECT_TRUE(SoundBank::playlist("credits").empty());
+  EXPECT_EQ(tolvane::render_effect("Nope"), nullptr);
+}
+
+TEST_F(SoundBankTest, PlaylistsHoldEnoughSongsAndTheScoreboardSong) {
+  const auto menu = SoundBank::playlist("menu"), gameplay = SoundBank::playlist("gameplay");
+  EXPECT_GE(menu.size(), 3u);
+  EXPECT_GE(gameplay.size(), 3u);
+  EXPECT_NE(std::find(gameplay.begin(), gameplay.end(), "ScoreboardSong"), gameplay.end());
+  for (const auto& list : {menu, gameplay})
+    for (const auto& name : list)
+      EXPECT_NE(std::find(SoundBank::song_names().begin(), SoundBank::song_names().end(), name),
+                SoundBank::song_names().end())
+          << name;
+}
+
+TEST_F(SoundBankTest, SongsLastOneToTwoMinutesAndLoopSeamlessly) {
+  std::size_t bytes = 0;
+  for (const auto& name : SoundBank::song_names()) {
+    SCOPED_TRACE(name);
+    tv::ClipPtr song = bank_->song(name);
+    ASSERT_NE(song, nullptr);
+    EXPECT_TRUE(bank_->song_ready(name));
+    EXPECT_EQ(song->name, name);
+    EXPECT_GE(song->length(), 60.0);
+    EXPECT_LE(song->length(), 120.0);
+    const Measures m = measure(*song);
+    EXPECT_TRUE(m.finite);
+    EXPECT_LT(m.peak, 1.0f);
+    EXPECT_GT(m.peak, 0.5f);
+    EXPECT_LT(std::fabs(m.mean), 1e-4);
+
+    // The step from the last sample to the first is no bigger than the steps just before and after
+    // the join: a tail cut off at the end would jump there.
+    const auto& x = song->samples;
+    const std::size_t n = x.size(), window = 32;
+    double before = 0, after = 0;
+    for (std::size_t i = n - window; i < n; ++i) before += std::fabs(x[i] - x[i - 1]);
+    for (std::size_t i = 0; i < window; ++i) after += std::fabs(x[i + 1] - x[i]);
+    const double local = std::max(before, after) / window;
+    EXPECT_LE(std::fabs(x.front() - x.back()), local + 0.002);
+    bytes += song->bytes();
+  }
+  EXPECT_GE(bank_->pcm_bytes(), bytes);
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Start-up, the loading screen and the hub's reaction to scene loads, on the whole game headless.
+#include <gtest/gtest.h>
+
+#include "hub/game_manager.h"
+#include "hub/hub_template.h"
+#include "hub/loading_screen_manager.h"
+#include "hub/preference_keys.h"
+#include "hub/save_files.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_widget.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
+#include "support/game.h"
+#include "wardrobe/player_manager.h"
+
+namespace tolvane {
+namespace {
+
+using tvtest::Game;
+using tvtest::GameOptions;
+
+// Prepares a data folder's preferences before the game starts.
+void with_prefs(const std::filesystem::path& dir, const std::function<void(tv::Preferences&)>& edit) {
+  tv::Preferences p(dir / "preferences.json");
+  edit(p);
+  p.flush();
+}
+
+TEST(StartUp, ChoosesTheFirstSceneByTheStoredKeys) {
+  struct Case {
+    const char* name;
+    int new_version, created, last_opened;
+    const char* scene;
+    int current_level;  // the hub's CurrentLevel when the scene arrives
+  } cases[] = {
+      {"first launch", 0, 0, 0, "CharacterCreator", 0},
+      {"other data version erases progress", 19, 1, 7, "CharacterCreator", 0},
+      {"back to the last level", 20, 1, 7, "level 5", 4},
+      {"no level yet", 20, 1, 0, "level 1", 0},
+  };
+  for (const Case& c : cases) {
+    tvtest::TempFolder dir;
+    with_prefs(dir.path(), [&](tv::Preferences& p) {
+      if (c.new_version) Set(p, keys::NewVersion, c.new_version);
+      Set(p, keys::CharacterCreated, c.created);
+      Set(p, keys::LastLevelOpened, c.last_opened);
+      Set(p, keys::MusicMuted, 1);
+    });
+    Game game(dir.path(), {});
+    ASSERT_TRUE(game.frames_until([&] { return game.scene() == c.scene; }, 200)) << c.name << ": at " << game.scene();
+    auto& p = game.engine().prefs();
+    EXPECT_EQ(Get(p, keys::NewVersion), 20) << c.name;
+    EXPECT_EQ(Get(p, keys::FirstGoogleAutoLogin), 1) << c.name;
+    EXPECT_EQ(Get(p, keys::GoogleAutoLogin), 1) << c.name;
+    EXPECT_EQ(Get(p, keys::MusicMuted), 1) << c.name << ": a reset keeps the mute settings";
+    ASSERT_NE(game.hub(), nullptr) << c.name;
+    EXPECT_EQ(game.hub()->CurrentLevel, c.current_level) << c.name;
+  }
+}
+
+TEST(StartUp, LoadingALevelSetsTheLevelStateAndRemembersIt) {
+  tvtest::TempFolder dir;
+  with_prefs(dir.path(), [](tv::Preferences& p) {
+    Set(p, keys::NewVersion, 20);
+    Set(p, keys::CharacterCreated, 1);
+  });
+  Game game(dir.path(), {});
+  ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }));
+  GameManager& gm = *game.hub();
+  EXPECT_EQ(gm.CurrentLevel, 0);
+  EXPECT_EQ(gm.LevelState, "drawing");
+  EXPECT_TRUE(gm.LevelLoaded);
+  EXPECT_TRUE(gm.DrawingCanvas->active_self());
+  EXPECT_EQ(Get(game.engine().prefs(), keys::LastLevelOpened), 3);
+  EXPECT_EQ(game.engine().count_by_tag("GameManager"), 1);
+  EXPECT_TRUE(gm.AdsDisabled) << "no adverts on the desktop";
+
+  gm._lui->LoadLevel(-1);
+  EXPECT_TRUE(game.frames_until([&] { return game.scene() == "level 2"; }));
+  EXPECT_EQ(gm.CurrentLevel, 1);
+  EXPECT_EQ(Get(game.engine().prefs(), keys::LastLevelOpened), 4);
+  EXPECT_EQ(game.engine().count_by_tag("GameManager"), 1) << "the hub survives scene loads, alone";
+}
+
+TEST(StartUp, TheFinalLevelHidesTheScore) {
+  tvtest::TempFolder dir;
+  with_prefs(dir.path(), [](tv::Preferences& p) {
+    Set(p, keys::NewVersion, 20);
+    Set(p, keys::CharacterCreated, 1);
+  });
+  Game game(dir.path(), {});
+  ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }));
+  GameManager& gm = *game.hub();
+  tv::Node* score = gm.GameplayCanvas->find("Score");
+  EXPECT_TRUE(score->active_self());
+  gm._lui->LoadLevel(gm.LevelCount() - 1);
+  ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 30"; }));
+  EXPECT_FALSE(score->active_self());
+  EXPECT_EQ(gm.CurrentLevel, 29);
+}
+
+TEST(StartUp, ProgressBarStopsAtNinetyPercentUntilCompleted) {
+  tvtest::TempFolder dir;
+  with_prefs(dir.path(), [](tv::Preferences& p) {
+    Set(p, keys::NewVersion, 20);
+    Set(p, keys::CharacterCreated, 1);
+  });
+  Game game(dir.path(), {});
+  LoadingScreenManager* lsm = nullptr;
+  bool completed_seen = false;
+  for (int i = 0; i < 200 && game.scene() != "level 1"; ++i) {
+    game.frames(1);
+    if (tv::Node* n = game.engine().find_by_name("LoadingScreenManager")) lsm = n->get<LoadingScreenManager>();
+    if (!lsm || game.scene() != "Loading") continue;
+    float fill = lsm->progressBar->fill_amount;
+    if (lsm->loadingText->text == "COMPLETED") {
+      completed_seen = true;
+      EXPECT_EQ(fill, 1.0f);
+      EXPECT_FALSE(lsm->loadingIcon->active_self());
+      EXPECT_TRUE(lsm->loadingDoneIcon->active_self());
+    } else {
+      EXPECT_EQ(lsm->loadingText->text, "LOADING...");
+      EXPECT_LE(fill, 0.9f);
+    }
+  }
+  EXPECT_TRUE(completed_seen);
+  EXPECT_EQ(game.scene(), "level 1");
+}
+
+TEST(Hub, NamedButtonsActOnlyWhileTheirTouchAreaIsActive) {
+  tvtest::TempFolder dir;
+  with_prefs(dir.path(), [](tv::Preferences& p) {
+    Set(p, keys::NewVersion, 20);
+    Set(p, keys::CharacterCreated, 1);
+  });
+  Game game(dir.path(), {});
+  ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }));
+  GameManager& gm = *game.hub();
+  gm.PlayTouchDetect->set_active(false);
+  game.engine().input().button_down("Continue");
+  game.frames(2);
+  EXPECT_EQ(gm.LevelState, "drawing");
+  game.engine().input().button_up("Continue");
+  gm.PlayTouchDetect->set_active(true);
+  game.frames(1);
+  game.engine().input().button_down("Continue");
+  game.frames(1);
+  EXPECT_EQ(gm.LevelState, "playing");
+  EXPECT_TRUE(gm.GameplayCanvas->active_self());
+  game.engine().input().button_up("Continue");
+  game.frames(1);
+  // "Continue" while playing restarts the level.
+  game.engine().input().button_down("Continue");
+  game.frames(1);
+  EXPECT_TRUE(game.frames_until([&] { return game.scene() == "Loading"; }, 5));
+  EXPECT_TRUE(game.frames_until([&] { return game.scene() == "level 1" && gm.LevelState == "drawing"; }));
+}
+
+TEST(Hub, ResetProgressKeepsWhatItMustAndDeletesTheSaves) {
+  Game game({.start = false});
+  tv::Engine& e = game.engine();
+  auto& p = e.prefs();
+  for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
+                   keys::rate, keys::social, keys::DaysInRow, keys::TotalScore, keys::MusicMuted, keys::SoundMuted,
+                   keys::NewVersion, keys::FirstTimeBonus, keys::ach_rookie})
+    Set(p, k, 5);
+  Set(p, keys::TotalAirTime, 3.5f);
+  Set(p, keys::LastOpened, "638000000000000000");
+  Set(p, keys::VantleID, "kept");
+  ASSERT_TRUE(save_colors(e.data(), {true, false}));
+  ASSERT_TRUE(save_player(e.data(), PlayerData{}));
+  GameManager::ResetProgress(e);
+  for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
+                   keys::rate, keys::social, keys::DaysInRow, keys::TotalScore})
+    EXPECT_EQ(Get(p, k), 0) << k.name;
+  for (IntKey k : {keys::MusicMuted, keys::SoundMuted, keys::NewVersion, keys::FirstTimeBonus, keys::ach_rookie})
+    EXPECT_EQ(Get(p, k), 5) << k.name;
+  EXPECT_EQ(Get(p, keys::TotalAirTime), 0.0f);
+  EXPECT_EQ(Get(p, keys::LastOpened), "");
+  EXPECT_EQ(Get(p, keys::VantleID), "kept");
+  for (auto file : {kLevelsFile, kColorsFile, kAccessoriesFile, kPlayerFile}) EXPECT_FALSE(e.data().exists(file));
+}
+
+TEST(Hub, ResetUIPutsEveryScreenBack) {
+  tvtest::TempFolder dir;
+  with_prefs(dir.path(), [](tv::Preferences& p) {
+    Set(p, keys::NewVersion, 20);
+    Set(p, keys::CharacterCreated, 1);
+  });
+  Game game(dir.path(), {});
+  ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }));
+  GameManager& gm = *game.hub();
+  tv::Node* completed = gm.CompletedCanvas;
+  // Everything in its "after a level" look.
+  for (tv::Node* c : {gm.GameplayCanvas, gm.PauseCanvas, completed, gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas,
+                      gm.SettingsCanvas})
+    c->set_active(true);
+  gm.DrawingCanvas->find("Menu")->set_active(true);
+  gm.DrawingCanvas->find("Clear")->set_active(false);
+  gm.GameplayCanvas->find("Dismount/Overlay")->set_active(true);
+  gm.GameplayCanvas->find("Retry/TouchDetect")->get<tv::Button>()->interactable = false;
+  gm.GameplayCanvas->find("RotateLeft/TouchDetect")->get<tv::PressDetector>()->set_enabled(false);
+  for (const char* n : {"LeftSide/ScoreBlock/Info", "LeftSide/ScoreBlock/StarsHolder/Star2", "LeftSide/AccessoriesDrop",
+                        "RightSide/Continue/AdIcon"})
+    completed->find(n)->set_active(true);
+  completed->find("RightSide/Continue/PlayIcon")->set_active(false);
+  completed->find("LeftSide/ScoreBlock")->get<tv::RectTransform>()->stretch();
+  completed->find("RightSide/PlayersList/Content")->add_child("Row");
+  completed->find("LeftSide/AccessoriesDrop/Drop")->add_child("Icon");
+
+  gm._lui->ResetUI();
+  game.frames(1);
+  EXPECT_FALSE(gm.DrawingCanvas->find("Menu")->active_self());
+  EXPECT_TRUE(gm.DrawingCanvas->find("Clear")->active_self());
+  EXPECT_FALSE(gm.GameplayCanvas->active_self());
+  EXPECT_FALSE(gm.GameplayCanvas->find("Dismount/Overlay")->active_self());
+  EXPECT_TRUE(gm.GameplayCanvas->find("Retry/TouchDetect")->get<tv::Button>()->interactable);
+  EXPECT_TRUE(gm.GameplayCanvas->find("RotateLeft/TouchDetect")->get<tv::PressDetector>()->enabled());
+  for (tv::Node* c : {gm.PauseCanvas, completed, gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas, gm.SettingsCanvas})
+    EXPECT_FALSE(c->active_self()) << c->name();
+  for (const char* n : {"LeftSide/ScoreBlock/Info", "LeftSide/ScoreBlock/StarsHolder/Star2", "LeftSide/AccessoriesDrop",
+                        "RightSide/Continue/AdIcon"})
+    EXPECT_FALSE(completed->find(n)->active_self()) << n;
+  EXPECT_TRUE(completed->find("RightSide/Continue/PlayIcon")->active_self());
+  auto* block = completed->find("LeftSide/ScoreBlock")->get<tv::RectTransform>();
+  EXPECT_EQ(block->offset_min(), tv::Vec2(0, -240));
+  EXPECT_EQ(block->offset_max(), tv::Vec2(0, -240));
+  EXPECT_EQ(completed->find("RightSide/PlayersList/Content")->child_count(), 0u);
+  EXPECT_EQ(completed->find("LeftSide/AccessoriesDrop/Drop")->child_count(), 0u);
+}
+
+TEST(Hub, HeadsAndAccessorySpritesByName) {
+  Game game({.start = false});
+  game.headless().empty_scene();
+  game.engine().instantiate(BuildHub, nullptr, {}, 0, "GameManager");
+  GameManager& gm = *game.hub();
+  EXPECT_EQ(gm.CurrentHead(), "Male");
+  gm._pm->PlayerGender = PlayerGender::female;
+  EXPECT_EQ(gm.CurrentHead(), "Female");
+  gm.RemoveHair = true;
+  EXPECT_EQ(gm.CurrentHead(), "FemaleNoHair");
+  EXPECT_EQ(gm.GetAccessorySprite("fidgetSpinner2"), "fidgetSpinner2");
+  EXPECT_EQ(gm.GetAccessorySprite("Cap"), "");
+  EXPECT_EQ(gm.FindHead("Robot"), "");
+  for (const auto& head : gm.CharacterHeads) EXPECT_FALSE(head.Sprite.empty());
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,162 @@
+#pragma once
+// A headless engine with the physics module, one physics step per frame, and helpers that build
+// bodies and record contact reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics/physics.h"
+#include "support/headless.h"
+
+namespace tvtest {
+
+inline HeadlessOptions physics_options() {
+  HeadlessOptions o;
+  o.fixed_dt = 0.02;  // one physics step per frame
+  o.open_display = false;
+  return o;
+}
+
+class PhysicsScene {
+ public:
+  PhysicsScene() : h_(physics_options()) {
+    world_ = &h_.engine().add_module<tv::PhysicsWorld>(h_.engine());
+    h_.empty_scene();
+  }
+
+  tv::Engine& engine() { return h_.engine(); }
+  tv::PhysicsWorld& world() { return *world_; }
+  // Steps `n` frames of one physics step each.
+  void steps(int n = 1) { h_.frames(n); }
+  bool steps_until(const std::function<bool()>& done, int limit = 600) {
+    return h_.frames_until(done, limit);
+  }
+
+  tv::Node& node(const std::string& name, tv::Vec2 position = {}, tv::Node* parent = nullptr, int layer = 0) {
+    tv::Node& n = engine().create_node(name, parent);
+    n.set_position(position);
+    n.set_layer(layer);
+    return n;
+  }
+  // A static box whose top is at y = top.
+  tv::Node& ground(float top = 0, float width = 100, int layer = 0) {
+    tv::Node& n = node("Ground", {0, top - 0.5f}, nullptr, layer);
+    n.add<tv::BoxCollider>().set_size({width, 1});
+    return n;
+  }
+  tv::Node& box(const std::string& name, tv::Vec2 position, tv::Vec2 size = {1, 1}, int layer = 0) {
+    tv::Node& n = node(name, position, nullptr, layer);
+    n.add<tv::RigidBody>();
+    n.add<tv::BoxCollider>().set_size(size);
+    return n;
+  }
+  tv::Node& ball(const std::string& name, tv::Vec2 position, float radius = 0.5f, int layer = 0) {
+    tv::Node& n = node(name, position, nullptr, layer);
+    n.add<tv::RigidBody>();
+    n.add<tv::CircleCollider>().set_radius(radius);
+    return n;
+  }
+
+ private:
+  Headless h_;
+  tv::PhysicsWorld* world_ = nullptr;
+};
+
+// The closed outline of a drawn line of width `width` around the points (Part 3.1's AddCollider):
+// one side forward, the other back.
+inline std::vector<tv::Vec2> drawn_line_outline(const std::vector<tv::Vec2>& p, float width) {
+  auto find_point = [](bool even, float w, tv::Vec2 ab) {
+    tv::Vec2 perp = tv::Vec2{-ab.y, ab.x} / ab.length();
+    return perp * (even ? w : -w);
+  };
+  const int n = static_cast<int>(p.size());
+  const float h = width * 0.5f;
+  std::vector<tv::Vec2> out(2 * n);
+  for (int u = 0; u < n; ++u) {
+    if (u == 0)
+      out[u] = p[0] + find_point(true, h, p[0] - p[1]);
+    else if (u == n - 1)
+      out[u] = p[n - 1] + find_point(false, h, p[n - 1] - p[n - 2]);
+    else
+      out[u] = p[u] + find_point(true, h, p[u - 1] - p[u + 1]);
+  }
+  for (int u = n; u < 2 * n; ++u) {
+    int j = 2 * n - 1 - u;
+    if (j == n - 1)
+      out[u] = p[n - 1] + find_point(true, h, p[n - 1] - p[n - 2]);
+    else if (j == 0)
+      out[u] = p[0] + find_point(false, h, p[0] - p[1]);
+    else
+      out[u] = p[j] + find_point(true, h, p[j + 1] - p[j - 1]);
+  }
+  return out;
+}
+
+// Points of a wavy stroke sampled at `gap`, as Part 3.1 samples a finger stroke.
+inline std::vector<tv::Vec2> wavy_stroke(tv::Vec2 start, int points, float gap, float amplitude = 1.5f,
+                                         float wavelength = 6.0f) {
+  std::vector<tv::Vec2> out{start};
+  float x = start.x;
+  while (static_cast<int>(out.size()) < points) {
+    // Step along the curve by about `gap`.
+    x += gap * 0.7f;
+    tv::Vec2 target{x, start.y + amplitude * std::sin((x - start.x) * 2 * tv::kPi / wavelength)};
+    tv::Vec2 last = out.back();
+    tv::Vec2 d = target - last;
+    out.push_back(last + d.normalized() * gap);
+  }
+  return out;
+}
+
+// Writes every contact report into a journal as "kind:other" ("begin", "stay", "end",
+// "trigger_begin", ...), and runs an optional action on each.
+class ContactRecorder : public tv::Component {
+ public:
+  std::vector<std::string> journal;
+  std::vector<tv::Collision> collisions;
+  std::function<void(const std::string& kind, tv::Collider& other)> action;
+
+  int count(const std::string& kind) const {
+    int n = 0;
+    for (auto& e : journal)
+      if (e.substr(0, e.find(':')) == kind) ++n;
+    return n;
+  }
+  // The journal with runs of one entry folded: "stay:B x3".
+  std::vector<std::string> folded() const {
+    std::vector<std::string> out;
+    int run = 0;
+    for (size_t i = 0; i < journal.size(); ++i) {
+      ++run;
+      if (i + 1 == journal.size() || journal[i + 1] != journal[i]) {
+        out.push_back(run > 1 ? journal[i] + " x" + std::to_string(run) : journal[i]);
+        run = 0;
+      }
+    }
+    return out;
+  }
+
+  void on_collision_begin(const tv::Collision& c) override { note("begin", c); }
+  void on_collision_stay(const tv::Collision& c) override { note("stay", c); }
+  void on_collision_end(const tv::Collision& c) override { note("end", c); }
+  void on_trigger_begin(tv::Collider& other) override { note("trigger_begin", other); }
+  void on_trigger_stay(tv::Collider& other) override { note("trigger_stay", other); }
+  void on_trigger_end(tv::Collider& other) override { note("trigger_end", other); }
+
+ private:
+  void note(const std::string& kind, const tv::Collision& c) {
+    collisions.push_back(c);
+    note(kind, *c.other);
+  }
+  void note(const std::string& kind, tv::Collider& other) {
+    journal.push_back(kind + ":" + other.node().name());
+    if (action) action(kind, other);
+  }
+};
+
+}  // namespace tvtest

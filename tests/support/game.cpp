@@ -1,0 +1,36 @@
+#include "support/game.h"
+
+#include "app/scenes.h"
+#include "hub/game_manager.h"
+
+namespace tvtest {
+
+namespace {
+HeadlessOptions headless_options(const GameOptions& o) {
+  HeadlessOptions h;
+  h.platform = o.platform;
+  return h;
+}
+}  // namespace
+
+Game::Game(GameOptions options) : h_(headless_options(options)) { boot(options); }
+
+Game::Game(const std::filesystem::path& data_dir, GameOptions options) : h_(data_dir, headless_options(options)) {
+  boot(options);
+}
+
+void Game::boot(const GameOptions& options) {
+  tolvane::GameManager::gm = nullptr;
+  tolvane::add_modules(engine());
+  tolvane::register_scenes(engine(), options.level_count);
+  if (options.start) engine().scenes().load(0);
+}
+
+std::string Game::scene() const {
+  tv::Scene* s = const_cast<Game*>(this)->h_.engine().scenes().active_scene();
+  return s ? s->name() : "";
+}
+
+tolvane::GameManager* Game::hub() const { return tolvane::GameManager::gm; }
+
+}  // namespace tvtest

@@ -1,0 +1,36 @@
+#pragma once
+// The whole game headless: the real engine with every module and the game's scene list.
+#include <string>
+
+#include "support/headless.h"
+
+namespace tolvane {
+class GameManager;
+}
+
+namespace tvtest {
+
+struct GameOptions {
+  std::string platform = "linux";
+  int level_count = 30;
+  bool start = true;  // load the start-up scene
+};
+
+class Game {
+ public:
+  explicit Game(GameOptions options = {});
+  Game(const std::filesystem::path& data_dir, GameOptions options);
+  tv::Engine& engine() { return h_.engine(); }
+  Headless& headless() { return h_; }
+  void frames(int n = 1) { h_.frames(n); }
+  bool frames_until(const std::function<bool()>& done, int limit = 600) { return h_.frames_until(done, limit); }
+  // The name of the active scene, or "" when none.
+  std::string scene() const;
+  tolvane::GameManager* hub() const;
+
+ private:
+  void boot(const GameOptions& options);
+  Headless h_;
+};
+
+}  // namespace tvtest
