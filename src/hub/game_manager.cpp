@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
 #include "hub/preference_keys.h"
 #include "hub/save_files.h"
 #include "levels/levels_manager.h"
@@ -33,7 +35,9 @@ void GameManager::on_create() {
   // The managers are components of this node.
   _lui = get<LevelUI>();
   _sm = get<ShopManager>();
+  _mm = get<MusicManager>();
   _pm = get<PlayerManager>();
+  _som = get<SoundManager>();
   _lms = get<LevelsManager>();
 
   // Keep one hub.
@@ -105,10 +109,12 @@ void GameManager::OnSceneLoaded(const std::string& sceneName, int buildIndex) {
   LevelLoaded = true;
   CurrentLevel = level;
   Set(e.prefs(), keys::LastLevelOpened, buildIndex);
+  if (_mm) _mm->StartGameplayMusic();
 
   auto* physics = e.module<tv::PhysicsWorld>();
   bool final_level = LevelCount() == CurrentLevel + 1;
   if (final_level) {
+    if (_mm) _mm->StartFinalLevelMusic();
     if (GameplayCanvas)
       if (tv::Node* score = GameplayCanvas->find("Score")) score->set_active(false);
   }

@@ -16,8 +16,10 @@ namespace tolvane {
 
 class LevelUI;
 class LevelsManager;
+class MusicManager;
 class PlayerManager;
 class ShopManager;
+class SoundManager;
 
 struct SpriteWithName {
   std::string Name;
@@ -42,7 +44,9 @@ class GameManager : public tv::Component {
 
   LevelUI* _lui = nullptr;
   ShopManager* _sm = nullptr;
+  MusicManager* _mm = nullptr;
   PlayerManager* _pm = nullptr;
+  SoundManager* _som = nullptr;
   LevelsManager* _lms = nullptr;
 
   std::vector<std::string> Avatars, AllChestOpenedSprites;

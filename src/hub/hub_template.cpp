@@ -1,5 +1,7 @@
 #include "hub/hub_template.h"
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
 #include "hub/game_manager.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
@@ -37,6 +39,17 @@ std::function<void()> on_ui(tv::Node& hub, void (LevelUI::*op)()) {
   };
 }
 
+// The same, with the interface's click sound for buttons whose operation makes none itself.
+std::function<void()> on_ui_click(tv::Node& hub, void (LevelUI::*op)()) {
+  tv::Weak<tv::Node> weak(hub);
+  auto act = on_ui(hub, op);
+  return [weak, act] {
+    if (tv::Node* h = weak.get())
+      if (SoundManager* s = h->get<SoundManager>()) s->PlayUISfx();
+    act();
+  };
+}
+
 tv::Node& BuildDrawing(tv::Node& hub) {
   tv::Node& c = Screen(hub, "DrawingCanvas", 10);
   // Tools, bottom left.
@@ -58,7 +71,7 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   // The menu, top left: the button and the panel it opens.
   tv::Node& menu_button = MakeButton(c, "MenuButton", {kTopLeft, {100, -100}, {140, 140}},
                                      {"RoundButton", pal::kPurple, "IconMenu", "", "", 40},
-                                     on_ui(hub, &LevelUI::OpenOrCloseMenu));
+                                     on_ui_click(hub, &LevelUI::OpenOrCloseMenu));
   tv::Node& badge1 = Box(menu_button, "Badge", {kTopRight, {-14, -14}, {44, 44}});
   AddImage(badge1, "Badge", pal::kRed);
   badge1.set_active(false);
@@ -68,7 +81,7 @@ tv::Node& BuildDrawing(tv::Node& hub) {
                                        std::tuple{"Levels", "IconLevels", "Levels", &LevelUI::OpenLevelsMenu},
                                        std::tuple{"Settings", "IconSettings", "Settings", &LevelUI::OpenSettings}}) {
     tv::Node& entry = MakeButton(menu, name, {kTop, {0, y}, {360, 100}}, {"Pill", pal::kBlue, icon, "", label, 42},
-                                 on_ui(hub, op));
+                                 on_ui_click(hub, op));
     if (std::string_view(name) == "Shop") {
       tv::Node& badge = Box(entry, "Badge", {kTopRight, {-10, -10}, {40, 40}});
       AddImage(badge, "Badge", pal::kRed);
@@ -103,7 +116,7 @@ tv::Node& BuildGameplay(tv::Node& hub) {
   tv::Node& score = Panel(c, "Score", {kTop, {0, -80}, {360, 110}});
   Label(score, "ScoreText", {kCenter, {0, 0}, {320, 90}}, "0", 64);
   MakeButton(c, "Pause", {kTopRight, {-100, -100}, {130, 130}}, {"RoundButton", pal::kPurple, "IconPause", "", "", 40},
-             on_ui(hub, &LevelUI::Pause));
+             on_ui_click(hub, &LevelUI::Pause));
   MakeButton(c, "Retry", {kTopRight, {-250, -100}, {130, 130}}, {"RoundButton", pal::kOrange, "IconRetry", "", "", 40},
              on_ui(hub, &LevelUI::Restart));
   // Tilting: hold to turn; presses go to press-and-release detectors.
@@ -133,7 +146,7 @@ tv::Node& BuildPause(tv::Node& hub) {
   tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {720, 620}});
   Label(panel, "Title", {kTop, {0, -90}, {600, 100}}, "Paused", 80);
   MakeButton(panel, "Resume", {kCenter, {0, 40}, {460, 120}}, {"Pill", pal::kGreen, "IconPlay", "", "Resume", 48},
-             on_ui(hub, &LevelUI::Resume));
+             on_ui_click(hub, &LevelUI::Resume));
   MakeButton(panel, "Restart", {kCenter, {0, -110}, {460, 120}}, {"Pill", pal::kOrange, "IconRetry", "", "Restart", 48},
              [weak = tv::Weak<tv::Node>(hub)] {
                if (tv::Node* h = weak.get())
@@ -202,7 +215,7 @@ tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, 
   Label(panel, "Title", {kTop, {0, -70}, {1200, 100}}, title, 72);
   if (close)
     MakeButton(panel, "Close", {kTopRight, {-70, -70}, {100, 100}}, {"RoundButton", pal::kRed, "IconClose", "", "", 40},
-               on_ui(hub, close));
+               on_ui_click(hub, close));
   if (parameter) ui::AddOpenAnimator(c, parameter);
   c.set_active(false);
   return c;
@@ -214,6 +227,8 @@ void BuildHub(tv::Node& hub) {
   hub.set_tag("GameManager");
   // Managers first, in the order the hub takes them.
   auto& gm = hub.add<GameManager>();
+  hub.add<MusicManager>();
+  hub.add<SoundManager>();
   hub.add<LevelUI>();
   hub.add<PlayerManager>();
   hub.add<ShopManager>();

@@ -12,6 +12,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/object.h"
@@ -157,7 +158,17 @@ inline EndOfFrame end_of_frame() { return {}; }
 inline WaitSeconds wait_seconds(float game_seconds) { return {{}, game_seconds, false}; }
 inline WaitSeconds wait_real_seconds(float real_seconds) { return {{}, real_seconds, true}; }
 // Tested once a frame from the next frame on.
-inline WaitUntil wait_until(std::function<bool()> condition) { return {{}, std::move(condition)}; }
+//
+// g++ 12 destroys a lambda written straight into a co_await expression twice. That is harmless for
+// a lambda that captures only pointers and plain values, so only those may be passed in place; a
+// condition that captures more (a Weak, a string) must be a named variable first.
+template <class Condition>
+WaitUntil wait_until(Condition&& condition) {
+  static_assert(std::is_lvalue_reference_v<Condition> ||
+                    std::is_trivially_destructible_v<std::remove_cvref_t<Condition>>,
+                "name this condition before co_await: it captures something with a destructor");
+  return {{}, std::function<bool()>(std::forward<Condition>(condition))};
+}
 inline WaitForRoutine wait_for(RoutineHandle other) { return {{}, std::move(other)}; }
 
 }  // namespace tv

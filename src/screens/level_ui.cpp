@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/sound_manager.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/preference_keys.h"
@@ -69,6 +70,7 @@ void LevelUI::Draw() {
 
 void LevelUI::Play() {
   if (!_gm || _gm->LevelState == "playing") return;
+  if (_gm->_som) _gm->_som->PlayUISfx();
   set_state("playing");
   start_routine(ManagePlay());
 }
@@ -82,11 +84,11 @@ tv::Routine LevelUI::ManagePlay() {
     if (gm->DrawingCanvas)
       if (tv::Node* n = gm->DrawingCanvas->find(icon)) start_routine(FadeOutImage(n, 15));
   tv::Weak<tv::Node> gameplay(gm->GameplayCanvas);
-  co_await tv::wait_until([gameplay] {
-    tv::Node* canvas = gameplay.get();
-    tv::Animator* a = animator_of(canvas);
+  auto opened = [gameplay] {
+    tv::Animator* a = animator_of(gameplay.get());
     return !a || !a->active_and_enabled() || a->normalized_time(0) >= 1.0f;
-  });
+  };
+  co_await tv::wait_until(opened);
   if (gm->DrawingCanvas) gm->DrawingCanvas->set_active(false);
 }
 
@@ -118,12 +120,14 @@ void LevelUI::Resume() {
 }
 
 void LevelUI::Restart() {
+  if (_gm && _gm->_som) _gm->_som->PlayUISfx();
   tv::Scene* active = engine().scenes().active_scene();
   if (active) LoadSceneNum(active->build_index());
 }
 
 void LevelUI::LoadLevel(int levelIndex) {
   if (!_gm) return;
+  if (_gm->_som) _gm->_som->PlayUISfx();
   if (levelIndex == -1) levelIndex = _gm->CurrentLevel + 1;
   if (levelIndex < 0 || levelIndex >= _gm->LevelCount()) {
     tv::warningf("There is no level with index {}", levelIndex);

@@ -35,7 +35,23 @@ tv::Node& Screen(tv::Node& parent, std::string name, int sort_order) {
 }
 
 tv::ImageWidget& AddImage(tv::Node& node, std::string sprite, tv::Color color, bool raycast) {
-  auto& image = node.add<tv::ImageWidget>(std::move(sprite));
+  // Shapes that stretch to any size keep their round corners.
+  struct Slicing {
+    const char* sprite;
+    tv::SliceBorder border;
+    float scale;
+  };
+  static const Slicing kSliced[] = {{"Panel", {30, 30, 30, 30}, 1.4f},
+                                    {"Pill", {24, 0, 24, 0}, 0},
+                                    {"BarFrame", {16, 0, 16, 0}, 0},
+                                    {"BarFill", {16, 0, 16, 0}, 0}};
+  auto& image = node.add<tv::ImageWidget>(sprite);
+  for (const Slicing& s : kSliced)
+    if (sprite == s.sprite) {
+      image.type = tv::ImageWidget::Type::Sliced;
+      image.slice_border = s.border;
+      image.slice_scale = s.scale;
+    }
   image.color = color;
   image.raycast_target = raycast;
   image.preserve_aspect = false;

@@ -305,3 +305,30 @@ TEST(Layers, TableNamesTheEngineAndGameLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Contacts, MovingFromOnePieceToAnotherInOneStepStaysOneContact) {
+  // A collider of two pieces side by side. Box2D updates its newest fixture contact first, so moving
+  // back onto the older piece ends one fixture contact before the other begins, in one step.
+  PhysicsScene s;
+  tv::Node& zone = s.node("Zone");
+  auto& poly = zone.add<tv::PolygonCollider>();
+  poly.set_paths({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}});
+  poly.set_trigger(true);
+  ASSERT_EQ(poly.fixtures().size(), 2u);
+  tv::Node& ball = s.ball("Ball", {1.2f, 0.5f}, 0.1f);
+  ball.get<tv::RigidBody>()->set_gravity_scale(0);
+  auto& on_ball = ball.add<ContactRecorder>();
+  s.steps(2);
+  for (float x : {0.8f, 1.2f, 0.8f, 1.2f}) {
+    ball.set_position({x, 0.5f});
+    s.steps(2);
+  }
+  EXPECT_EQ(on_ball.folded(), (Journal{"trigger_begin:Zone", "trigger_stay:Zone x9"}));
+  ball.set_position({5, 0.5f});
+  s.steps(1);
+  EXPECT_EQ(on_ball.journal.back(), "trigger_end:Zone");
+}
+
+}  // namespace

@@ -145,6 +145,26 @@ TEST_F(RoutineTest, InactiveNodeRefusesToStartARoutine) {
   EXPECT_EQ(counter, 0);
 }
 
+TEST_F(RoutineTest, ConditionHoldingAHandleIsReleasedOnce) {
+  // A condition that captures a weak handle: under the address sanitizer a double release of its
+  // capture shows as a use after free when the node goes.
+  struct Watcher : tv::Component {
+    bool seen = false;
+    tv::Routine Watch(tv::Weak<tv::Node> target) {
+      auto gone = [target] { return !target; };
+      co_await tv::wait_until(gone);
+      seen = true;
+    }
+  };
+  tv::Node& target = h.engine().create_node("target");
+  auto& watcher = node->add<Watcher>();
+  watcher.start_routine(watcher.Watch(tv::Weak<tv::Node>(target)));
+  h.frames(2);
+  h.engine().destroy(target);
+  h.frames(2);
+  EXPECT_TRUE(watcher.seen);
+}
+
 TEST_F(RoutineTest, WaitingForAnotherRoutineAndStoppingItself) {
   int counter = 0;
   auto forever = host->start_routine(host->Forever(&counter));

@@ -229,7 +229,7 @@ void PhysicsWorld::forget_collider(Collider& collider) {
   bool removed = false;
   for (size_t i = 0; i < pairs_.size();) {
     if (pairs_[i].a == c || pairs_[i].b == c) {
-      pairs_[i] = std::move(pairs_.back());
+      if (i + 1 != pairs_.size()) pairs_[i] = std::move(pairs_.back());
       pairs_.pop_back();
       removed = true;
     } else {
@@ -320,13 +320,19 @@ void PhysicsWorld::record_contact(b2Contact* contact, bool begin) {
 }
 
 void PhysicsWorld::process_raw_events() {
-  // Nothing here calls into Box2D or the game, so raw_ cannot grow meanwhile.
+  // Nothing here calls into Box2D or the game, so raw_ cannot grow meanwhile. A pair whose last
+  // fixture contact ends waits for the end of the batch: a ball rolling from one convex piece of a
+  // line onto the next ends one fixture contact and begins another in the same step, in either
+  // order, and stays one contact of the two colliders.
+  ending_.clear();
   for (const RawEvent& e : raw_) {
     if (!e.a || !e.b) continue;
     auto it = pair_index_.find(e.key);
     if (e.begin) {
       if (it != pair_index_.end()) {
-        pairs_[it->second].contacts.push_back(e.contact);
+        Pair& p = pairs_[it->second];
+        p.contacts.push_back(e.contact);
+        p.ending = false;
         continue;
       }
       Pair p;
@@ -351,29 +357,39 @@ void PhysicsWorld::process_raw_events() {
       pairs_.push_back(std::move(p));
     } else {
       if (it == pair_index_.end()) continue;
-      const std::uint32_t index = it->second;
-      Pair& p = pairs_[index];
+      Pair& p = pairs_[it->second];
       auto c = std::find(p.contacts.begin(), p.contacts.end(), e.contact);
       if (c != p.contacts.end()) p.contacts.erase(c);
-      if (!p.contacts.empty()) continue;
-      Report& r = reports_.emplace_back();
-      r.kind = ReportKind::End;
-      r.trigger = p.trigger;
-      r.a = p.a;
-      r.b = p.b;
-      r.key = p.key;
-      r.contact_id = p.contact_id;
-      r.relative_velocity = e.relative_velocity;
-      pair_index_.erase(it);
-      if (index + 1 != pairs_.size()) {
-        pairs_[index] = std::move(pairs_.back());
-        pair_index_[pairs_[index].key] = index;
-      }
-      pairs_.pop_back();
-      ++ended_counter_;
+      if (!p.contacts.empty() || p.ending) continue;
+      p.ending = true;
+      p.end_velocity = e.relative_velocity;
+      ending_.push_back(e.key);
     }
   }
   raw_.clear();
+  for (std::uint64_t key : ending_) {
+    auto it = pair_index_.find(key);
+    if (it == pair_index_.end()) continue;
+    const std::uint32_t index = it->second;
+    Pair& p = pairs_[index];
+    if (!p.ending) continue;  // touching again
+    Report& r = reports_.emplace_back();
+    r.kind = ReportKind::End;
+    r.trigger = p.trigger;
+    r.a = p.a;
+    r.b = p.b;
+    r.key = p.key;
+    r.contact_id = p.contact_id;
+    r.relative_velocity = p.end_velocity;
+    pair_index_.erase(it);
+    if (index + 1 != pairs_.size()) {
+      pairs_[index] = std::move(pairs_.back());
+      pair_index_[pairs_[index].key] = index;
+    }
+    pairs_.pop_back();
+    ++ended_counter_;
+  }
+  ending_.clear();
 }
 
 void PhysicsWorld::queue_stays() {

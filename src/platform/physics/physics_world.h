@@ -14,8 +14,14 @@
 //   2. b2World::Step(dt, velocity_iterations, position_iterations);
 //   3. every body that moved drives its node's world position and rotation (parents first), and
 //      keeps its previous and current step pose for interpolated drawing;
-//   4. contact reports go to the components of both nodes: begin and end as they happened in the
-//      step, then stay for every pair that was already touching before the step and still is.
+//   4. contact reports: begin and end as they happened in the step, then stay for every pair that
+//      was already touching before the step and still is. A pair is two colliders, however many
+//      convex pieces they touch with (moving from one piece onto the next is no new contact).
+//
+// Who hears a report: the enabled components of each collider's node and, when the collider's body
+// sits on another node (a collider on a child node), of the body's node too; the collider and body
+// components themselves are left out. Collision reports (on_collision_*) come with a Collision;
+// trigger reports (on_trigger_*, when either collider is a trigger) with the other collider.
 //
 // Reports are never delivered from inside a Box2D callback. A handler may destroy nodes, bodies,
 // colliders and joints; a collider removed or a body switched off ends its contacts at once, and
@@ -53,6 +59,7 @@ struct ContactPoint {
   float separation = 0;
 };
 
+// At most this many points per report (two per touching pair of convex pieces).
 constexpr int kMaxContactPoints = 8;
 
 // A collision report, as seen by one of the two sides.
@@ -75,7 +82,6 @@ struct Collision {
   // find none); end reports have none.
   std::span<const ContactPoint> contacts() const;
   int contact_count() const { return static_cast<int>(contacts().size()); }
-  static constexpr int kMaxPoints = kMaxContactPoints;
 
  private:
   friend class PhysicsWorld;
@@ -123,7 +129,8 @@ class PhysicsWorld : public Module {
   // touching at that moment part (with end reports) or meet at the next step.
   void set_layer_collision(int a, int b, bool ignore);
   bool layers_collide(int a, int b) const;
-  // Switches collisions between two colliders off or back on, at once for a pair touching now.
+  // Switches collisions between two colliders off or back on; a pair touching now parts (with end
+  // reports) at the next step.
   void ignore_collision(Collider& a, Collider& b, bool ignore = true);
   bool collision_ignored(const Collider& a, const Collider& b) const;
 
@@ -207,8 +214,10 @@ class PhysicsWorld : public Module {
     Collider* a = nullptr;
     Collider* b = nullptr;
     bool trigger = false;
-    bool fresh = false;  // began in this step: no stay yet
+    bool fresh = false;   // began in this step: no stay yet
+    bool ending = false;  // its last fixture contact ended in the batch being processed
     std::uint64_t contact_id = 0;
+    Vec2 end_velocity;
     std::vector<b2Contact*> contacts;
   };
   struct Report {
@@ -271,6 +280,7 @@ class PhysicsWorld : public Module {
   std::vector<RawEvent> raw_;
   std::vector<Pair> pairs_;
   std::unordered_map<std::uint64_t, std::uint32_t> pair_index_;
+  std::vector<std::uint64_t> ending_;
   std::vector<Report> reports_;  // handlers may add to it: each is copied out to be delivered
   size_t next_report_ = 0;
   // Collision objects reused for each delivery, two per level of nested delivery.

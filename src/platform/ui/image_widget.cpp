@@ -38,6 +38,12 @@ void ImageWidget::draw(const DrawContext& ctx) {
       box = {box.x + (box.w - w) / 2, box.y + (box.h - h) / 2, w, h};
     }
   }
+  if (type == Type::Sliced) {
+    Vec2 natural = g.sprite_size(sprite);
+    float scale = slice_scale > 0 ? ctx.scale * slice_scale : (natural.y > 0 ? box.h / natural.y : 1);
+    g.draw_sprite_sliced(sprite, box, c, slice_border, scale);
+    return;
+  }
   if (type == Type::Filled && amount < 1.0f)
     g.draw_sprite_filled(sprite, box, c, fill_method, amount);
   else

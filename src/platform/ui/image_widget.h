@@ -10,10 +10,15 @@ namespace tv {
 
 class ImageWidget : public Graphic {
  public:
-  enum class Type { Simple, Filled };
+  // Sliced keeps the sprite's corners in shape (panels, pills and bars of any size).
+  enum class Type { Simple, Filled, Sliced };
 
   std::string sprite;  // a name under assets/sprites; empty draws a block of colour
   Type type = Type::Simple;
+  // For sliced images: the border in SVG units, and interface units per SVG unit (0 or less: as
+  // many as keep the sprite's height, so a pill's round ends follow its height).
+  SliceBorder slice_border;
+  float slice_scale = 1;
   FillMethod fill_method = FillMethod::Horizontal;
   // Share shown when filled, 0 to 1 (kept in range when drawn).
   float fill_amount = 1.0f;
