@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/physics_world.h"
+#include "platform/services/game_service.h"
 #include "platform/ui/button.h"
 #include "platform/ui/screen_group.h"
 #include "screens/level_ui.h"
@@ -100,9 +101,37 @@ int GameManager::LevelCount() const {
 
 void GameManager::OnSceneLoaded(const std::string& sceneName, int buildIndex) {
   if (gm != this) return;
-  tv::Engine& e = engine();
   int level = LevelIndexFromSceneName(sceneName);
-  if (level < 0) return;  // not a level: CurrentLevel keeps its value
+  if (level >= 0) OnLevelLoaded(level, buildIndex);
+  ReportProgressAchievements();
+}
+
+void GameManager::ReportProgressAchievements() {
+  tv::Engine& e = engine();
+  auto* service = e.module<tv::GameService>();
+  if (platform != "android" || !service || !service->signed_in()) return;
+  struct Milestone {
+    int level;
+    IntKey key;
+    const char* setting;
+  };
+  static const Milestone kMilestones[] = {{6, keys::ach_rookie, "achievement_rookie"},
+                                          {12, keys::ach_skilled, "achievement_skilled"},
+                                          {18, keys::ach_advanced, "achievement_advanced"},
+                                          {24, keys::ach_expert, "achievement_expert"}};
+  for (const Milestone& m : kMilestones)
+    if (CurrentLevel == m.level && Get(e.prefs(), m.key) == 0) {
+      // A build without the achievement's id keeps it for a build that has one.
+      std::string id = e.settings().get(m.setting);
+      if (id.empty()) continue;
+      // Reported once, whatever the service answers.
+      service->report_achievement(id, 100);
+      Set(e.prefs(), m.key, 1);
+    }
+}
+
+void GameManager::OnLevelLoaded(int level, int buildIndex) {
+  tv::Engine& e = engine();
 
   if (DrawingCanvas) DrawingCanvas->set_active(true);
   LevelState = "drawing";

@@ -87,6 +87,9 @@ class GameManager : public tv::Component {
 
   // What a scene load means to the hub.
   void OnSceneLoaded(const std::string& sceneName, int buildIndex);
+  void OnLevelLoaded(int level, int buildIndex);
+  // The level-progress achievements, on a phone whose game service is signed in.
+  void ReportProgressAchievements();
   // Levels in the catalogue (one level scene each after the scenes that come first).
   int LevelCount() const;
 

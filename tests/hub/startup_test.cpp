@@ -12,6 +12,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
+#include "support/fake_services.h"
 #include "support/game.h"
 #include "wardrobe/player_manager.h"
 
@@ -127,6 +128,35 @@ TEST(StartUp, ProgressBarStopsAtNinetyPercentUntilCompleted) {
   }
   EXPECT_TRUE(completed_seen);
   EXPECT_EQ(game.scene(), "level 1");
+}
+
+TEST(Hub, ProgressAchievementIsReportedOnceOnASignedInPhone) {
+  struct Case {
+    const char* platform;
+    bool signed_in;
+    int reports;
+  } cases[] = {{"android", true, 1}, {"android", false, 0}, {"linux", true, 0}};
+  for (const Case& c : cases) {
+    tvtest::TempFolder dir;
+    with_prefs(dir.path(), [](tv::Preferences& p) {
+      Set(p, keys::NewVersion, 20);
+      Set(p, keys::CharacterCreated, 1);
+      Set(p, keys::LastLevelOpened, 3 + 6);
+    });
+    Game game(dir.path(), {.platform = c.platform});
+    auto& service = game.engine().add_module<tvtest::FakeGameService>();
+    service.signed_in_ = c.signed_in;
+    game.engine().settings().set("achievement_rookie", "rookie-id");
+    ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 7"; })) << c.platform;
+    game.hub()->_lui->Restart();
+    ASSERT_TRUE(game.frames_until([&] { return game.scene() == "Loading"; }));
+    ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 7"; }));
+    EXPECT_EQ(service.completed.size(), static_cast<size_t>(c.reports)) << c.platform << " " << c.signed_in;
+    if (c.reports) {
+      EXPECT_EQ(service.completed[0], "rookie-id");
+    }
+    EXPECT_EQ(Get(game.engine().prefs(), keys::ach_rookie), c.reports) << c.platform;
+  }
 }
 
 TEST(Hub, NamedButtonsActOnlyWhileTheirTouchAreaIsActive) {

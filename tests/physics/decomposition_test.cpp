@@ -11,6 +11,13 @@ namespace {
 
 using tv::Vec2;
 
+// Time limits are for optimised builds; the sanitizer build (unoptimised) gets ten times as long.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
 bool inside_polygon(const std::vector<Vec2>& poly, Vec2 q) {
   bool in = false;
   for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
@@ -147,7 +154,7 @@ TEST(Decomposition, LongDrawnLinesAreFast) {
   auto pieces = tv::decompose_polygon(outline);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   RecordProperty("decompose_2000_points_ms", std::to_string(ms));
-  EXPECT_LT(ms, 250.0);
+  EXPECT_LT(ms, 50.0 * kSlowdown);
   double area = 0;
   for (auto& p : pieces) {
     EXPECT_TRUE(tv::is_convex_ccw(p));
@@ -183,7 +190,7 @@ TEST(Decomposition, TaperedOutlineTakesTheGeneralPathAndIsCovered) {
   auto pieces = tv::decompose_polygon(outline);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   RecordProperty("decompose_2000_tapered_ms", std::to_string(ms));
-  EXPECT_LT(ms, 500.0);
+  EXPECT_LT(ms, 150.0 * kSlowdown);
   double area = 0;
   for (auto& p : pieces) area += tv::signed_area2(p) * 0.5;
   EXPECT_NEAR(area, tv::signed_area2(tv::clean_path(outline)) * 0.5, 1e-3 * area);

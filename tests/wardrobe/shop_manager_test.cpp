@@ -15,23 +15,14 @@
 #include "hub/save_files.h"
 #include "platform/log.h"
 #include "platform/services/game_service.h"
+#include "support/fake_services.h"
 #include "support/headless.h"
 #include "wardrobe/catalogues.h"
 
 namespace tolvane {
 namespace {
 
-// The platform game service of a phone, which this machine has none of.
-class FakeGameService : public tv::GameService {
- public:
-  bool signed_in_ = true;
-  std::vector<std::string> completed;
-  bool signed_in() const override { return signed_in_; }
-  void report_achievement(std::string_view id, double progress) override {
-    if (progress == 100) completed.emplace_back(id);
-  }
-  void report_score(std::string_view, long) override {}
-};
+using tvtest::FakeGameService;
 
 // A hub with its shop, on the real engine, in a data folder of its own or the one given.
 class ShopHub {
