@@ -1,7 +1,7 @@
 // A busy level stepped 1,000 times, through the engine and directly with Box2D.
 //
 // The scene: a ragdoll of 10 limb bodies on 9 hinges, a scooter body with 2 wheels on wheel joints,
-// 50 drawn-line colliders of 40 segments each (Part 3.1 outlines), 20 balls and static ground.
+// 50 drawn-line colliders of 40 segments each (stroke outlines), 20 balls and static ground.
 //
 //   Box2D/1000Steps           the same bodies, fixtures and joints built with Box2D alone, and
 //                             b2World::Step(0.02, 8, 3) 1,000 times: the baseline.
@@ -67,7 +67,7 @@ const Vec2 kScooterSize{1.4f, 0.15f};
 const float kWheelRadius = 0.25f;
 const Vec2 kWheelOffsets[2] = {{-0.55f, -0.3f}, {0.55f, -0.3f}};
 
-// Part 3.1's collider outline of a stroke.
+// The collider outline the drawing gives a stroke.
 std::vector<Vec2> outline(const std::vector<Vec2>& p, float width) {
   auto find_point = [](bool even, float w, Vec2 ab) {
     return Vec2{-ab.y, ab.x} / ab.length() * (even ? w : -w);

@@ -67,7 +67,7 @@ class PhysicsScene {
   tv::PhysicsWorld* world_ = nullptr;
 };
 
-// The closed outline of a drawn line of width `width` around the points (Part 3.1's AddCollider):
+// The closed outline of a drawn line of width `width` around the points, as the drawing builds it:
 // one side forward, the other back.
 inline std::vector<tv::Vec2> drawn_line_outline(const std::vector<tv::Vec2>& p, float width) {
   auto find_point = [](bool even, float w, tv::Vec2 ab) {
@@ -97,7 +97,7 @@ inline std::vector<tv::Vec2> drawn_line_outline(const std::vector<tv::Vec2>& p, 
   return out;
 }
 
-// Points of a wavy stroke sampled at `gap`, as Part 3.1 samples a finger stroke.
+// Points of a wavy stroke sampled at `gap`, as the drawing samples a finger stroke.
 inline std::vector<tv::Vec2> wavy_stroke(tv::Vec2 start, int points, float gap, float amplitude = 1.5f,
                                          float wavelength = 6.0f) {
   std::vector<tv::Vec2> out{start};

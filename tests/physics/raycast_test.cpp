@@ -38,13 +38,13 @@ TEST_F(Raycast, FirstSolidHitWithPointNormalAndDistance) {
 }
 
 TEST_F(Raycast, MaskSkipsLayers) {
-  // Part 4.1's ground rays: every layer except "Player" and "Ignore Raycast".
+  // The rider's ground rays: every layer except "Player" and "Ignore Raycast".
   tv::LayerMask ground_rays = tv::kAllLayers & ~tv::layer_mask({"Player", "Ignore Raycast"});
   auto hit = s.world().raycast({0, 10}, {0, -1}, tv::PhysicsWorld::kUnlimited, ground_rays);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->node, ground);
   EXPECT_NEAR(hit->distance, 10.0f, 1e-4f);
-  // Part 5.1's spike ray meets only "Player".
+  // A spike's ray meets only "Player".
   hit = s.world().raycast({-5, 2}, {1, 0}, tv::PhysicsWorld::kUnlimited, tv::layer_mask({"Player"}));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->node, limb);

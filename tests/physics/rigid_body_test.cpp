@@ -269,7 +269,7 @@ TEST(RigidBody, DragsAndGravityScale) {
 }
 
 TEST(RigidBody, ScaleChangedAfterCreationResizesTheCollider) {
-  // Part 5.2 sets a shot ball's scale after instantiating it.
+  // A ball shooter sets a shot ball's scale after instantiating it.
   PhysicsScene s;
   tv::Node& ball = s.ball("Ball", {0, 0.5f}, 0.5f);
   ball.get<tv::RigidBody>()->set_gravity_scale(0);

@@ -205,9 +205,9 @@ class Reader {
     return true;
   }
 
-  bool type_spec(BinaryType kind, TypeSpec& spec, std::size_t at) {
-    spec = TypeSpec{};
-    spec.kind = kind;
+  bool type_spec(BinaryType kind, TypeSpec& type, std::size_t at) {
+    type = TypeSpec{};
+    type.kind = kind;
     switch (kind) {
       case BinaryType::Primitive:
       case BinaryType::PrimitiveArray: {
@@ -216,15 +216,15 @@ class Reader {
         if (!primitive_size(code))
           return fail(pos_ - 1,
                       fmt::format("primitive type {} ({}) is not supported", code, primitive_name(code)));
-        spec.primitive = static_cast<Primitive>(code);
+        type.primitive = static_cast<Primitive>(code);
         return true;
       }
       case BinaryType::SystemClass:
-        return str(spec.class_name, "a class name");
+        return str(type.class_name, "a class name");
       case BinaryType::Class: {
         std::int32_t library = 0;
-        return str(spec.class_name, "a class name") && i32(library, "a library id") &&
-               library_name(library, spec.library, at);
+        return str(type.class_name, "a class name") && i32(library, "a library id") &&
+               library_name(library, type.library, at);
       }
       case BinaryType::String:
       case BinaryType::Object:

@@ -20,7 +20,7 @@ enum Layer : int {
   kLayerRagdoll = 9,
   kLayerCollidable = 10,
   kLayerSpikesBall = 11,
-  kLayerLine = 13,  // drawn lines (Part 3.1)
+  kLayerLine = 13,  // drawn lines
 };
 
 using LayerMask = std::uint32_t;

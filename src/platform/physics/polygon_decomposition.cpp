@@ -393,7 +393,7 @@ void push_side(std::vector<Vec2>& side, Vec2 p) {
     side.push_back(p);
 }
 
-// The outline of a drawn line (Part 3.1): 2N corners, corner i and corner 2N-1-i on either side of
+// The outline of a drawn line: 2N corners, corner i and corner 2N-1-i on either side of
 // stroke point i, every rung between them as long as the line is wide. Cut along the rungs it falls
 // into one quadrilateral per stroke segment, which are merged along the strip while they stay
 // convex. Around a turn sharper than the line is wide the outline crosses itself and a quadrilateral

@@ -22,7 +22,7 @@ std::vector<Vec2> clean_path(std::span<const Vec2> path);
 
 // Convex counter-clockwise pieces of at most kMaxPieceVertices corners that together cover the
 // path. The outline of a drawn line (2N corners, corner i across the line from corner 2N-1-i at the
-// line's width, Part 3.1) is cut along those rungs and merged along its length, in linear time;
+// line's width) is cut along those rungs and merged along its length, in linear time;
 // around turns sharper than the line is wide, where such an outline crosses itself, the hull of
 // that segment's quadrilateral covers it, so a line never has a gap. Any other path: ear clipping
 // into triangles (a spatial grid keeps the ear tests local), then triangles merged across their

@@ -6,8 +6,9 @@
 //
 // Pose: after each physics step the body drives its node's world position and rotation; a node
 // moved by game code (or under a parent moved by game code) moves its body before the next step.
-// previous_position() / position() are the poses of the last two steps, for drawing between steps
-// with engine().clock().fixed_alpha().
+// previous_position() / step_position() (and the rotations) are the poses of the last two steps;
+// interpolated_position(engine().clock().fixed_alpha()) draws a body between them. A body below
+// another body's node is a body of its own: each drives its own node, parents first.
 //
 // Units: world units (metres), seconds, degrees counter-clockwise; angular velocity in degrees per
 // second. Mass in kilograms; by default it comes from the colliders (density x area; 1 kg without
