@@ -277,8 +277,7 @@ void Engine::step_frame(double real_seconds) {
 
   // Deferred destroys, then a pending scene switch.
   process_destroys();
-  bool loads_pending = !scenes_->loaded().empty() || scenes_->scene_count_in_build() > 0;
-  if (loads_pending) scenes_->advance();
+  scenes_->advance();
   process_destroys();
   if (prefs_) prefs_->flush_if_due(clock_.real_time());
 }

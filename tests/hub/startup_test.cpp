@@ -29,6 +29,15 @@ void with_prefs(const std::filesystem::path& dir, const std::function<void(tv::P
   p.flush();
 }
 
+// A player who has made a character with this version of the game.
+void returning_player(const std::filesystem::path& dir, int last_level_opened = 0) {
+  with_prefs(dir, [&](tv::Preferences& p) {
+    Set(p, keys::NewVersion, 20);
+    Set(p, keys::CharacterCreated, 1);
+    Set(p, keys::LastLevelOpened, last_level_opened);
+  });
+}
+
 TEST(StartUp, ChoosesTheFirstSceneByTheStoredKeys) {
   struct Case {
     const char* name;
@@ -63,10 +72,7 @@ TEST(StartUp, ChoosesTheFirstSceneByTheStoredKeys) {
 
 TEST(StartUp, LoadingALevelSetsTheLevelStateAndRemembersIt) {
   tvtest::TempFolder dir;
-  with_prefs(dir.path(), [](tv::Preferences& p) {
-    Set(p, keys::NewVersion, 20);
-    Set(p, keys::CharacterCreated, 1);
-  });
+  returning_player(dir.path());
   Game game(dir.path(), {});
   ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }));
   GameManager& gm = *game.hub();
@@ -87,10 +93,7 @@ TEST(StartUp, LoadingALevelSetsTheLevelStateAndRemembersIt) {
 
 TEST(StartUp, TheFinalLevelHidesTheScore) {
   tvtest::TempFolder dir;
-  with_prefs(dir.path(), [](tv::Preferences& p) {
-    Set(p, keys::NewVersion, 20);
-    Set(p, keys::CharacterCreated, 1);
-  });
+  returning_player(dir.path());
   Game game(dir.path(), {});
   ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }));
   GameManager& gm = *game.hub();
@@ -104,10 +107,7 @@ TEST(StartUp, TheFinalLevelHidesTheScore) {
 
 TEST(StartUp, ProgressBarStopsAtNinetyPercentUntilCompleted) {
   tvtest::TempFolder dir;
-  with_prefs(dir.path(), [](tv::Preferences& p) {
-    Set(p, keys::NewVersion, 20);
-    Set(p, keys::CharacterCreated, 1);
-  });
+  returning_player(dir.path());
   Game game(dir.path(), {});
   LoadingScreenManager* lsm = nullptr;
   bool completed_seen = false;
@@ -138,11 +138,7 @@ TEST(Hub, ProgressAchievementIsReportedOnceOnASignedInPhone) {
   } cases[] = {{"android", true, 1}, {"android", false, 0}, {"linux", true, 0}};
   for (const Case& c : cases) {
     tvtest::TempFolder dir;
-    with_prefs(dir.path(), [](tv::Preferences& p) {
-      Set(p, keys::NewVersion, 20);
-      Set(p, keys::CharacterCreated, 1);
-      Set(p, keys::LastLevelOpened, 3 + 6);
-    });
+    returning_player(dir.path(), 3 + 6);
     Game game(dir.path(), {.platform = c.platform});
     auto& service = game.engine().add_module<tvtest::FakeGameService>();
     service.signed_in_ = c.signed_in;
@@ -161,10 +157,7 @@ TEST(Hub, ProgressAchievementIsReportedOnceOnASignedInPhone) {
 
 TEST(Hub, NamedButtonsActOnlyWhileTheirTouchAreaIsActive) {
   tvtest::TempFolder dir;
-  with_prefs(dir.path(), [](tv::Preferences& p) {
-    Set(p, keys::NewVersion, 20);
-    Set(p, keys::CharacterCreated, 1);
-  });
+  returning_player(dir.path());
   Game game(dir.path(), {});
   ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }));
   GameManager& gm = *game.hub();
@@ -215,10 +208,7 @@ TEST(Hub, ResetProgressKeepsWhatItMustAndDeletesTheSaves) {
 
 TEST(Hub, ResetUIPutsEveryScreenBack) {
   tvtest::TempFolder dir;
-  with_prefs(dir.path(), [](tv::Preferences& p) {
-    Set(p, keys::NewVersion, 20);
-    Set(p, keys::CharacterCreated, 1);
-  });
+  returning_player(dir.path());
   Game game(dir.path(), {});
   ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }));
   GameManager& gm = *game.hub();
