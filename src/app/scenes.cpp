@@ -8,10 +8,12 @@
 #include "platform/audio/audio.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/graphics.h"
+#include "platform/services/notifications.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/interface.h"
 #include "platform/ui/text_widget.h"
 #include "screens/ui_kit.h"
+#include "wardrobe/character_creator.h"
 
 namespace tolvane {
 
@@ -54,12 +56,13 @@ void add_modules(tv::Engine& engine) {
   engine.add_module<tv::Graphics>(engine);
   engine.add_module<tv::Interface>(engine);
   engine.add_module<tv::Audio>(engine);
+  engine.add_module<tv::DesktopNotifications>(engine);
 }
 
 void register_scenes(tv::Engine& engine, int level_count) {
   std::vector<tv::SceneDefinition> scenes;
   scenes.push_back({"Start", BuildStartUp, 1});
-  scenes.push_back({"CharacterCreator", nullptr, 2});
+  scenes.push_back({"CharacterCreator", BuildCharacterCreatorScene, 2});
   scenes.push_back({"Loading", BuildLoading, 1});
   for (int i = 1; i <= level_count; ++i) scenes.push_back({"level " + std::to_string(i), nullptr, 6});
   engine.scenes().set_build_list(std::move(scenes));

@@ -14,6 +14,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/screen_group.h"
 #include "screens/level_ui.h"
+#include "screens/popups_manager.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"
 
@@ -39,6 +40,7 @@ void GameManager::on_create() {
   _mm = get<MusicManager>();
   _pm = get<PlayerManager>();
   _som = get<SoundManager>();
+  _ppm = get<PopupsManager>();
   _lms = get<LevelsManager>();
 
   // Keep one hub.
@@ -138,6 +140,7 @@ void GameManager::OnLevelLoaded(int level, int buildIndex) {
   LevelLoaded = true;
   CurrentLevel = level;
   Set(e.prefs(), keys::LastLevelOpened, buildIndex);
+  if (_ppm) _ppm->CheckDailyReward();
   if (_mm) _mm->StartGameplayMusic();
 
   auto* physics = e.module<tv::PhysicsWorld>();

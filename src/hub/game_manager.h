@@ -18,6 +18,7 @@ class LevelUI;
 class LevelsManager;
 class MusicManager;
 class PlayerManager;
+class PopupsManager;
 class ShopManager;
 class SoundManager;
 
@@ -47,6 +48,7 @@ class GameManager : public tv::Component {
   MusicManager* _mm = nullptr;
   PlayerManager* _pm = nullptr;
   SoundManager* _som = nullptr;
+  PopupsManager* _ppm = nullptr;
   LevelsManager* _lms = nullptr;
 
   std::vector<std::string> Avatars, AllChestOpenedSprites;

@@ -2,6 +2,7 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
+#include "hub/back_button.h"
 #include "hub/game_manager.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
+#include "screens/popups_manager.h"
 #include "screens/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "levels/levels_manager.h"
@@ -229,6 +231,8 @@ void BuildHub(tv::Node& hub) {
   auto& gm = hub.add<GameManager>();
   hub.add<MusicManager>();
   hub.add<SoundManager>();
+  hub.add<PopupsManager>();
+  hub.add<BackButton>();
   hub.add<LevelUI>();
   hub.add<PlayerManager>();
   hub.add<ShopManager>();

@@ -158,12 +158,14 @@ class Engine {
     modules_.push_back({std::type_index(typeid(T)), std::move(owned)});
     return ref;
   }
+  // The module of type T (or derived from it); the one added last wins, so that a test or a
+  // simulated platform can stand in for a service added before it.
   template <class T>
   T* module() const {
-    for (auto& m : modules_)
-      if (m.type == std::type_index(typeid(T))) return static_cast<T*>(m.module.get());
-    for (auto& m : modules_)
-      if (auto* t = dynamic_cast<T*>(m.module.get())) return t;
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
+      if (it->type == std::type_index(typeid(T))) return static_cast<T*>(it->module.get());
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
+      if (auto* t = dynamic_cast<T*>(it->module.get())) return t;
     return nullptr;
   }
 

@@ -2,8 +2,16 @@
 
 #include "app/scenes.h"
 #include "hub/game_manager.h"
+#include "hub/preference_keys.h"
+#include "screens/popups_manager.h"
 
 namespace tvtest {
+
+void take_daily_reward_now(tv::Engine& engine) {
+  tv::Preferences& p = engine.prefs();
+  tolvane::Set(p, tolvane::keys::DaysInRow, 1);
+  tolvane::Set(p, tolvane::keys::LastOpened, std::to_string(tolvane::LocalTicksNow()));
+}
 
 namespace {
 HeadlessOptions headless_options(const GameOptions& o) {

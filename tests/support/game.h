@@ -10,6 +10,10 @@ class GameManager;
 
 namespace tvtest {
 
+// Marks today's daily reward as taken, so that no reward popup covers a level in tests that are
+// about something else.
+void take_daily_reward_now(tv::Engine& engine);
+
 struct GameOptions {
   std::string platform = "linux";
   int level_count = 30;

@@ -1,0 +1,57 @@
+#include "hub/back_button.h"
+
+#include "hub/game_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "screens/level_ui.h"
+#include "screens/popups_manager.h"
+
+namespace tolvane {
+
+void BackButton::on_create() {
+  _gm = node().get<GameManager>();
+  if (!_gm) _gm = GameManager::gm;
+}
+
+bool BackButton::popup_open() const {
+  if (!_gm || !_gm->PopupCanvas) return false;
+  for (const auto& child : _gm->PopupCanvas->children())
+    if (!child->destroying()) return true;
+  return false;
+}
+
+void BackButton::Quit() {
+  engine().flush_preferences();
+  engine().quit(0);
+}
+
+void BackButton::on_update() {
+  if (engine().platform() == "webgl" || !engine().input().button_went_down("Back") || !_gm) return;
+  PopupsManager* popups = node().get<PopupsManager>();
+  if (popup_open() && !ExitPressed) {
+    if (popups) start_routine(popups->ClosePopup());
+    return;
+  }
+  const std::string& state = _gm->LevelState;
+  if (state == "drawing") {
+    if (ExitPressed) {
+      Quit();
+      return;
+    }
+    if (!popups) {
+      tv::warning("back key: no popups on the hub to ask with; quitting");
+      Quit();
+      return;
+    }
+    ExitPressed = true;
+    start_routine(popups->ConfirmationPopup(
+        "Are you sure you want to quit the game?", "QUIT", [this] { Quit(); }, [this] { ExitPressed = false; }));
+  } else if (_gm->_lui) {
+    if (state == "shop") _gm->_lui->CloseShop();
+    else if (state == "levels") _gm->_lui->CloseLevelsMenu();
+    else if (state == "settings") _gm->_lui->CloseSettings();
+    // "credits" belongs to the settings screen, which closes its own credits once it exists.
+  }
+}
+
+}  // namespace tolvane

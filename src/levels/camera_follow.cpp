@@ -1,0 +1,78 @@
+#include "levels/camera_follow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hub/game_manager.h"
+#include "levels/area_bounds.h"
+#include "levels/level_manager.h"
+#include "platform/engine.h"
+
+namespace tolvane {
+
+float CameraFollow::WidenTo16by9(float size, float width, float height) {
+  float s169 = size * 1920.0f / 1080.0f;
+  if (height > 0 && s169 > size * width / height) return s169 * height / width;
+  return size;
+}
+
+float CameraFollow::SmoothDamp(float current, float goal, float& velocity, float smooth_time, float dt) {
+  smooth_time = std::max(0.0001f, smooth_time);
+  float omega = 2.0f / smooth_time;
+  float x = omega * dt;
+  float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - goal;
+  float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * e;
+  float out = goal + (change + temp) * e;
+  // Never overshoot the goal.
+  if ((goal - current > 0) == (out > goal)) {
+    out = goal;
+    velocity = dt > 0 ? (out - goal) / dt : 0;
+  }
+  return out;
+}
+
+void CameraFollow::on_start() {
+  if (tv::Node* n = engine().find_by_tag("LevelManager")) {
+    _lm = n->get<LevelManager>();
+    _ab = n->get<AreaBounds>();
+  }
+  if (!cam) cam = get<tv::Camera>();
+  if (target) m_LastTargetPosition = tv::Vec3(target->position(), target->z());
+  if (cam) {
+    tv::Vec2 out = cam->output_size();
+    cam->orthographic_size = WidenTo16by9(cam->orthographic_size, out.x, out.y);
+  }
+}
+
+void CameraFollow::on_update() {
+  if (!target || !_lm || !_lm->CameraFollow) return;
+  tv::Node& me = node();
+  if (_ab && !_ab->CheckIfInBounds(me.position())) return;
+  float dt = engine().clock().delta();
+  tv::Vec2 t = target->position();
+  float dx = t.x - m_LastTargetPosition.x;
+  if (std::fabs(dx) > lookAheadMoveThreshold) {
+    m_LookAheadPos = {lookAheadFactorOriginal * (dx > 0 ? 1.0f : -1.0f), 0, 0};
+  } else {
+    float len = std::fabs(m_LookAheadPos.x);
+    float step = dt * lookAheadReturnSpeed;
+    m_LookAheadPos.x = len <= step ? 0 : m_LookAheadPos.x - step * (m_LookAheadPos.x > 0 ? 1 : -1);
+  }
+  tv::Vec2 goal;
+  if (lookAheadFactorOriginal > 0) {
+    goal = {t.x + m_LookAheadPos.x, t.y + m_LookAheadPos.y};
+  } else {
+    float gx = _lm->FinalLevel ? me.position().x : t.x + lookAheadFactor;
+    goal = {gx + Offset.x, t.y + Offset.y};
+  }
+  tv::Vec2 p = me.position();
+  p.x = SmoothDamp(p.x, goal.x, m_CurrentVelocity.x, damping, dt);
+  p.y = SmoothDamp(p.y, goal.y, m_CurrentVelocity.y, damping, dt);
+  if (_lm->FinalLevel && lookAheadFactorOriginal <= 0) p.x = me.position().x;
+  me.set_position(p);
+  m_LastTargetPosition = tv::Vec3(t, target->z());
+}
+
+}  // namespace tolvane

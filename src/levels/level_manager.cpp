@@ -1,0 +1,160 @@
+#include "levels/level_manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "drawing/drawing.h"
+#include "hub/game_manager.h"
+#include "levels/levels_manager.h"
+#include "platform/engine.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
+#include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
+#include "wardrobe/catalogues.h"
+#include "wardrobe/player_manager.h"
+#include "wardrobe/shop_manager.h"
+
+namespace tolvane {
+
+std::function<int(const tv::Node&)> LevelManager::MaterialAwardOf;
+std::function<std::string(const tv::Node&)> LevelManager::ColorToUnlockOf;
+
+namespace {
+// The integer after `prefix` in a node's name; -1 when there is none.
+int index_after(const std::string& name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
+  const char* digits = name.c_str() + prefix.size();
+  if (*digits < '0' || *digits > '9') return -1;
+  return std::atoi(digits);
+}
+}  // namespace
+
+void LevelManager::on_create() {
+  // Without a hub (a level opened on its own) there is no progress to tie to: the level still
+  // shows and can be drawn in, nothing is saved.
+  _gm = GameManager::gm;
+  if (_gm) _gm->LevelState = "loaded";
+  if (tv::Node* n = engine().find_by_tag("MainCamera")) LevelCam = n->get<tv::Camera>();
+  if (tv::Node* n = engine().find_by_tag("Drawing")) Drawing = n->get<tolvane::Drawing>();
+  if (_gm) {
+    if (_gm->CompletedCanvas) DropHolder = _gm->CompletedCanvas->find("LeftSide/AccessoriesDrop/Drop");
+    _lms = _gm->_lms;
+  }
+  if (_lms) _lms->CurrentDrawingLines = [this] { return LevelLines; };
+  ManagePickedUpMaterials();
+  ManagePickedUpColors();
+  start_routine(SetUpAtEndOfFrame());
+}
+
+void LevelManager::on_destroy() {
+  if (_lms) _lms->CurrentDrawingLines = nullptr;
+}
+
+tv::Routine LevelManager::SetUpAtEndOfFrame() {
+  co_await tv::end_of_frame();
+  LoadLevelInfo();
+  if (_gm && _gm->_lui) _gm->_lui->Draw();
+  RefreshMaterialText();
+  if (Drawing) Drawing->RefreshButtonVisual();
+}
+
+Level* LevelManager::current_level() const {
+  if (!_gm || !_lms) return nullptr;
+  int i = _gm->CurrentLevel;
+  if (i < 0 || i >= static_cast<int>(_lms->AllLevels.size())) return nullptr;
+  return &_lms->AllLevels[static_cast<size_t>(i)];
+}
+
+void LevelManager::ManagePickedUpMaterials() {
+  std::vector<tv::Node*> pickups = engine().find_all_by_tag("MaterialPickup");
+  Level* level = current_level();
+  if (!level) return;
+  if (level->MaterialInfo.empty()) level->MaterialInfo.assign(pickups.size(), false);
+  for (tv::Node* p : pickups) {
+    int index = index_after(p->name(), "MaterialPickup");
+    if (index < 0 || index >= static_cast<int>(level->MaterialInfo.size())) continue;
+    if (!level->MaterialInfo[static_cast<size_t>(index)]) continue;
+    MaterialAmount += MaterialAwardOf ? MaterialAwardOf(*p) : 0;
+    engine().destroy(*p);
+  }
+}
+
+void LevelManager::ManagePickedUpColors() {
+  std::vector<tv::Node*> pickups = engine().find_all_by_tag("ColorPickup");
+  if (pickups.empty() || !_gm || !_gm->_sm) return;
+  ShopManager& shop = *_gm->_sm;
+  if (shop.ColorsData.empty()) shop.LoadColors();
+  int owned_here = 0;
+  for (tv::Node* p : pickups) {
+    int c = ColorToUnlockOf ? Colors::GetColorIndexByName(ColorToUnlockOf(*p)) : -1;
+    if (c < 0 || c >= static_cast<int>(shop.ColorsData.size()) || !shop.ColorsData[static_cast<size_t>(c)]) continue;
+    ++owned_here;
+    engine().destroy(*p);
+  }
+  // Each owned colour's pickup counts once toward the level's pickups: the count is raised to what
+  // the remembered pickups add up to, never beyond, so replays do not inflate it.
+  if (Level* level = current_level()) {
+    int materials = static_cast<int>(std::count(level->MaterialInfo.begin(), level->MaterialInfo.end(), true));
+    level->ConfirmedPickups = std::max(level->ConfirmedPickups, materials + owned_here);
+  }
+}
+
+void LevelManager::LoadLevelInfo() {
+  Level* level = current_level();
+  if (!level) {
+    if (Drawing) Drawing->DistanceLimit = MaterialAmount;
+    return;
+  }
+  MaterialAmount += level->DefaultMaterial;
+  if (Drawing) Drawing->DistanceLimit = MaterialAmount;
+  Scooter = level->Scooter;
+  Star1Threshold = level->Star1Threshold;
+  Star2Threshold = level->Star2Threshold;
+  Star3Threshold = level->Star3Threshold;
+  Boost = level->Boost;
+  LoadLines();
+}
+
+void LevelManager::LoadLines() {
+  Level* level = current_level();
+  if (!Drawing || !level) return;
+  tolvane::Drawing& d = *Drawing;
+  // The saved list is read from a copy: RefreshLine appends each line's record to LevelLines.
+  std::vector<Line> saved = level->LevelLines;
+  for (const Line& l : saved) {
+    if (!l.LinePositions || l.LinePositions->size() < 2) continue;
+    d.pointsList.clear();
+    for (tv::Vec2 p : *l.LinePositions) {
+      d.pointsList.push_back(p);
+      d.line->add_position(p);
+    }
+    d.TotalDistance += l.Distance;
+    d.CurrentLine->set_name(d.CurrentLine->name() + std::to_string(d.TotalDistance - d.LastDistance));
+    d.LastDistance = d.TotalDistance;
+    d.activeList.push_back(d.CurrentLine);
+    for (tv::Node* n : d.inactiveList) engine().destroy(*n);
+    d.inactiveList.clear();
+    d.AddCollider();
+    d.RefreshLine();
+  }
+}
+
+std::vector<int> LevelManager::GetSelectedAccessories() const {
+  std::vector<int> out;
+  if (!_gm || !_gm->_pm) return out;
+  const std::vector<bool>& flags = _gm->_pm->PlayerAccessories;
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (flags[i]) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+void LevelManager::RefreshMaterialText() const {
+  if (!_gm || !_gm->MaterialText) return;
+  int spent = Drawing ? Drawing->TotalDistance : 0;
+  int left = MaterialAmount - spent;
+  _gm->MaterialText->text = left >= 0 && MaterialAmount != 0 ? std::to_string(left) : "0";
+}
+
+}  // namespace tolvane

@@ -1,0 +1,63 @@
+#pragma once
+// The level controller: one in every level scene. It ties the scene to the hub and to the level's
+// catalogue entry, applies pickups collected in earlier attempts, and at the end of the first frame
+// loads the level's design values and rebuilds the saved drawing.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hub/save_files.h"
+#include "platform/component.h"
+#include "platform/routine.h"
+
+namespace tv {
+class Camera;
+class Node;
+}  // namespace tv
+
+namespace tolvane {
+
+class Drawing;
+class GameManager;
+class LevelsManager;
+struct Level;
+
+class LevelManager : public tv::Component {
+ public:
+  bool CameraFollow = false;
+  bool FinalLevel = false;
+  GameManager* _gm = nullptr;
+  LevelsManager* _lms = nullptr;
+  tv::Camera* LevelCam = nullptr;
+  tolvane::Drawing* Drawing = nullptr;
+  int Score = 0;
+  int MaterialAmount = 0;
+  float StartTime = 0;
+  std::vector<Line> LevelLines;
+  std::string Scooter;
+  int Star1Threshold = 0, Star2Threshold = 0, Star3Threshold = 0;
+  float Boost = 0;
+  tv::Node* Character = nullptr;
+  tv::Node* ScooterObject = nullptr;
+  tv::Node* DropHolder = nullptr;
+  // What a pickup node awards and which colour it unlocks: set by the pickups' own code.
+  static std::function<int(const tv::Node&)> MaterialAwardOf;
+  static std::function<std::string(const tv::Node&)> ColorToUnlockOf;
+
+  void on_create() override;
+  void on_destroy() override;
+
+  void ManagePickedUpMaterials();
+  void ManagePickedUpColors();
+  void LoadLevelInfo();
+  void LoadLines();
+  std::vector<int> GetSelectedAccessories() const;
+  // Writes MaterialAmount − TotalDistance into the hub's material counter.
+  void RefreshMaterialText() const;
+
+ private:
+  Level* current_level() const;
+  tv::Routine SetUpAtEndOfFrame();
+};
+
+}  // namespace tolvane

@@ -1,0 +1,177 @@
+#include "levels/level_scene.h"
+
+#include <fmt/format.h>
+
+#include "drawing/drawing.h"
+#include "levels/area_bounds.h"
+#include "levels/camera_follow.h"
+#include "levels/level_manager.h"
+#include "levels/target_arrow.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/layers.h"
+#include "platform/physics/polygon_collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/polygon_renderer.h"
+#include "platform/render/sprite_renderer.h"
+#include "screens/ui_kit.h"
+
+namespace tolvane {
+
+namespace {
+
+// Shows why a level could not be opened, then goes back.
+class LevelErrorScreen : public tv::Component {
+ public:
+  float Seconds = 4;
+  int ReturnTo = 0;
+  void on_start() override { start_routine(GoBack()); }
+
+ private:
+  tv::Routine GoBack() {
+    co_await tv::wait_real_seconds(Seconds);
+    engine().scenes().load(ReturnTo);
+  }
+};
+
+void BuildError(tv::Scene& scene, const std::string& error) {
+  using namespace ui;
+  tv::Node& canvas = Screen(scene.root(), "LevelError", 300);
+  AddImage(Fill(canvas, "Background"), "", {0.36f, 0.62f, 0.93f, 1});
+  tv::Node& panel = Panel(canvas, "Panel", {{0.5f, 0.5f}, {0, 0}, {1500, 520}});
+  Label(panel, "Title", {{0.5f, 1}, {0, -90}, {1400, 110}}, "THIS LEVEL CANNOT BE OPENED", 64, palette::kRed);
+  Label(panel, "Reason", {{0.5f, 0.5f}, {0, -10}, {1400, 180}}, error, 40);
+  Label(panel, "Back", {{0.5f, 0}, {0, 80}, {1400, 70}}, "Going back...", 36, palette::kMuted);
+  canvas.add<LevelErrorScreen>();
+}
+
+tv::Node& AddSprite(tv::Node& parent, std::string name, std::string sprite, tv::Vec2 position, float scale,
+                    std::string layer, int order, tv::Color color = {1, 1, 1, 1}) {
+  tv::Node& n = parent.add_child(std::move(name));
+  n.set_local_position(position);
+  n.set_local_scale({scale, scale});
+  auto& r = n.add<tv::SpriteRenderer>();
+  r.sprite = std::move(sprite);
+  r.sorting_layer = std::move(layer);
+  r.order_in_layer = order;
+  r.color = color;
+  return n;
+}
+
+std::vector<tv::Vec2> RectPoints(const LevelRect& r) {
+  return {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+}
+
+}  // namespace
+
+void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
+  tv::Node& root = scene.root();
+
+  // The camera first: everything else may ask for the main camera at creation.
+  tv::Node& camera_node = root.add_child("Main Camera");
+  camera_node.set_tag("MainCamera");
+  camera_node.set_position(level.camera_position);
+  camera_node.set_z(-10);
+  auto& camera = camera_node.add<tv::Camera>();
+  camera.orthographic_size = level.camera_size;
+  camera.background = level.sky;
+  camera_node.add<CameraFollow>();
+
+  tv::Node& background = root.add_child("Background");
+  int order = 0;
+  for (const SceneryPiece& s : level.scenery)
+    AddSprite(background, s.sprite, s.sprite, s.position, s.scale, "Background", order++, s.color);
+
+  tv::Node& start = root.add_child("Start");
+  start.set_tag("Start");
+  auto& zone = start.add<AreaBounds>();
+  zone.X1Y1 = level.no_draw_zone.min;
+  zone.X2Y2 = level.no_draw_zone.max;
+  // The zone is shown so that the player sees where drawing is refused.
+  auto& zone_look = start.add<tv::PolygonRenderer>();
+  zone_look.set_points(RectPoints(level.no_draw_zone));
+  zone_look.fill_color = {1, 1, 1, 0.28f};
+  zone_look.outline_color = {1, 1, 1, 0.75f};
+  zone_look.outline_width = 0.05f;
+  zone_look.sorting_layer = "Default";
+
+  tv::Node& spawn = root.add_child("SpawnPoint");
+  spawn.set_position(level.spawn);
+
+  tv::Node& finish = root.add_child("Finish");
+  finish.set_tag("Finish");
+  finish.set_position(level.finish);
+  auto& trigger = finish.add<tv::BoxCollider>(tv::Vec2{1.4f, 1.4f});
+  trigger.set_trigger(true);
+  tv::Node& closed = AddSprite(finish, "ChestClosed", fmt::format("ChestClosed_{}", level.chest), {0, 0}, 1,
+                               "Default", 10);
+  closed.get<tv::SpriteRenderer>()->size = {1.4f, 1.2f};
+  tv::Node& opened = AddSprite(finish, "ChestOpened", fmt::format("ChestOpened_{}", level.chest), {0, 0}, 1,
+                               "Default", 10);
+  opened.get<tv::SpriteRenderer>()->size = {1.4f, 1.2f};
+  opened.set_active(false);
+
+  // Shown only while riding with the chest off screen.
+  tv::Node& arrow = AddSprite(root, "TargetArrow", "Arrow", {}, 1, "Effects", 0);
+  arrow.get<tv::SpriteRenderer>()->size = {0.8f, 0.8f};
+  arrow.get<tv::SpriteRenderer>()->set_enabled(false);
+  arrow.add<TargetArrow>();
+
+  tv::Node& ground = root.add_child("Ground");
+  for (size_t i = 0; i < level.ground.size(); ++i) {
+    const GroundPiece& g = level.ground[i];
+    tv::Node& n = ground.add_child(fmt::format("Ground{}", i));
+    n.set_layer(tv::kLayerCollidable);
+    auto& look = n.add<tv::PolygonRenderer>();
+    look.set_points(g.points);
+    look.fill_color = g.fill;
+    look.outline_color = g.outline;
+    look.outline_width = 0.14f;
+    look.sorting_layer = "Ground";
+    n.add<tv::PolygonCollider>().set_path(0, g.points);
+  }
+
+  tv::Node& drawing_node = root.add_child("Drawing");
+  drawing_node.set_tag("Drawing");
+  auto& drawing = drawing_node.add<Drawing>();
+  drawing.Gap = level.drawing.gap;
+  drawing.Width = level.drawing.width;
+  drawing.ENABLE_DRAWING = level.drawing.enabled;
+  drawing.StartColor = level.drawing.start_color;
+  drawing.EndColor = level.drawing.end_color;
+
+  // Last: at creation it looks up the drawing, the camera and the pickups, which must be live.
+  tv::Node& manager = root.add_child("LevelManager");
+  manager.set_tag("LevelManager");
+  auto& play_area = manager.add<AreaBounds>();
+  play_area.X1Y1 = level.play_area.min;
+  play_area.X2Y2 = level.play_area.max;
+  manager.add<LevelManager>();
+
+  ui::Screen(root, "OverlayCanvas", 5);
+}
+
+void BuildLevelSceneFromFile(tv::Scene& scene, const std::filesystem::path& file) {
+  std::string error;
+  std::optional<LevelFile> level = LoadLevelFile(file, error);
+  if (!level) {
+    tv::warning(error);
+    BuildError(scene, error);
+    return;
+  }
+  BuildLevelNodes(scene, *level);
+}
+
+void BuildLevelScene(tv::Scene& scene, int level_number) {
+  BuildLevelSceneFromFile(scene, LevelFilePath(level_number));
+}
+
+std::vector<tv::SceneDefinition> LevelSceneDefinitions(int count) {
+  std::vector<tv::SceneDefinition> out;
+  for (int i = 1; i <= count; ++i)
+    out.push_back({"level " + std::to_string(i), [i](tv::Scene& s) { BuildLevelScene(s, i); }, 6});
+  return out;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,477 @@
+#include "screens/popups_manager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include "audio/sound_manager.h"
+#include "hub/game_manager.h"
+#include "hub/preference_keys.h"
+#include "platform/log.h"
+#include "platform/services/notifications.h"
+#include "platform/services/open_url.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_widget.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
+#include "screens/ui_kit.h"
+#include "wardrobe/catalogues.h"
+#include "wardrobe/shop_manager.h"
+
+namespace tolvane {
+
+namespace {
+
+// Days from 1 January of the year 1 to 1 January 1970.
+constexpr long long kDaysToUnixEpoch = 719162;
+constexpr long long kTicksPerSecond = 10'000'000LL;
+
+constexpr float kPanelWidth = 1000, kPanelHeight = 640;
+
+struct Wording {
+  const char* title;
+  const char* body;
+  const char* button;
+  const char* icon;
+  tv::Color color;
+};
+
+// The parts every popup shares: backdrop, panel "Placeholder", title, and the round "Close".
+tv::Node& Frame(tv::Node& root, const char* title, float height = kPanelHeight) {
+  root.add<tv::CanvasGroup>();
+  ui::Backdrop(root);
+  tv::Node& panel = ui::Panel(root, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {kPanelWidth, height}});
+  ui::Label(panel, "Title", {{0.5f, 1}, {0, -85}, {kPanelWidth - 200, 90}}, title, 64);
+  ui::MakeButton(panel, "Close", {{1, 1}, {-20, -20}, {110, 110}}, {"RoundButton", ui::palette::kRed, "IconClose", "", "", 40});
+  return panel;
+}
+
+tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height = 170) {
+  // `y` is the top edge, so that longer texts grow downwards, away from the title.
+  tv::Node& n = ui::Label(panel, name, {{0.5f, 1}, {0, y}, {kPanelWidth - 140, height}, {0.5f, 1}}, std::move(text), 40,
+                          ui::palette::kMuted);
+  return n;
+}
+
+tv::Node& FunctionButton(tv::Node& panel, const Wording& w, std::string label_name = "Label") {
+  ui::ButtonSpec look{"Pill", w.color, w.icon, "", w.button, 44};
+  tv::Node& b = ui::MakeButton(panel, "FunctionButton", {{0.5f, 0}, {0, 110}, {460, 120}}, look);
+  if (label_name != "Label")
+    if (tv::Node* label = b.find_child("Label")) label->set_name(std::move(label_name));
+  return b;
+}
+
+// Opens with a short pop; the bool "Close" leads to "PopupClose", which shrinks and fades it out.
+// Both play in real time, so popups work while the game is paused.
+void AddPopupAnimator(tv::Node& root) {
+  auto c = std::make_shared<tv::AnimatorController>();
+  c->add_bool("Close");
+  auto& layer = c->add_layer("Base");
+  layer.add_state("Open", tv::AnimationClip{0.25f}
+                              .alpha("", 0, 0)
+                              .alpha("", 0.2f, 1, tv::Ease::Out)
+                              .scale("Placeholder", 0, 0.85f)
+                              .scale("Placeholder", 0.25f, 1.0f, tv::Ease::Out));
+  layer.add_state("PopupClose", tv::AnimationClip{0.2f}
+                                    .alpha("", 0, 1)
+                                    .alpha("", 0.2f, 0, tv::Ease::In)
+                                    .scale("Placeholder", 0, 1.0f)
+                                    .scale("Placeholder", 0.2f, 0.85f, tv::Ease::In));
+  layer.add_transition("Open", "PopupClose").when("Close");
+  auto& animator = root.add<tv::Animator>(c);
+  animator.update_mode = tv::Animator::UpdateMode::RealTime;
+}
+
+void BuildRate(tv::Node& root) {
+  tv::Node& panel = Frame(root, "Enjoying Tolvane?");
+  Body(panel, "Text", "A quick rating helps us build more levels. It only takes a moment!", -170);
+  FunctionButton(panel, {"", "", "RATE", "IconStar", ui::palette::kGold});
+}
+
+void BuildShare(tv::Node& root) {
+  tv::Node& panel = Frame(root, "Share the fun");
+  Body(panel, "Text", "Show your friends your best rides and dare them to beat you!", -170);
+  FunctionButton(panel, {"", "", "SHARE", "IconShare", ui::palette::kBlue});
+}
+
+void BuildSocial(tv::Node& root) {
+  tv::Node& panel = Frame(root, "Follow us");
+  Body(panel, "Text", "New levels, sneak peeks and more. Come and say hello!", -150, 110);
+  tv::Node& middle = ui::Box(panel, "Middle", {{0.5f, 0.5f}, {0, 10}, {kPanelWidth - 160, 150}});
+  struct Network {
+    const char* name;
+    const char* icon;
+    const char* label;
+    tv::Color color;
+  };
+  const Network networks[] = {{"Instagram", "IconHeart", "PHOTOS", ui::palette::kPurple},
+                              {"Twitter", "IconShare", "NEWS", ui::palette::kBlue},
+                              {"Facebook", "IconStar", "PAGE", ui::palette::kGreen},
+                              {"Youtube", "IconPlay", "VIDEOS", ui::palette::kRed}};
+  for (int i = 0; i < 4; ++i) {
+    float x = (static_cast<float>(i) - 1.5f) * 200;
+    ui::MakeButton(middle, networks[i].name, {{0.5f, 0.5f}, {x, 20}, {120, 120}},
+                   {"RoundButton", networks[i].color, networks[i].icon, "", networks[i].label, 40});
+  }
+  FunctionButton(panel, {"", "", "DONE", "IconCheck", ui::palette::kGreen});
+}
+
+void BuildInfo(tv::Node& root) {
+  tv::Node& panel = Frame(root, "Good to know", 520);
+  Body(panel, "Info", "", -150, 260);
+}
+
+void BuildMobile(tv::Node& root) {
+  tv::Node& panel = Frame(root, "Take Tolvane along");
+  Body(panel, "Text", "Tolvane is on phones and tablets too. Ride anywhere, any time!", -170);
+  tv::Node& buttons = ui::Box(panel, "Buttons", {{0.5f, 0}, {0, 140}, {kPanelWidth - 100, 130}});
+  ui::MakeButton(buttons, "GooglePlay", {{0.5f, 0.5f}, {-220, 0}, {400, 120}},
+                 {"Pill", ui::palette::kGreen, "IconPlay", "", "ANDROID", 42});
+  ui::MakeButton(buttons, "AppStore", {{0.5f, 0.5f}, {220, 0}, {400, 120}},
+                 {"Pill", ui::palette::kBlue, "IconPlay", "", "IOS", 42});
+}
+
+void BuildDaily(tv::Node& root) {
+  tv::Node& panel = Frame(root, "Daily reward!", 700);
+  Body(panel, "Text", "A new color for your rider! Come back tomorrow for the next one.", -150, 90);
+  tv::Node& middle = ui::Box(panel, "Middle", {{0.5f, 0.5f}, {0, -15}, {kPanelWidth - 100, 220}});
+  for (int day = 1; day <= 5; ++day) {
+    float x = (static_cast<float>(day) - 3) * 175;
+    tv::Node& entry = ui::Panel(middle, fmt::format("Day{}", day), {{0.5f, 0.5f}, {x, 0}, {155, 210}},
+                                {0.93f, 0.95f, 0.98f, 1});
+    ui::Label(entry, "DayText", {{0.5f, 1}, {0, -32}, {150, 50}}, fmt::format("Day {}", day), 34);
+    tv::Node& swatch = ui::Box(entry, "ColorIcon", {{0.5f, 0.5f}, {0, -20}, {100, 100}});
+    ui::AddImage(swatch, "Circle");
+    tv::Node& locked = ui::Box(entry, "Locked", {{0.5f, 0.5f}, {0, -20}, {100, 100}});
+    ui::AddImage(locked, "Circle", {0.2f, 0.22f, 0.3f, 0.55f});
+    tv::Node& lock_icon = ui::Box(locked, "LockIcon", {{0.5f, 0.5f}, {0, 0}, {56, 56}});
+    ui::AddImage(lock_icon, "IconLock");
+    locked.set_active(false);
+    tv::Node& check = ui::Box(entry, "Checkmark", {{0.5f, 0.5f}, {0, -20}, {100, 100}});
+    ui::AddImage(check, "Circle", ui::palette::kGreen);
+    tv::Node& check_icon = ui::Box(check, "CheckIcon", {{0.5f, 0.5f}, {0, 0}, {60, 60}});
+    ui::AddImage(check_icon, "IconCheck");
+    check.set_active(false);
+  }
+  tv::Node& share = FunctionButton(panel, {"", "", "SHARE", "IconShare", ui::palette::kBlue});
+  // Greys the button out when there is no one to share with.
+  tv::Node& overlay = ui::Fill(share, "Overlay");
+  ui::AddImage(overlay, "Pill", {1, 1, 1, 0.6f}, true);
+}
+
+void BuildConfirmation(tv::Node& root) {
+  tv::Node& panel = Frame(root, "Please confirm", 560);
+  Body(panel, "Info", "", -150, 220);
+  FunctionButton(panel, {"", "", "OK", "", ui::palette::kRed}, "Function");
+}
+
+tv::TextWidget* TextOf(tv::Node* n) { return n ? n->get<tv::TextWidget>() : nullptr; }
+
+}  // namespace
+
+long long LocalTicksNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  long long local_seconds = static_cast<long long>(now) + local.tm_gmtoff;
+  return (kDaysToUnixEpoch * 86400 + local_seconds) * kTicksPerSecond;
+}
+
+tv::Template PopupTemplate(std::string_view type) {
+  static const std::map<std::string_view, void (*)(tv::Node&)> kBuilders = {
+      {"rate", BuildRate},     {"share", BuildShare}, {"social", BuildSocial},
+      {"info", BuildInfo},     {"mobile", BuildMobile}, {"daily", BuildDaily},
+      {"confirmation", BuildConfirmation}};
+  auto it = kBuilders.find(type);
+  if (it == kBuilders.end()) return {};
+  auto build = it->second;
+  return [build](tv::Node& root) {
+    root.add<tv::RectTransform>().stretch();
+    build(root);
+    AddPopupAnimator(root);
+  };
+}
+
+void PopupsManager::on_create() {
+  _gm = node().get<GameManager>();
+  if (!_gm) _gm = GameManager::gm;
+  for (const char* kind : {"rate", "share", "social", "info", "mobile", "daily", "confirmation"})
+    Templates[kind] = PopupTemplate(kind);
+  if (!OpenLink)
+    OpenLink = [](std::string_view address) {
+      static tv::DesktopUrlOpener opener;
+      opener.open(address);
+    };
+}
+
+void PopupsManager::on_update() {
+  // A popup removed some other way than by ClosePopup (its canvas went) must not hold up the queue.
+  if (popup_open_ && !closing_ && !CurrentPopup) {
+    popup_open_ = false;
+    ++CurrentPopupTurn;
+  }
+}
+
+bool PopupsManager::PopupShown() const { return popup_open_ && !closing_ && CurrentPopup; }
+
+void PopupsManager::click_sound() const {
+  if (_gm && _gm->_som) _gm->_som->PlayUISfx();
+}
+
+void PopupsManager::close_current() { start_routine(ClosePopup()); }
+
+bool PopupsManager::shows(std::string_view type) const {
+  const tv::Preferences& prefs = engine().prefs();
+  if (type == "rate") return Get(prefs, keys::rate) == 0;
+  if (type == "share") return _gm && _gm->FacebookConnected;
+  if (type == "social") return Get(prefs, keys::social) == 0;
+  return Templates.contains(type);
+}
+
+tv::Routine PopupsManager::SpawnPopup(std::string type, std::string infoText, std::string functionButtonText,
+                                      float delay) {
+  return Serve(std::move(type), std::move(infoText), std::move(functionButtonText), delay, nullptr);
+}
+
+tv::Routine PopupsManager::Serve(std::string type, std::string infoText, std::string functionButtonText, float delay,
+                                 std::shared_ptr<Request> request) {
+  if (delay > 0) co_await tv::wait_seconds(delay);
+  const int turn = AvailablePopupTurn++;
+  if (CurrentPopupTurn < turn) co_await tv::wait_until([this, turn] { return CurrentPopupTurn >= turn; });
+
+  auto found = Templates.find(type);
+  if (!_gm || !_gm->PopupCanvas || found == Templates.end() || !found->second || !shows(type)) {
+    if (found == Templates.end()) tv::warningf("popups: no popup of the kind \"{}\"", type);
+    ++CurrentPopupTurn;
+    if (request) request->served = true;
+    co_return;
+  }
+  tv::Node& popup = engine().instantiate(found->second, _gm->PopupCanvas, {}, 0, type + "Popup");
+  CurrentPopup = tv::Weak<tv::Node>(&popup);
+  popup_open_ = true;
+  closing_ = false;
+  ConfirmationResult.clear();
+  if (tv::TextWidget* info = TextOf(popup.find("Placeholder/Info"))) info->text = infoText;
+  if (tv::TextWidget* label = TextOf(popup.find("Placeholder/FunctionButton/Function")))
+    label->text = functionButtonText;
+  if (type == "daily") build_daily(popup);
+  attach(popup, type);
+  if (request) {
+    request->popup = tv::Weak<tv::Node>(&popup);
+    request->served = true;
+  }
+}
+
+void PopupsManager::attach(tv::Node& popup, const std::string& type) {
+  auto on = [&popup](const char* path, std::function<void()> action) {
+    tv::Node* n = popup.find(path);
+    tv::Button* b = n ? ui::ButtonOf(*n) : nullptr;
+    if (b) b->on_click.connect(std::move(action));
+  };
+  tv::Preferences* prefs = &engine().prefs();
+  if (type == "rate") {
+    on("Placeholder/FunctionButton", [this, prefs] {
+      Set(*prefs, keys::rate, 1);
+      if (_gm && OpenLink) OpenLink(_gm->AppLink);
+      close_current();
+    });
+  } else if (type == "share") {
+    on("Placeholder/FunctionButton", [this] {
+      if (Share) Share();
+      else tv::info("popups: sharing is not available in this build");
+      close_current();
+    });
+  } else if (type == "social") {
+    on("Placeholder/FunctionButton", [this, prefs] {
+      click_sound();
+      Set(*prefs, keys::social, 1);
+      close_current();
+    });
+    for (const char* network : {"Instagram", "Twitter", "Facebook", "Youtube"}) {
+      std::string key = "social_link_" + std::string(network);
+      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+      on(("Placeholder/Middle/" + std::string(network)).c_str(), [this, key] {
+        click_sound();
+        if (OpenLink) OpenLink(engine().settings().get(key));
+      });
+    }
+  } else if (type == "mobile") {
+    on("Placeholder/Buttons/GooglePlay", [this] {
+      if (_gm && OpenLink) OpenLink(_gm->AndroidAppLink);
+    });
+    on("Placeholder/Buttons/AppStore", [this] {
+      if (_gm && OpenLink) OpenLink(_gm->iOSAppLink);
+    });
+    on("Placeholder/Close", [prefs] { Set(*prefs, keys::mobileAd, Get(*prefs, keys::mobileAd) + 1); });
+  } else if (type == "daily") {
+    on("Placeholder/FunctionButton", [this] {
+      if (_gm && _gm->FacebookConnected && ShareDailyReward) ShareDailyReward();
+    });
+  } else if (type == "confirmation") {
+    on("Placeholder/FunctionButton", [this] { ConfirmationResult = "confirmed"; });
+    on("Placeholder/Close", [this] { ConfirmationResult = "canceled"; });
+    return;
+  }
+  on("Placeholder/Close", [this] { close_current(); });
+}
+
+void PopupsManager::build_daily(tv::Node& popup) {
+  const int today = Get(engine().prefs(), keys::DaysInRow);
+  tv::Node* middle = popup.find("Placeholder/Middle");
+  if (middle) {
+    for (size_t i = 0; i < middle->child_count(); ++i) {
+      tv::Node& entry = middle->child(i);
+      const std::string& name = entry.name();
+      int day = 0;
+      if (name.rfind("Day", 0) != 0 ||
+          std::from_chars(name.data() + 3, name.data() + name.size(), day).ec != std::errc{})
+        continue;
+      std::string color_name = i < _gm->DailyRewardColors.size() ? _gm->DailyRewardColors[i] : std::string();
+      tv::Node* icon = entry.find_child("ColorIcon");
+      if (icon)
+        if (auto* image = icon->get<tv::ImageWidget>()) image->color = Colors::GetColor(color_name).to_color();
+      if (tv::Node* locked = entry.find_child("Locked")) locked->set_active(today < day);
+      if (tv::Node* check = entry.find_child("Checkmark")) check->set_active(day < today);
+      if (day < today && icon) icon->set_active(false);
+      if (day == today) {
+        // Today's entry stands out.
+        if (auto* face = entry.get<tv::ImageWidget>()) face->color = {1.0f, 0.93f, 0.62f, 1};
+        grant_color(color_name);
+      }
+    }
+  }
+  if (tv::Node* overlay = popup.find("Placeholder/FunctionButton/Overlay"))
+    overlay->set_active(!(_gm && _gm->FacebookConnected));
+}
+
+void PopupsManager::grant_color(const std::string& colorName) {
+  ShopManager* shop = _gm ? _gm->_sm : nullptr;
+  if (!shop) {
+    tv::warning("popups: no shop on the hub; the daily color is not granted");
+    return;
+  }
+  if (shop->ColorsData.empty()) shop->LoadColors();
+  int index = Colors::GetColorIndexByName(colorName);
+  if (index < 0 || static_cast<size_t>(index) >= shop->ColorsData.size()) {
+    tv::warningf("popups: the daily color \"{}\" is not in the catalogue", colorName);
+    return;
+  }
+  shop->ColorsData[static_cast<size_t>(index)] = true;
+  if (_gm->_lui) _gm->_lui->Badge(true);
+  shop->SaveColors();
+}
+
+tv::Routine PopupsManager::ClosePopup() {
+  tv::Node* popup = CurrentPopup.get();
+  if (!popup || closing_) co_return;
+  closing_ = true;
+  tv::Weak<tv::Animator> animator(popup->get<tv::Animator>());
+  if (animator) {
+    animator->set_bool("Close", true);
+    click_sound();
+    auto closing = [animator] { return !animator || animator->is_in_state("PopupClose"); };
+    co_await tv::wait_until(closing);
+    auto played = [animator] { return !animator || animator->normalized_time() >= 1; };
+    co_await tv::wait_until(played);
+  }
+  if (tv::Node* still = CurrentPopup.get()) engine().destroy(*still);
+  CurrentPopup.reset();
+  closing_ = false;
+  if (popup_open_) {
+    popup_open_ = false;
+    ++CurrentPopupTurn;
+  }
+}
+
+tv::Routine PopupsManager::ConfirmationPopup(std::string infoText, std::string functionButtonText,
+                                             ConfirmationAction ifConfirms, ConfirmationAction ifCancels) {
+  auto request = std::make_shared<Request>();
+  start_routine(Serve("confirmation", std::move(infoText), std::move(functionButtonText), 0, request));
+  // Closed any other way (the back key starts the closing) counts as cancelled.
+  auto closed = [this, request] {
+    return !request->popup || (closing_ && CurrentPopup == request->popup.get());
+  };
+  auto answered = [this, request, closed] { return request->served && (!ConfirmationResult.empty() || closed()); };
+  if (!answered()) co_await tv::wait_until(answered);
+  std::string result = closed() ? std::string("canceled") : ConfirmationResult;
+  if (result == "confirmed") {
+    if (ifConfirms) ifConfirms();
+  } else {
+    if (ifCancels) ifCancels();
+    if (!closed()) start_routine(ClosePopup());
+  }
+  ConfirmationResult.clear();
+}
+
+void PopupsManager::CheckDailyReward() {
+  tv::Preferences& prefs = engine().prefs();
+  const long long now = Now();
+  long long last = now;
+  std::string stored = Get(prefs, keys::LastOpened);
+  if (!stored.empty()) {
+    long long parsed = 0;
+    auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), parsed);
+    if (ec == std::errc{} && end == stored.data() + stored.size())
+      last = parsed;
+    else
+      tv::warningf("popups: \"LastOpened\" holds \"{}\", not a tick count; counting from now", stored);
+  }
+  double gap_hours = std::fabs(static_cast<double>(now - last)) / static_cast<double>(kTicksPerHour);
+  int days = Get(prefs, keys::DaysInRow);
+  if ((gap_hours >= 24 && days < 5) || days == 0) {
+    Set(prefs, keys::DaysInRow, days + 1);
+    start_routine(SpawnPopup("daily", "", "YES", 0));
+    RequestNotifications();
+  }
+  Set(prefs, keys::LastOpened, std::to_string(Now()));
+}
+
+void PopupsManager::RequestNotifications() {
+  auto* notifications = engine().module<tv::Notifications>();
+  if (!notifications) return;
+  notifications->cancel_all();
+  for (double days : {1.0, 1.5}) {
+    tv::Notification n;
+    n.delay_seconds = days * 86400;
+    n.title = "Tolvane";
+    n.message = "Remember to claim your daily reward in Tolvane!";
+    n.large_icon = "app";
+    n.small_icon = "clock";
+    n.small_icon_color = {143 / 255.0f, 209 / 255.0f, 79 / 255.0f, 1};
+    notifications->schedule(n);
+  }
+}
+
+std::vector<std::string> PopupsManager::OfferCandidates() const {
+  const tv::Preferences& prefs = engine().prefs();
+  std::vector<std::string> out;
+  if (Get(prefs, keys::social) == 0) out.push_back("social");
+  const std::string& platform = _gm ? _gm->platform : engine().platform();
+  if (platform == "android" || platform == "ios") {
+    if (_gm && _gm->FacebookConnected) out.push_back("share");
+    if (Get(prefs, keys::rate) == 0) out.push_back("rate");
+  } else if (Get(prefs, keys::mobileAd) <= 2) {
+    out.push_back("mobile");
+  }
+  return out;
+}
+
+std::string PopupsManager::ChooseOffer(const std::vector<std::string>& candidates, int draw) {
+  if (candidates.empty()) return {};
+  const int window = 40 / static_cast<int>(candidates.size());
+  for (size_t j = 0; j < candidates.size(); ++j) {
+    int from = static_cast<int>(j) * window;
+    if (draw >= from && draw < from + window) return candidates[j];
+  }
+  return {};
+}
+
+void PopupsManager::OfferAfterLevel() {
+  std::string kind = ChooseOffer(OfferCandidates(), engine().random().range(0, 101));
+  if (!kind.empty()) start_routine(SpawnPopup(kind, "", "", 0));
+}
+
+}  // namespace tolvane

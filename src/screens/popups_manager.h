@@ -1,0 +1,90 @@
+#pragma once
+// The game's popups, one at a time over whatever screen is open: the rate, share and social-pages
+// offers, an information box, the offer of the phone version, the daily reward and the yes/no
+// question. Requests queue by turn number, so each popup shows only after the one before it has
+// closed. It also decides the daily reward on every level load and schedules the reminders.
+// A component of the hub: it exists once and survives scene loads.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace tolvane {
+
+class GameManager;
+
+// The local date and time as 100-ns ticks since 1 January of the year 1, 00:00.
+long long LocalTicksNow();
+inline constexpr long long kTicksPerHour = 36'000'000'000LL;
+
+class PopupsManager : public tv::Component {
+ public:
+  using ConfirmationAction = std::function<void()>;
+
+  GameManager* _gm = nullptr;
+  // One template per kind: "rate", "share", "social", "info", "mobile", "daily", "confirmation".
+  std::map<std::string, tv::Template, std::less<>> Templates;
+  int CurrentPopupTurn = 0;
+  int AvailablePopupTurn = 0;
+  tv::Weak<tv::Node> CurrentPopup;
+  std::string ConfirmationResult;
+
+  // The present local time in ticks; tests set their own clock.
+  std::function<long long()> Now = LocalTicksNow;
+  // Hands a web address outside the game (the desktop's browser unless replaced).
+  std::function<void(std::string_view)> OpenLink;
+  // The social service's sharing, set by it when it exists; unset, the buttons only log.
+  std::function<void()> Share, ShareDailyReward;
+
+  void on_create() override;
+  void on_update() override;
+
+  // Shows one popup of `type` after `delay` seconds of game time, once every earlier one closed.
+  tv::Routine SpawnPopup(std::string type, std::string infoText, std::string functionButtonText, float delay);
+  // Closes the current popup with its closing animation and passes the turn on.
+  tv::Routine ClosePopup();
+  // Asks a yes/no question; closing it any other way than by its buttons counts as cancelled.
+  tv::Routine ConfirmationPopup(std::string infoText, std::string functionButtonText, ConfirmationAction ifConfirms,
+                                ConfirmationAction ifCancels = {});
+  // Called by the hub each time a level scene has been loaded.
+  void CheckDailyReward();
+  void RequestNotifications();
+
+  // The after-level offer: the kinds that may be offered now, in order, and the one a draw from
+  // 0 to 100 picks among them ("" for none).
+  std::vector<std::string> OfferCandidates() const;
+  static std::string ChooseOffer(const std::vector<std::string>& candidates, int draw);
+  void OfferAfterLevel();
+
+  // Whether a popup is on screen (and not already closing).
+  bool PopupShown() const;
+
+ private:
+  struct Request {
+    tv::Weak<tv::Node> popup;
+    bool served = false;  // shown, or passed over
+  };
+  tv::Routine Serve(std::string type, std::string infoText, std::string functionButtonText, float delay,
+                    std::shared_ptr<Request> request);
+  bool shows(std::string_view type) const;
+  void attach(tv::Node& popup, const std::string& type);
+  void build_daily(tv::Node& popup);
+  void grant_color(const std::string& colorName);
+  void click_sound() const;
+  void close_current();
+
+  bool popup_open_ = false;
+  bool closing_ = false;
+};
+
+// The popup templates the hub's popups are made from, with every part the manager looks up.
+tv::Template PopupTemplate(std::string_view type);
+
+}  // namespace tolvane

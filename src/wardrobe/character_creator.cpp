@@ -1,0 +1,245 @@
+#include "wardrobe/character_creator.h"
+
+#include "audio/sound_manager.h"
+#include "hub/game_manager.h"
+#include "hub/hub_template.h"
+#include "hub/loading_screen_manager.h"
+#include "hub/preference_keys.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/services/game_service.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_widget.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
+#include "screens/ui_kit.h"
+#include "wardrobe/catalogues.h"
+#include "wardrobe/player_manager.h"
+
+namespace tolvane {
+
+namespace {
+
+constexpr tv::Color kChosenGender{12 / 255.0f, 167 / 255.0f, 137 / 255.0f, 1};
+constexpr tv::Color kOtherGender{143 / 255.0f, 209 / 255.0f, 79 / 255.0f, 1};
+constexpr float kSwatch = 110, kSwatchStep = 150;
+
+tv::ImageWidget* ImageAt(tv::Node* n) { return n ? n->get<tv::ImageWidget>() : nullptr; }
+
+// Depth first under the screen's root: the hub has controls of the same names.
+tv::Node* FindIn(tv::Node& root, std::string_view name) {
+  for (const auto& child : root.children()) {
+    if (child->name() == name) return child.get();
+    if (tv::Node* found = FindIn(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+void BuildScreen(tv::Node& root) {
+  tv::Node& sky = ui::Fill(root, "Background");
+  ui::AddImage(sky, "", {0.55f, 0.80f, 0.98f, 1});
+  ui::Label(root, "Title", {{0.5f, 1}, {0, -90}, {1400, 110}}, "Create your rider", 84, ui::palette::kWhite);
+
+  // The rider on the left, large.
+  tv::Node& card = ui::Panel(root, "PreviewCard", {{0.5f, 0.5f}, {-440, -10}, {720, 740}});
+  ui::Label(card, "Hello", {{0.5f, 1}, {0, -70}, {640, 70}}, "Ready to ride!", 48, ui::palette::kMuted);
+  tv::Node& preview = ui::Box(root, "Preview", {{0.5f, 0.5f}, {-440, -60}, {700, 700}});
+  ui::AddImage(ui::Box(preview, "ScooterPreview", {{0.5f, 0.5f}, {20, -150}, {560, 320}}), "scooter1");
+  ui::AddImage(ui::Box(preview, "CharacterPreview", {{0.5f, 0.5f}, {-60, 0}, {160, 250}}), "pTORSO");
+  auto& head = ui::AddImage(ui::Box(preview, "HeadPreview", {{0.5f, 0.5f}, {-50, 175}, {190, 190}}), "Male");
+  head.preserve_aspect = true;
+
+  // The choices on the right.
+  tv::Node& form = ui::Panel(root, "Form", {{0.5f, 0.5f}, {400, -10}, {860, 740}});
+  ui::Label(form, "NameLabel", {{0.5f, 1}, {0, -65}, {760, 60}}, "Your name", 44);
+  tv::Node& field = ui::Box(form, "NameInputField", {{0.5f, 1}, {0, -150}, {700, 100}});
+  ui::AddImage(field, "Pill", {0.93f, 0.95f, 0.98f, 1}, true);
+  auto& input = field.add<tv::InputField>();
+  input.max_length = 16;
+  auto& typed = ui::AddText(ui::Fill(field, "Text", {40, 0}, {-40, 0}), "", 44);
+  auto& hint = ui::AddText(ui::Fill(field, "Placeholder", {40, 0}, {-40, 0}), "Type your name", 44,
+                           ui::palette::kMuted, tv::TextStyle::Align::Center, false);
+  input.text_component = tv::Weak<tv::TextWidget>(&typed);
+  input.placeholder = tv::Weak<tv::TextWidget>(&hint);
+
+  ui::Label(form, "GenderLabel", {{0.5f, 1}, {-200, -250}, {360, 60}}, "Rider", 44);
+  tv::Node& genders = ui::Box(form, "GenderMenu", {{0.5f, 1}, {120, -250}, {400, 130}});
+  ui::MakeButton(genders, "ManGender", {{0.5f, 0.5f}, {-80, 0}, {120, 120}},
+                 {"RoundButton", kChosenGender, "Male", "", "", 40});
+  ui::MakeButton(genders, "WomanGender", {{0.5f, 0.5f}, {80, 0}, {120, 120}},
+                 {"RoundButton", kOtherGender, "Female", "", "", 40});
+
+  ui::Label(form, "RiderColorLabel", {{0.5f, 1}, {0, -360}, {760, 60}}, "Rider color", 44);
+  ui::Box(form, "CharacterColors", {{0.5f, 1}, {0, -450}, {760, 120}});
+  ui::Label(form, "ScooterColorLabel", {{0.5f, 1}, {0, -540}, {760, 60}}, "Scooter color", 44);
+  ui::Box(form, "ScooterColors", {{0.5f, 1}, {0, -630}, {760, 120}});
+
+  ui::MakeButton(root, "Play", {{0.5f, 0}, {400, 75}, {480, 120}},
+                 {"Pill", ui::palette::kGreen, "IconPlay", "PlayIcon", "PLAY", 56});
+  ui::MakeButton(root, "Facebook", {{0.5f, 0}, {-440, 75}, {480, 110}},
+                 {"Pill", ui::palette::kBlue, "IconHeart", "", "SIGN IN", 44});
+}
+
+}  // namespace
+
+void BuildCharacterCreatorScene(tv::Scene& scene) {
+  tv::Node& root = ui::Screen(scene.root(), "CharacterCreatorCanvas", 10);
+  BuildScreen(root);
+  root.add<CharacterCreator>().HubTemplate = BuildHub;
+}
+
+void CharacterCreator::on_create() {
+  tv::Engine& e = engine();
+  if (tv::Node* hub = e.find_by_tag("GameManager")) {
+    _gm = hub->get<GameManager>();
+  } else {
+    tv::Node& made = e.instantiate(HubTemplate ? HubTemplate : tv::Template(BuildHub), nullptr, {}, 0, "GameManager");
+    _gm = made.get<GameManager>();
+    if (_gm && _gm->DrawingCanvas) _gm->DrawingCanvas->set_active(false);
+  }
+  if (!_gm) _gm = GameManager::gm;
+  if (!_gm) {
+    tv::warning("character creator: no hub; the screen cannot work");
+    return;
+  }
+  _pm = _gm->_pm;
+  tv::Node& me = node();
+  tv::Node* field = FindIn(me, "NameInputField");
+  NameInputField = field ? field->get<tv::InputField>() : nullptr;
+  tv::Node* genders = FindIn(me, "GenderMenu");
+  ManGender = genders ? ImageAt(genders->find_child("ManGender")) : nullptr;
+  WomanGender = genders ? ImageAt(genders->find_child("WomanGender")) : nullptr;
+  CharacterColorsParent = FindIn(me, "CharacterColors");
+  ScooterColorsParent = FindIn(me, "ScooterColors");
+  HeadPreview = ImageAt(me.find("Preview/HeadPreview"));
+  CharacterPreview = ImageAt(me.find("Preview/CharacterPreview"));
+  ScooterPreview = ImageAt(me.find("Preview/ScooterPreview"));
+
+  if (NameInputField) NameInputField->on_end_edit.connect([this](const std::string&) { ConfirmName(); });
+  auto wire = [](tv::Node* n, std::function<void()> action) {
+    if (tv::Button* b = n ? ui::ButtonOf(*n) : nullptr) b->on_click.connect(std::move(action));
+  };
+  if (genders) {
+    wire(genders->find_child("ManGender"), [this] { SelectManGender(); });
+    wire(genders->find_child("WomanGender"), [this] { SelectWomanGender(); });
+  }
+  wire(FindIn(me, "Play"), [this] { Play(); });
+  tv::Node* facebook = FindIn(me, "Facebook");
+  wire(facebook, [this] { ConnectToFacebook(); });
+
+  add_entries(CharacterColorsParent, _gm->DefaultCharacterColors, 1);
+  add_entries(ScooterColorsParent, _gm->DefaultScooterColors, 2);
+  SelectColor("red1", 1);
+  SelectColor("grey1", 2);
+  show_head();
+  if (facebook && _gm->platform != "android" && _gm->platform != "ios") facebook->set_active(false);
+}
+
+void CharacterCreator::on_start() {
+  if (!_pm) return;
+  if (NameInputField) NameInputField->set_text(_pm->PlayerName);
+  tint_genders();
+  show_head();
+}
+
+void CharacterCreator::add_entries(tv::Node* row, const std::vector<std::string>& names, int type) {
+  if (!row) return;
+  const float first = -(static_cast<float>(names.size()) - 1) * kSwatchStep * 0.5f;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string name = names[i];
+    tv::Node& entry = ui::Box(*row, name, {{0.5f, 0.5f}, {first + kSwatchStep * static_cast<float>(i), 0},
+                                           {kSwatch, kSwatch}});
+    tv::Node& swatch = ui::Fill(entry, "Swatch");
+    auto& face = ui::AddImage(swatch, "Circle", Colors::GetColor(name).to_color(), true);
+    auto& button = swatch.add<tv::Button>();
+    button.target_graphic = tv::Weak<tv::Graphic>(&face);
+    button.on_click.connect([this, name, type] {
+      click_sound();
+      SelectColor(name, type);
+    });
+    tv::Node& selected = ui::Box(entry, "Selected", {{0.5f, 0.5f}, {0, 0}, {56, 56}});
+    ui::AddImage(selected, "IconCheck");
+    selected.set_active(false);
+  }
+}
+
+void CharacterCreator::SelectColor(const std::string& colorName, int type) {
+  if (!_pm) return;
+  const tv::Color color = Colors::GetColor(colorName).to_color();
+  tv::Node* row = nullptr;
+  if (type == 1) {
+    _pm->PlayerColor = colorName;
+    // The face keeps most of its own colours: only a light wash of the rider's colour.
+    if (HeadPreview)
+      HeadPreview->color = {0.7f + 0.3f * color.r, 0.7f + 0.3f * color.g, 0.7f + 0.3f * color.b, 1};
+    if (CharacterPreview) CharacterPreview->color = color;
+    row = CharacterColorsParent;
+  } else if (type == 2) {
+    _pm->ScooterColor = colorName;
+    _pm->AccessoriesColor = colorName;
+    if (ScooterPreview) ScooterPreview->color = color;
+    row = ScooterColorsParent;
+  } else {
+    tv::warningf("character creator: no colour row of type {}", type);
+    return;
+  }
+  if (!row) return;
+  for (const auto& entry : row->children())
+    if (tv::Node* selected = entry->find_child("Selected")) selected->set_active(entry->name() == colorName);
+}
+
+void CharacterCreator::tint_genders() {
+  if (!_pm) return;
+  bool male = _pm->PlayerGender == PlayerGender::male;
+  if (ManGender) ManGender->color = male ? kChosenGender : kOtherGender;
+  if (WomanGender) WomanGender->color = male ? kOtherGender : kChosenGender;
+}
+
+void CharacterCreator::show_head() {
+  if (HeadPreview && _gm) HeadPreview->sprite = _gm->CurrentHead();
+}
+
+void CharacterCreator::click_sound() {
+  if (_gm && _gm->_som) _gm->_som->PlayUISfx();
+}
+
+void CharacterCreator::SelectManGender() {
+  if (!_pm) return;
+  _pm->PlayerGender = PlayerGender::male;
+  tint_genders();
+  click_sound();
+  show_head();
+}
+
+void CharacterCreator::SelectWomanGender() {
+  if (!_pm) return;
+  _pm->PlayerGender = PlayerGender::female;
+  tint_genders();
+  click_sound();
+  show_head();
+}
+
+void CharacterCreator::ConfirmName() {
+  if (_pm && NameInputField) _pm->PlayerName = NameInputField->text();
+}
+
+void CharacterCreator::ConnectToFacebook() {
+  // The social sign-in arrives with its own service; until then the button only answers.
+  click_sound();
+  tv::info("character creator: social sign-in is not available in this build");
+}
+
+void CharacterCreator::Play() {
+  if (!_pm) return;
+  click_sound();
+  ConfirmName();
+  _pm->Save();
+  LoadingScreenManager::LoadScene(engine(), 3);
+  Set(engine().prefs(), keys::CharacterCreated, 1);
+  std::string achievement = engine().settings().get("achievement_character_created");
+  if (auto* service = engine().module<tv::GameService>(); service && service->signed_in() && !achievement.empty())
+    service->report_achievement(achievement, 100);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,200 @@
+// Drawing through the real input layer in the first shipped level.
+#include <gtest/gtest.h>
+
+#include "drawing/level_game.h"
+#include "platform/physics/polygon_collider.h"
+#include "platform/render/line_renderer.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_widget.h"
+#include "platform/ui/text_widget.h"
+#include "support/temp_folder.h"
+
+namespace tolvane::test {
+namespace {
+
+class DrawingInLevel : public ::testing::Test {
+ protected:
+  void SetUp() override { g.open(1); }
+  LevelGame g;
+  const tv::Vec2 a{-1, 0};  // open sky, away from the buttons and the no-draw zone
+};
+
+TEST_F(DrawingInLevel, SamplesStrokesAtTheGap) {
+  struct Case {
+    float moved;  // in gaps
+    size_t points;
+    int units;
+  };
+  for (Case c : {Case{1.0f, 1, 0}, Case{2.5f, 3, 2}, Case{0.5f, 1, 0}}) {
+    SCOPED_TRACE(c.moved);
+    int before = g.drawing().TotalDistance;
+    g.down(a);
+    g.move(a + tv::Vec2{g.gap() * c.moved, 0});
+    EXPECT_EQ(g.drawing().pointsList.size(), c.points);
+    EXPECT_EQ(g.drawing().line->position_count(), static_cast<int>(c.points));
+    EXPECT_EQ(g.drawing().TotalDistance - before, c.units);
+    g.up(a + tv::Vec2{g.gap() * c.moved, 0});
+  }
+  // Only the 2.5-gap stroke left a line; the points lie exactly one gap apart along the stroke.
+  ASSERT_EQ(g.drawing().activeList.size(), 1u);
+  EXPECT_EQ(g.drawing().activeList[0]->name(), "Line1/2");
+  auto* r = g.drawing().activeList[0]->get<tv::LineRenderer>();
+  ASSERT_EQ(r->position_count(), 3);
+  EXPECT_NEAR(r->position(2).x - r->position(0).x, 2 * g.gap(), 1e-4);
+  EXPECT_EQ(g.drawing().activeList[0]->layer(), 13);
+  EXPECT_EQ(g.drawing().CurrentLine->name(), "Line2/");
+  // The counter shows what is left.
+  EXPECT_EQ(g.gm->MaterialText->text, std::to_string(g.lm().MaterialAmount - 2));
+}
+
+TEST_F(DrawingInLevel, ATapLeavesNothing) {
+  g.down(a);
+  g.up(a);
+  EXPECT_TRUE(g.drawing().activeList.empty());
+  EXPECT_EQ(g.drawing().TotalDistance, 0);
+  EXPECT_EQ(g.drawing().line->position_count(), 0);
+  EXPECT_TRUE(g.lm().LevelLines.empty());
+}
+
+TEST_F(DrawingInLevel, StopsAtTheMaterialLimit) {
+  Drawing& d = g.drawing();
+  g.lm().MaterialAmount = 3;
+  d.DistanceLimit = 3;
+  g.down(a);
+  g.move(a + tv::Vec2{5 * g.gap(), 0});
+  EXPECT_EQ(d.pointsList.size(), 4u);
+  EXPECT_EQ(d.TotalDistance, 3);
+  EXPECT_TRUE(d.activeList.empty());
+  g.frames(1);  // still held: the line is finished
+  ASSERT_EQ(d.activeList.size(), 1u);
+  EXPECT_EQ(d.activeList[0]->name(), "Line1/3");
+  g.up(a + tv::Vec2{5 * g.gap(), 0});
+  int blinks = d.MaterialBlinks;
+  g.stroke({-1, 2}, {g.gap() * 2, 0}, 3);
+  EXPECT_GT(d.MaterialBlinks, blinks);
+  EXPECT_EQ(d.activeList.size(), 1u);
+  EXPECT_EQ(g.gm->MaterialText->text, "0");
+}
+
+TEST_F(DrawingInLevel, RefusesTheNoDrawZone) {
+  Drawing& d = g.drawing();
+  ASSERT_NE(d.SpawnBounds, nullptr);
+  // Starting inside: nothing, and the counter blinks.
+  g.stroke({-7, 1}, {0.3f, 0}, 4);
+  EXPECT_TRUE(d.activeList.empty());
+  EXPECT_EQ(d.TotalDistance, 0);
+  EXPECT_GT(d.MaterialBlinks, 0);
+  // Running into it: the line ends at its edge.
+  g.down({-4, 1});
+  for (float x = -4.3f; x > -6.5f; x -= 0.3f) g.move({x, 1});
+  ASSERT_EQ(d.activeList.size(), 1u);
+  auto* r = d.activeList[0]->get<tv::LineRenderer>();
+  EXPECT_GT(r->position(r->position_count() - 1).x, -5.6f);
+  g.up({-6.5f, 1});
+}
+
+TEST_F(DrawingInLevel, UndoRedoAndClear) {
+  Drawing& d = g.drawing();
+  g.stroke(a, {g.gap() * 2, 0}, 2);  // 4 units
+  d.Undo();
+  EXPECT_TRUE(d.activeList.empty());
+  EXPECT_EQ(d.inactiveList.size(), 1u);
+  EXPECT_EQ(d.TotalDistance, 0);
+  EXPECT_TRUE(g.lm().LevelLines.empty());
+  // A new line ends redo for good.
+  g.stroke({-1, 2}, {g.gap() * 3, 0}, 1);  // 3 units
+  EXPECT_TRUE(d.inactiveList.empty());
+  d.Redo();
+  ASSERT_EQ(d.activeList.size(), 1u);
+  EXPECT_EQ(d.TotalDistance, 3);
+
+  g.stroke({-1, -0.5f}, {g.gap(), 0}, 5);  // 5 units
+  ASSERT_EQ(d.activeList.size(), 2u);
+  d.ClearAll();
+  EXPECT_TRUE(d.activeList.empty());
+  EXPECT_EQ(d.TotalDistance, 0);
+  EXPECT_TRUE(g.lm().LevelLines.empty());
+  d.Redo();
+  ASSERT_EQ(d.activeList.size(), 2u);
+  EXPECT_EQ(d.TotalDistance, 8);
+  ASSERT_EQ(g.lm().LevelLines.size(), 2u);
+  EXPECT_EQ(g.lm().LevelLines[0].Distance, 3);
+  EXPECT_EQ(g.lm().LevelLines[1].Distance, 5);
+  EXPECT_EQ(g.lm().LevelLines[1].LinePositions->size(), 6u);
+  for (tv::Node* n : d.activeList) EXPECT_TRUE(n->active_self());
+}
+
+TEST_F(DrawingInLevel, TheButtonsFollowWhatIsPossible) {
+  Drawing& d = g.drawing();
+  auto alpha = [&](const char* path) { return g.gm->DrawingCanvas->find(path)->get<tv::ImageWidget>()->color.a; };
+  EXPECT_NEAR(alpha("Undo/UndoIcon"), 100 / 255.0f, 1e-3);
+  g.stroke(a, {g.gap() * 2, 0}, 2);
+  EXPECT_NEAR(alpha("Undo/UndoIcon"), 1, 1e-3);
+  EXPECT_NEAR(alpha("Redo/RedoIcon"), 100 / 255.0f, 1e-3);
+  d.Undo();
+  EXPECT_NEAR(alpha("Redo/RedoIcon"), 1, 1e-3);
+  EXPECT_FALSE(g.gm->DrawingCanvas->find("Clear/TouchDetect")->get<tv::Button>()->interactable);
+}
+
+TEST_F(DrawingInLevel, ATwoPointLineGetsARectangle) {
+  g.stroke(a, {g.gap() * 1.5f, 0}, 1);
+  Drawing& d = g.drawing();
+  ASSERT_EQ(d.activeList.size(), 1u);
+  auto* c = d.activeList[0]->get<tv::PolygonCollider>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->is_trigger());
+  const auto& path = c->path(0);
+  ASSERT_EQ(path.size(), 4u);
+  float h = d.Width / 2, x0 = a.x, x1 = a.x + g.gap();
+  // Right of the drawing direction first, then back along the left.
+  std::vector<tv::Vec2> expected{{x0, -h}, {x1, -h}, {x1, h}, {x0, h}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(path[i].x, expected[i].x, 1e-4) << i;
+    EXPECT_NEAR(path[i].y, expected[i].y, 1e-4) << i;
+  }
+}
+
+TEST(DrawingPath, BendsGoHalfTheWidthToEachSide) {
+  // An L: at the corner the offset is across the chord of its neighbours.
+  std::vector<tv::Vec2> p{{0, 0}, {1, 0}, {1, 1}};
+  auto path = Drawing::ColliderPath(p, 2);
+  ASSERT_EQ(path.size(), 6u);
+  float s = 1 / std::sqrt(2.0f);
+  EXPECT_NEAR(path[1].x, 1 + s, 1e-5);
+  EXPECT_NEAR(path[1].y, -s, 1e-5);
+  EXPECT_NEAR(path[4].x, 1 - s, 1e-5);
+  EXPECT_NEAR(path[4].y, s, 1e-5);
+  EXPECT_NEAR(path[2].x, 2, 1e-5);
+  EXPECT_NEAR(path[3].x, 0, 1e-5);
+}
+
+TEST(DrawingSaves, LinesSurviveAReloadAndARestart) {
+  tvtest::TempFolder data;
+  std::vector<Line> drawn;
+  {
+    LevelGame g(data.path());
+    g.open(1);
+    g.stroke({-1, 0}, {0.6f, 0.2f}, 3);
+    g.stroke({-1, 2}, {0.5f, 0}, 2);
+    drawn = g.lm().LevelLines;
+    ASSERT_EQ(drawn.size(), 2u);
+    g.open(1);  // the level restarts
+    EXPECT_EQ(g.lm().LevelLines, drawn);
+    EXPECT_EQ(g.drawing().activeList.size(), 2u);
+  }
+  LevelGame g(data.path());
+  g.open(1);
+  Drawing& d = g.drawing();
+  EXPECT_EQ(g.lm().LevelLines, drawn);
+  ASSERT_EQ(d.activeList.size(), 2u);
+  EXPECT_EQ(d.TotalDistance, drawn[0].Distance + drawn[1].Distance);
+  EXPECT_EQ(d.activeList[1]->name(), "Line2/" + std::to_string(drawn[1].Distance));
+  // Rebuilt as solid lines, and undo works on them.
+  EXPECT_NE(d.activeList[0]->get<tv::PolygonCollider>(), nullptr);
+  d.Undo();
+  EXPECT_EQ(g.lm().LevelLines.size(), 1u);
+  EXPECT_EQ(g.gm->_lms->AllLevels[0].LevelLines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tolvane::test

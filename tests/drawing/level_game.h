@@ -1,0 +1,88 @@
+#pragma once
+// The hub and the shipped level scenes on the real engine, with helpers that draw through the
+// real input layer in world coordinates.
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/scenes.h"
+#include "drawing/drawing.h"
+#include "hub/game_manager.h"
+#include "hub/hub_template.h"
+#include "levels/level_manager.h"
+#include "levels/level_scene.h"
+#include "levels/levels_manager.h"
+#include "platform/render/camera.h"
+#include "support/game.h"
+#include "support/headless.h"
+
+namespace tolvane::test {
+
+class LevelGame {
+ public:
+  // A fresh data folder, or `data_dir` to see what an earlier run saved.
+  explicit LevelGame(const std::filesystem::path& data_dir = {}) {
+    GameManager::gm = nullptr;
+    headless_ = data_dir.empty() ? std::make_unique<tvtest::Headless>()
+                                 : std::make_unique<tvtest::Headless>(data_dir, tvtest::HeadlessOptions{});
+    tv::Engine& e = engine();
+    add_modules(e);
+    register_scenes(e, 3);
+    std::vector<tv::SceneDefinition> list;
+    for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
+    for (auto& d : LevelSceneDefinitions(3)) list.push_back(std::move(d));
+    list.push_back({"empty", [](tv::Scene&) {}, 1});
+    e.scenes().set_build_list(std::move(list));
+    e.scenes().load(6);
+    frames(1);
+    tvtest::take_daily_reward_now(e);
+    e.instantiate(BuildHub, nullptr, {}, 0, "GameManager");
+    gm = GameManager::gm;
+  }
+
+  tv::Engine& engine() { return headless_->engine(); }
+  tvtest::Headless& headless() { return *headless_; }
+  void frames(int n = 1) { headless_->frames(n); }
+
+  // Opens level `number` (1 is the first) and lets its set-up finish.
+  void open(int number) {
+    int index = 2 + number;
+    engine().scenes().load_async(index);
+    headless_->frames_until([&] {
+      tv::Scene* s = engine().scenes().active_scene();
+      return s && s->build_index() == index && engine().find_by_tag("LevelManager");
+    });
+    frames(2);  // past the end of the first frame: the saved drawing is back
+  }
+  LevelManager& lm() { return *engine().find_by_tag("LevelManager")->get<LevelManager>(); }
+  Drawing& drawing() { return *lm().Drawing; }
+  float gap() { return drawing().Gap; }
+
+  tv::Vec2 screen(tv::Vec2 world) { return tv::Camera::main(engine())->world_to_screen(world); }
+  void down(tv::Vec2 world) {
+    engine().input().pointer_down(screen(world));
+    frames(1);
+  }
+  void move(tv::Vec2 world) {
+    engine().input().pointer_move(screen(world));
+    frames(1);
+  }
+  void up(tv::Vec2 world) {
+    engine().input().pointer_up(screen(world));
+    frames(1);
+  }
+  // One stroke from `from` by `steps` moves of `step` each.
+  void stroke(tv::Vec2 from, tv::Vec2 step, int steps) {
+    down(from);
+    tv::Vec2 p = from;
+    for (int i = 0; i < steps; ++i) move(p += step);
+    up(p);
+  }
+
+  GameManager* gm = nullptr;
+
+ private:
+  std::unique_ptr<tvtest::Headless> headless_;
+};
+
+}  // namespace tolvane::test

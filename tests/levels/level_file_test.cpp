@@ -1,0 +1,91 @@
+// Level layout files: the shipped ones, broken ones, and what the game shows for a broken one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "drawing/level_game.h"
+#include "levels/level_file.h"
+#include "levels/level_scene.h"
+#include "platform/ui/text_widget.h"
+#include "support/temp_folder.h"
+
+namespace tolvane::test {
+namespace {
+
+const char* kGood = R"({
+  "camera": {"position": [0, 0], "size": 5},
+  "play_area": [[-10, -8], [30, 12]],
+  "no_draw_zone": [[-10, -1], [-5, 3]],
+  "spawn": [-7, 0], "finish": [8, 0],
+  "drawing": {"gap": 0.25, "width": 0.2},
+  "ground": [{"points": [[-10, -5], [10, -5], [10, -1], [-10, -1]]}]
+})";
+
+TEST(LevelFile, ShippedLevelsAreValid) {
+  for (int i = 1; i <= 3; ++i) {
+    std::string error;
+    auto level = LoadLevelFile(LevelFilePath(i), error);
+    ASSERT_TRUE(level) << error;
+    EXPECT_FALSE(level->ground.empty());
+    EXPECT_GT(level->drawing.gap, 0);
+  }
+}
+
+TEST(LevelFile, ReadsCornersInEitherOrder) {
+  std::string text = kGood, error;
+  text.replace(text.find("[[-10, -1], [-5, 3]]"), 20, "[[-5, 3], [-10, -1]]");
+  auto level = ParseLevelFile(text, "level9.json", error);
+  ASSERT_TRUE(level) << error;
+  EXPECT_EQ(level->no_draw_zone.min, (tv::Vec2{-10, -1}));
+  EXPECT_EQ(level->no_draw_zone.max, (tv::Vec2{-5, 3}));
+  EXPECT_FLOAT_EQ(level->drawing.width, 0.2f);
+}
+
+TEST(LevelFile, BrokenFilesNameTheFileAndField) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"\"gap\": 0.25", "\"gap\": 0", "level9.json: drawing.gap: must be above 0"},
+      {"\"spawn\": [-7, 0]", "\"spawn\": [-7]", "level9.json: spawn: must be a point [x, y]"},
+      {"\"spawn\": [-7, 0]", "\"spawn\": [-70, 0]", "level9.json: spawn: lies outside the play_area"},
+      {"[[-10, -5], [10, -5], [10, -1], [-10, -1]]", "[[0, 0], [1, 1]]",
+       "level9.json: ground[0].points: needs at least 3 points"},
+      {"[[-10, -5], [10, -5]", "[[-10, -5], [10, \"x\"]", "level9.json: ground[0].points[1][1]: must be a number"},
+      {"\"play_area\"", "\"playarea\"", "level9.json: play_area: is missing"},
+      {"\"ground\": [", "\"objects\": [{\"type\": \"Dragon\", \"position\": [0, 0]}], \"ground\": [",
+       "level9.json: objects[0].type: unknown object type \"Dragon\""},
+      {"{", "[", "level9.json: not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    std::string text = kGood, error;
+    text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+    EXPECT_FALSE(ParseLevelFile(text, "level9.json", error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(LevelFile, ABrokenLevelIsExplainedAndLeft) {
+  tvtest::TempFolder folder;
+  std::filesystem::path file = folder.path() / "level1.json";
+  std::ofstream(file) << R"({"camera": {"position": [0, 0]}})";
+  LevelGame g;
+  std::vector<tv::SceneDefinition> list;
+  for (int i = 0; i < 3; ++i) list.push_back(*g.engine().scenes().definition(i));
+  list.push_back({"level 1", [file](tv::Scene& s) { BuildLevelSceneFromFile(s, file); }, 1});
+  g.engine().scenes().set_build_list(list);
+  g.engine().scenes().load(3);
+  g.frames(3);
+  tv::Node* reason = g.engine().find_by_name("Reason");
+  ASSERT_NE(reason, nullptr);
+  EXPECT_EQ(reason->get<tv::TextWidget>()->text, "level1.json: play_area: is missing");
+  EXPECT_EQ(g.engine().find_by_tag("LevelManager"), nullptr);
+  // Back to the start after a few seconds; the file is untouched.
+  EXPECT_TRUE(g.headless().frames_until([&] { return g.engine().scenes().active_scene()->build_index() != 3; }));
+  EXPECT_EQ(g.engine().scenes().active_scene()->build_index(), 0);
+}
+
+}  // namespace
+}  // namespace tolvane::test

@@ -1,0 +1,81 @@
+#pragma once
+// The real hub with popups and the back key on the real engine, in a scene of its own, with a
+// clock the test moves and a recording notification service.
+#include <string>
+
+#include "app/scenes.h"
+#include "hub/back_button.h"
+#include "hub/game_manager.h"
+#include "hub/hub_template.h"
+#include "platform/services/notifications.h"
+#include "platform/ui/button.h"
+#include "screens/popups_manager.h"
+#include "screens/ui_kit.h"
+#include "support/headless.h"
+
+namespace tolvane::test {
+
+// 1 March 2026, 12:00 local time, in ticks.
+inline constexpr long long kSomeDay = 639'079'632'000'000'000LL;
+
+class PopupsHub {
+ public:
+  PopupsHub() {
+    GameManager::gm = nullptr;
+    tv::Engine& e = engine();
+    h.empty_scene();
+    add_modules(e);
+    notifications = &e.add_module<tv::RecordingNotifications>();
+    tv::Node& hub = e.instantiate(
+        [](tv::Node& n) {
+          BuildHub(n);
+        },
+        nullptr, {}, 0, "GameManager");
+    gm = hub.get<GameManager>();
+    pm = hub.get<PopupsManager>();
+    back = hub.get<BackButton>();
+    pm->Now = [this] { return now; };
+    pm->OpenLink = [this](std::string_view link) { opened.emplace_back(link); };
+    frames(2);
+  }
+  tv::Engine& engine() { return h.engine(); }
+  void frames(int n = 1) { h.frames(n); }
+  // The kind of the popup on screen ("" for none).
+  std::string shown() const {
+    tv::Node* p = pm->CurrentPopup.get();
+    if (!p || p->destroying()) return "";
+    std::string name = p->name();
+    return name.substr(0, name.size() - 5);
+  }
+  void spawn(const char* type) { pm->start_routine(pm->SpawnPopup(type, "", "", 0)); }
+  // Presses a button of the popup on screen by its path under the popup.
+  void press(const char* path) {
+    tv::Node* p = pm->CurrentPopup.get();
+    ASSERT_NE(p, nullptr) << path;
+    tv::Node* n = p->find(path);
+    ASSERT_NE(n, nullptr) << path;
+    ui::ButtonOf(*n)->on_click.emit();
+  }
+  // Steps until the popup on screen is gone or another one is shown.
+  void close_and_wait() {
+    tv::Node* before = pm->CurrentPopup.get();
+    h.frames_until([&] { return pm->CurrentPopup.get() != before; }, 120);
+    frames(1);
+  }
+  void back_key() {
+    engine().input().button_down("Back");
+    frames(1);
+    engine().input().button_up("Back");
+    frames(1);
+  }
+
+  tvtest::Headless h;
+  GameManager* gm = nullptr;
+  PopupsManager* pm = nullptr;
+  BackButton* back = nullptr;
+  tv::RecordingNotifications* notifications = nullptr;
+  std::vector<std::string> opened;
+  long long now = kSomeDay;
+};
+
+}  // namespace tolvane::test
