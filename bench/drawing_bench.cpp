@@ -5,6 +5,8 @@
 //   Drawing/FrameWhileDrawing    one whole frame (input, drawing, physics, offscreen rendering) of
 //                                the first level while a stroke grows by one gap per frame up to
 //                                2,000 points; the budget is 1 ms
+//   Drawing/InputWhileDrawing    the drawing's own share of such a frame: the input step and the
+//                                drawing's per-frame handling, without physics and rendering
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -108,5 +110,34 @@ void BM_FrameWhileDrawing(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(d.pointsList.size());
 }
 BENCHMARK(BM_FrameWhileDrawing)->Name("Drawing/FrameWhileDrawing")->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_InputWhileDrawing(benchmark::State& state) {
+  Level level;
+  tv::Engine& e = *level.engine;
+  tolvane::Drawing& d = *level.drawing;
+  std::vector<tv::Vec2> path = Wave(2100, d.Gap);
+  tv::Camera* cam = tv::Camera::main(e);
+  size_t next = 0;
+  auto feed = [&](auto queue, tv::Vec2 world) {
+    queue(cam->world_to_screen(world));
+    e.input().begin_frame();
+    d.on_update();
+  };
+  for (auto _ : state) {
+    if (next == 0 || next >= path.size()) {
+      state.PauseTiming();
+      if (next) {
+        feed([&](tv::Vec2 p) { e.input().pointer_up(p); }, path.back());
+        d.ClearAll();
+        e.step_frame();
+      }
+      feed([&](tv::Vec2 p) { e.input().pointer_down(p); }, path[0]);
+      next = 1;
+      state.ResumeTiming();
+    }
+    feed([&](tv::Vec2 p) { e.input().pointer_move(p); }, path[next++]);
+  }
+}
+BENCHMARK(BM_InputWhileDrawing)->Name("Drawing/InputWhileDrawing")->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

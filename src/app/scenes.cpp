@@ -1,10 +1,13 @@
 #include "app/scenes.h"
 
+#include <filesystem>
 #include <string>
 
 #include "hub/hub_template.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/manager_scene.h"
+#include "levels/level_file.h"
+#include "levels/level_scene.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/graphics.h"
@@ -64,7 +67,12 @@ void register_scenes(tv::Engine& engine, int level_count) {
   scenes.push_back({"Start", BuildStartUp, 1});
   scenes.push_back({"CharacterCreator", BuildCharacterCreatorScene, 2});
   scenes.push_back({"Loading", BuildLoading, 1});
-  for (int i = 1; i <= level_count; ++i) scenes.push_back({"level " + std::to_string(i), nullptr, 6});
+  // Levels without a file yet are empty scenes until their content is made.
+  for (int i = 1; i <= level_count; ++i) {
+    std::function<void(tv::Scene&)> build;
+    if (std::error_code ec; std::filesystem::exists(LevelFilePath(i), ec)) build = [i](tv::Scene& s) { BuildLevelScene(s, i); };
+    scenes.push_back({"level " + std::to_string(i), build, 6});
+  }
   engine.scenes().set_build_list(std::move(scenes));
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/screen_group.h"
 #include "screens/level_ui.h"
+#include "screens/level_ui_drawing.h"
 #include "screens/popups_manager.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"
@@ -88,7 +89,9 @@ void GameManager::on_update() {
   if (!_lui) return;
   if (LevelState == "drawing") {
     if (in.button_went_down("Continue") && touch_area_active(PlayTouchDetect)) _lui->Play();
-    // "Clear", "Undo" and "Redo" act on the level's drawing, which levels do not have yet.
+    if (in.button_went_down("Clear") && touch_area_active(ClearTouchDetect)) ClearDrawing(engine());
+    if (in.button_went_down("Undo") && touch_area_active(UndoTouchDetect)) UndoDrawing(engine());
+    if (in.button_went_down("Redo") && touch_area_active(RedoTouchDetect)) RedoDrawing(engine());
   } else if (LevelState == "playing") {
     if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect)) _lui->Restart();
   } else if (LevelState == "completed") {

@@ -15,6 +15,7 @@ class Engine;
 namespace tolvane {
 
 class LevelUI;
+class LevelManager;
 class LevelsManager;
 class MusicManager;
 class PlayerManager;
@@ -48,6 +49,7 @@ class GameManager : public tv::Component {
   MusicManager* _mm = nullptr;
   PlayerManager* _pm = nullptr;
   SoundManager* _som = nullptr;
+  LevelManager* _lm = nullptr;
   PopupsManager* _ppm = nullptr;
   LevelsManager* _lms = nullptr;
 

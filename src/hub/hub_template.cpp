@@ -10,6 +10,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
+#include "screens/level_ui_drawing.h"
 #include "screens/popups_manager.h"
 #include "screens/ui_kit.h"
 #include "wardrobe/catalogues.h"
@@ -56,11 +57,12 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   tv::Node& c = Screen(hub, "DrawingCanvas", 10);
   // Tools, bottom left.
   float x = 110;
-  for (auto [name, icon, sprite] : {std::tuple{"Clear", "ClearIcon", "IconClear"},
-                                    std::tuple{"Undo", "UndoIcon", "IconUndo"},
-                                    std::tuple{"Redo", "RedoIcon", "IconRedo"}}) {
-    MakeButton(c, name, {kBottomLeft, {x, 160}, {150, 150}},
-               {"RoundButton", pal::kOrange, sprite, icon, name, 44});
+  for (auto [name, icon, sprite, act] : {std::tuple{"Clear", "ClearIcon", "IconClear", &ClearDrawing},
+                                         std::tuple{"Undo", "UndoIcon", "IconUndo", &UndoDrawing},
+                                         std::tuple{"Redo", "RedoIcon", "IconRedo", &RedoDrawing}}) {
+    tv::Engine* engine = &hub.engine();
+    MakeButton(c, name, {kBottomLeft, {x, 160}, {150, 150}}, {"RoundButton", pal::kOrange, sprite, icon, name, 44},
+               [engine, act = act] { act(*engine); });
     x += 190;
   }
   MakeButton(c, "Play", {kBottomRight, {-150, 150}, {210, 210}}, {"RoundButton", pal::kGreen, "IconPlay", "PlayIcon", "", 40},
@@ -94,7 +96,7 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   menu.set_active(false);
 
   auto controller = std::make_shared<tv::AnimatorController>();
-  controller->add_bool("OpenMenu").add_trigger("ChangingScene").add_bool("OpenGameplay");
+  controller->add_bool("OpenMenu").add_trigger("ChangingScene").add_bool("OpenGameplay").add_trigger("MaterialBlink");
   auto& base = controller->add_layer("Base");
   base.add_state("Idle", tv::AnimationClip{0.01f}.alpha("", 0, 1));
   base.add_state("ToGameplay", tv::AnimationClip{0.25f}.alpha("", 0, 1).alpha("", 0.25f, 0, tv::Ease::In));
@@ -108,6 +110,15 @@ tv::Node& BuildDrawing(tv::Node& hub) {
                                        .scale("Menu", 0.18f, 1.0f, tv::Ease::Out));
   menu_layer.add_transition("MenuClosed", "MenuOpen").when("OpenMenu");
   menu_layer.add_transition("MenuOpen", "MenuClosed").when_not("OpenMenu");
+  // Out of material: the counter pulses red.
+  auto& blink = controller->add_layer("Blink");
+  blink.add_state("Idle", tv::AnimationClip{0.01f});
+  blink.add_state("MaterialBlink", tv::AnimationClip{0.4f}
+                                       .scale("Material", 0, 1.0f)
+                                       .scale("Material", 0.12f, 1.15f, tv::Ease::Out)
+                                       .scale("Material", 0.4f, 1.0f, tv::Ease::InOut));
+  blink.add_transition("Idle", "MaterialBlink").when("MaterialBlink");
+  blink.add_transition("MaterialBlink", "Idle").after(1);
   c.add<tv::CanvasGroup>();
   c.add<tv::Animator>(controller).update_mode = tv::Animator::UpdateMode::RealTime;
   return c;

@@ -35,14 +35,16 @@ void LevelManager::on_create() {
   // Without a hub (a level opened on its own) there is no progress to tie to: the level still
   // shows and can be drawn in, nothing is saved.
   _gm = GameManager::gm;
-  if (_gm) _gm->LevelState = "loaded";
+  if (_gm) {
+    _gm->LevelState = "loaded";
+    _gm->_lm = this;
+  }
   if (tv::Node* n = engine().find_by_tag("MainCamera")) LevelCam = n->get<tv::Camera>();
   if (tv::Node* n = engine().find_by_tag("Drawing")) Drawing = n->get<tolvane::Drawing>();
   if (_gm) {
     if (_gm->CompletedCanvas) DropHolder = _gm->CompletedCanvas->find("LeftSide/AccessoriesDrop/Drop");
     _lms = _gm->_lms;
   }
-  if (_lms) _lms->CurrentDrawingLines = [this] { return LevelLines; };
   ManagePickedUpMaterials();
   ManagePickedUpColors();
   start_routine(SetUpAtEndOfFrame());
@@ -50,11 +52,14 @@ void LevelManager::on_create() {
 
 void LevelManager::on_destroy() {
   if (_lms) _lms->CurrentDrawingLines = nullptr;
+  if (_gm && _gm->_lm == this) _gm->_lm = nullptr;
 }
 
 tv::Routine LevelManager::SetUpAtEndOfFrame() {
   co_await tv::end_of_frame();
   LoadLevelInfo();
+  // Only now does LevelLines hold the saved drawing: a save before this would have erased it.
+  if (_lms) _lms->CurrentDrawingLines = [this] { return LevelLines; };
   if (_gm && _gm->_lui) _gm->_lui->Draw();
   RefreshMaterialText();
   if (Drawing) Drawing->RefreshButtonVisual();

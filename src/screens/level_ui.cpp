@@ -6,7 +6,9 @@
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/preference_keys.h"
+#include "levels/level_manager.h"
 #include "levels/levels_manager.h"
+#include "screens/level_ui_drawing.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui/animator.h"
@@ -72,7 +74,11 @@ void LevelUI::Play() {
   if (!_gm || _gm->LevelState == "playing") return;
   if (_gm->_som) _gm->_som->PlayUISfx();
   set_state("playing");
+  LevelManager* lm = CurrentLevelManager(engine());
+  if (lm) lm->CameraFollow = true;
   start_routine(ManagePlay());
+  if (lm) lm->StartTime = static_cast<float>(engine().clock().game_time());
+  RefreshScore(engine(), true);
 }
 
 tv::Routine LevelUI::ManagePlay() {

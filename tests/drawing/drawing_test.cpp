@@ -56,6 +56,23 @@ TEST_F(DrawingInLevel, ATapLeavesNothing) {
   EXPECT_TRUE(g.lm().LevelLines.empty());
 }
 
+TEST_F(DrawingInLevel, AStrokeCannotBeginOnAButton) {
+  tv::Input& in = g.engine().input();
+  tv::Vec2 undo{300, 920};  // the Undo button, bottom left
+  ASSERT_TRUE(in.over_interface(undo));
+  in.pointer_down(undo);
+  g.frames(1);
+  for (int i = 1; i <= 5; ++i) {
+    in.pointer_move(undo + tv::Vec2{0, -60.0f * i});
+    g.frames(1);
+  }
+  EXPECT_TRUE(g.drawing().pointsList.empty());
+  in.pointer_up(undo + tv::Vec2{0, -300});
+  g.frames(1);
+  EXPECT_TRUE(g.drawing().activeList.empty());
+  EXPECT_EQ(g.drawing().TotalDistance, 0);
+}
+
 TEST_F(DrawingInLevel, StopsAtTheMaterialLimit) {
   Drawing& d = g.drawing();
   g.lm().MaterialAmount = 3;
