@@ -12,8 +12,11 @@
 namespace tolvane {
 
 int LoadingScreenManager::sceneToLoad = -1;
+int LoadingScreenManager::previousScene = -1;
 
 void LoadingScreenManager::LoadScene(tv::Engine& engine, int levelNum) {
+  tv::Scene* shown = engine.scenes().active_scene();
+  previousScene = shown ? shown->build_index() : -1;
   sceneToLoad = levelNum;
   engine.scenes().load(loadingSceneIndex);
 }

@@ -33,6 +33,9 @@ class LoadingScreenManager : public tv::Component {
 
   // The build position to load next; -1 when none.
   static int sceneToLoad;
+  // The build position of the scene shown before the last LoadScene; -1 when none (the way back
+  // from a level that cannot be opened).
+  static int previousScene;
   static constexpr int loadingSceneIndex = 2;
 
   // The one way the game changes scene: through the loading scene.

@@ -1,5 +1,7 @@
 #include "levels/level_scene.h"
 
+#include "hub/loading_screen_manager.h"
+
 #include <fmt/format.h>
 
 #include "drawing/drawing.h"
@@ -31,7 +33,7 @@ class LevelErrorScreen : public tv::Component {
  private:
   tv::Routine GoBack() {
     co_await tv::wait_real_seconds(Seconds);
-    engine().scenes().load(ReturnTo);
+    LoadingScreenManager::LoadScene(engine(), ReturnTo);
   }
 };
 
@@ -43,7 +45,12 @@ void BuildError(tv::Scene& scene, const std::string& error) {
   Label(panel, "Title", {{0.5f, 1}, {0, -90}, {1400, 110}}, "THIS LEVEL CANNOT BE OPENED", 64, palette::kRed);
   Label(panel, "Reason", {{0.5f, 0.5f}, {0, -10}, {1400, 180}}, error, 40);
   Label(panel, "Back", {{0.5f, 0}, {0, 80}, {1400, 70}}, "Going back...", 36, palette::kMuted);
-  canvas.add<LevelErrorScreen>();
+  // Back to the scene the player came from; from the start-up or loading scene (which would only
+  // come back here) to the first level, or, when that is the broken one, to the character creator.
+  int back = LoadingScreenManager::previousScene;
+  if (back <= 0 || back == LoadingScreenManager::loadingSceneIndex || back == scene.build_index())
+    back = scene.build_index() == 3 ? 1 : 3;
+  canvas.add<LevelErrorScreen>().ReturnTo = back;
 }
 
 tv::Node& AddSprite(tv::Node& parent, std::string name, std::string sprite, tv::Vec2 position, float scale,

@@ -14,7 +14,10 @@
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
+#include "platform/services/open_url.h"
 #include "platform/ui/rect_transform.h"
+#include "wardrobe/catalogues.h"
+#include "wardrobe/shop_manager.h"
 
 namespace tolvane {
 
@@ -249,6 +252,50 @@ void LevelUI::CloseSettings() {
   if (!_gm) return;
   show(_gm->SettingsCanvas, "", false);
   set_state("drawing");
+}
+
+void LevelUI::Rate() {
+  Set(engine().prefs(), keys::rate, 1);
+  if (_gm) OpenLink(_gm->AppLink);
+}
+
+void LevelUI::OpenLink(std::string_view link) {
+  if (link.empty()) return;
+  static tv::DesktopUrlOpener opener;
+  opener.open(link);
+}
+
+void LevelUI::CollectAccessories(bool adLoaded) {
+  if (!_gm) return;
+  if (_gm->_som) _gm->_som->PlayUISfx();
+  bool withAdvert = adLoaded && !_gm->AdsDisabled;
+  start_routine(WaitTillWatchesDropAd(withAdvert));
+}
+
+tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
+  // The advert manager is not part of the game yet: with no advert to watch, what a rewarded advert
+  // would unlock is given at once.
+  (void)withAdvert;
+  co_await tv::next_frame();
+  GameManager* gm = _gm;
+  show(gm->CompletedCanvas, "LeftSide/AccessoriesDrop", false);
+  ShopManager* shop = gm->_sm;
+  const Level* level = gm->_lms && gm->CurrentLevel >= 0 &&
+                               gm->CurrentLevel < static_cast<int>(gm->_lms->AllLevels.size())
+                           ? &gm->_lms->AllLevels[static_cast<size_t>(gm->CurrentLevel)]
+                           : nullptr;
+  if (!shop || !level) co_return;
+  if (!shop->AccessoriesLoaded()) shop->LoadAccessories();
+  for (const std::string& name : level->AccessoriesDrop) {
+    int index = Accessories::GetIndexByName(name);
+    if (index < 0 || index >= static_cast<int>(shop->AccessoriesCollectedData.size())) continue;
+    shop->AccessoriesCollectedData[static_cast<size_t>(index)] = true;
+    if (shop->ShopOpened && shop->AccessoriesContent &&
+        index < static_cast<int>(shop->AccessoriesContent->child_count()))
+      show(&shop->AccessoriesContent->child(static_cast<size_t>(index)), "Uncollected", false);
+  }
+  shop->CheckAchievements();
+  shop->SaveAccessories();
 }
 
 }  // namespace tolvane

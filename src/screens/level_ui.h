@@ -3,6 +3,7 @@
 // the in-level menu and its screens, the badge, and putting every in-level screen back into its
 // initial look after each scene load.
 #include <string>
+#include <string_view>
 
 #include "platform/component.h"
 #include "platform/routine.h"
@@ -42,12 +43,19 @@ class LevelUI : public tv::Component {
   void CloseLevelsMenu();
   void OpenSettings();
   void CloseSettings();
+  // Remembers that the player chose to rate the game and opens its store page.
+  void Rate();
+  // Opens a web address outside the game; an empty one does nothing.
+  void OpenLink(std::string_view link);
+  // Collects the accessories the chest dropped (behind a rewarded advert when one was loaded).
+  void CollectAccessories(bool adLoaded);
 
   // Fades an image out by `speed` steps of its 8-bit alpha per frame.
   tv::Routine FadeOutImage(tv::Node* image, int speed);
 
  private:
   tv::Routine ManagePlay();
+  tv::Routine WaitTillWatchesDropAd(bool withAdvert);
   void set_state(const char* state);
 };
 

@@ -1,6 +1,8 @@
 // Level layout files: the shipped ones, broken ones, and what the game shows for a broken one.
 #include <gtest/gtest.h>
 
+#include "hub/loading_screen_manager.h"
+
 #include <fstream>
 
 #include "drawing/level_game.h"
@@ -76,15 +78,17 @@ TEST(LevelFile, ABrokenLevelIsExplainedAndLeft) {
   for (int i = 0; i < 3; ++i) list.push_back(*g.engine().scenes().definition(i));
   list.push_back({"level 1", [file](tv::Scene& s) { BuildLevelSceneFromFile(s, file); }, 1});
   g.engine().scenes().set_build_list(list);
+  LoadingScreenManager::previousScene = -1;
   g.engine().scenes().load(3);
   g.frames(3);
   tv::Node* reason = g.engine().find_by_name("Reason");
   ASSERT_NE(reason, nullptr);
   EXPECT_EQ(reason->get<tv::TextWidget>()->text, "level1.json: play_area: is missing");
   EXPECT_EQ(g.engine().find_by_tag("LevelManager"), nullptr);
-  // Back to the start after a few seconds; the file is untouched.
-  EXPECT_TRUE(g.headless().frames_until([&] { return g.engine().scenes().active_scene()->build_index() != 3; }));
-  EXPECT_EQ(g.engine().scenes().active_scene()->build_index(), 0);
+  // Back after a few seconds, through the loading scene: with no earlier scene (the first level
+  // itself is the broken one) to the character creator. The file is untouched.
+  EXPECT_TRUE(g.headless().frames_until([&] { return g.engine().scenes().active_scene()->build_index() == 1; }, 900));
+  EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 }  // namespace
