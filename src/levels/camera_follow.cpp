@@ -17,20 +17,7 @@ float CameraFollow::WidenTo16by9(float size, float width, float height) {
 }
 
 float CameraFollow::SmoothDamp(float current, float goal, float& velocity, float smooth_time, float dt) {
-  smooth_time = std::max(0.0001f, smooth_time);
-  float omega = 2.0f / smooth_time;
-  float x = omega * dt;
-  float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  float change = current - goal;
-  float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * e;
-  float out = goal + (change + temp) * e;
-  // Never overshoot the goal.
-  if ((goal - current > 0) == (out > goal)) {
-    out = goal;
-    velocity = dt > 0 ? (out - goal) / dt : 0;
-  }
-  return out;
+  return tv::smooth_damp(current, goal, velocity, smooth_time, dt);
 }
 
 void CameraFollow::on_start() {

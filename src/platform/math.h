@@ -48,6 +48,24 @@ inline Vec2 rotate(Vec2 v, float degrees) {
 
 inline bool is_finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// Moves `current` toward `target` like a critically damped spring that settles in about
+// `smooth_time` seconds, carrying its velocity between calls; it never overshoots the target.
+inline float smooth_damp(float current, float target, float& velocity, float smooth_time, float dt) {
+  smooth_time = smooth_time > 0.0001f ? smooth_time : 0.0001f;
+  float omega = 2.0f / smooth_time;
+  float x = omega * dt;
+  float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - target;
+  float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  float out = target + (change + temp) * decay;
+  if ((target - current > 0) == (out > target)) {
+    out = target;
+    velocity = 0;
+  }
+  return out;
+}
+
 struct Color {
   float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
   constexpr bool operator==(const Color&) const = default;

@@ -11,23 +11,6 @@ namespace tv {
 
 namespace {
 
-// Springs `current` toward `target` in about `smooth_time` seconds, with the velocity it carries.
-float smooth_damp(float current, float target, float& velocity, float smooth_time, float dt) {
-  smooth_time = std::max(0.0001f, smooth_time);
-  float omega = 2.0f / smooth_time;
-  float x = omega * dt;
-  float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  float change = current - target;
-  float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * decay;
-  float out = target + (change + temp) * decay;
-  if ((target - current > 0) == (out > target)) {
-    out = target;
-    velocity = dt > 0 ? (out - target) / dt : 0;
-  }
-  return out;
-}
-
 // Pulls back a pull beyond the edge so that it gets harder the further it goes.
 float rubber(float overstretch, float view_size) {
   if (!(view_size > 0)) return 0;
@@ -217,7 +200,7 @@ void ScrollView::step(float dt) {
       float v = axis(view_velocity, i);
       float off = axis(offset, i);
       if (movement == Movement::Elastic && off != 0) {
-        float moved = smooth_damp(0, off, v, elasticity, dt);
+        float moved = tv::smooth_damp(0, off, v, elasticity, dt);
         if (std::fabs(v) < 1) v = 0;
         set_axis(move, i, moved);
       } else if (inertia) {
