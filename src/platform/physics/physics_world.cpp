@@ -251,6 +251,17 @@ void PhysicsWorld::forget_collider(Collider& collider) {
 
 // --- Contacts --------------------------------------------------------------------------------
 
+PhysicsWorld::Report& PhysicsWorld::queue_report(ReportKind kind, const Pair& pair) {
+  Report& r = reports_.emplace_back();
+  r.kind = kind;
+  r.trigger = pair.trigger;
+  r.a = pair.a;
+  r.b = pair.b;
+  r.key = pair.key;
+  r.contact_id = pair.contact_id;
+  return r;
+}
+
 std::uint64_t PhysicsWorld::pair_key(std::uint32_t a, std::uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<std::uint64_t>(a) << 32) | b;
@@ -344,13 +355,7 @@ void PhysicsWorld::process_raw_events() {
       p.contact_id = ++last_contact_id_;
       p.contacts.push_back(e.contact);
       pair_index_[e.key] = static_cast<std::uint32_t>(pairs_.size());
-      Report& r = reports_.emplace_back();
-      r.kind = ReportKind::Begin;
-      r.trigger = p.trigger;
-      r.a = p.a;
-      r.b = p.b;
-      r.key = p.key;
-      r.contact_id = p.contact_id;
+      Report& r = queue_report(ReportKind::Begin, p);
       r.relative_velocity = e.relative_velocity;
       r.point_count = e.point_count;
       std::copy(e.points.begin(), e.points.begin() + e.point_count, r.points.begin());
@@ -373,13 +378,7 @@ void PhysicsWorld::process_raw_events() {
     const std::uint32_t index = it->second;
     Pair& p = pairs_[index];
     if (!p.ending) continue;  // touching again
-    Report& r = reports_.emplace_back();
-    r.kind = ReportKind::End;
-    r.trigger = p.trigger;
-    r.a = p.a;
-    r.b = p.b;
-    r.key = p.key;
-    r.contact_id = p.contact_id;
+    Report& r = queue_report(ReportKind::End, p);
     r.relative_velocity = p.end_velocity;
     pair_index_.erase(it);
     if (index + 1 != pairs_.size()) {
@@ -398,13 +397,7 @@ void PhysicsWorld::queue_stays() {
       p.fresh = false;
       continue;
     }
-    Report& r = reports_.emplace_back();
-    r.kind = ReportKind::Stay;
-    r.trigger = p.trigger;
-    r.a = p.a;
-    r.b = p.b;
-    r.key = p.key;
-    r.contact_id = p.contact_id;
+    Report& r = queue_report(ReportKind::Stay, p);
     r.pairs_ended = ended_counter_;
     // The relative velocity is read when a handler is found (fill_collision), the points only if
     // a handler asks (Collision::contacts).

@@ -234,6 +234,8 @@ class PhysicsWorld : public Module {
     std::array<ContactPoint, b2_maxManifoldPoints> points{};  // begin reports; normals from a into b
   };
 
+  // A new report of `kind` for a touching pair, carrying the pair's colliders and ids.
+  Report& queue_report(ReportKind kind, const Pair& pair);
   static std::uint64_t pair_key(std::uint32_t a, std::uint32_t b);
   bool should_collide(b2Fixture* fa, b2Fixture* fb) const;
   void record_contact(b2Contact* contact, bool begin);
