@@ -14,7 +14,12 @@ class Engine;
 
 namespace tolvane {
 
+class Ads;
+class FacebookManager;
+class GooglePlayManager;
+class Leaderboard;
 class LevelUI;
+class Movement;
 class LevelManager;
 class LevelsManager;
 class MusicManager;
@@ -44,7 +49,10 @@ class GameManager : public tv::Component {
   int OtherScenes = 3;
   int CurrentLevel = 0;
 
+  Ads* _ads = nullptr;
+  Movement* _m = nullptr;
   LevelUI* _lui = nullptr;
+  Leaderboard* _lb = nullptr;
   ShopManager* _sm = nullptr;
   MusicManager* _mm = nullptr;
   PlayerManager* _pm = nullptr;
@@ -52,6 +60,8 @@ class GameManager : public tv::Component {
   LevelManager* _lm = nullptr;
   PopupsManager* _ppm = nullptr;
   LevelsManager* _lms = nullptr;
+  FacebookManager* _fbm = nullptr;
+  GooglePlayManager* _gpm = nullptr;
 
   std::vector<std::string> Avatars, AllChestOpenedSprites;
   std::vector<SpriteWithName> CharacterHeads, AccessoriesToSpawn, ScootersToSpawn, ScootersFrames, ScootersWheels;

@@ -4,6 +4,7 @@
 #include "audio/sound_manager.h"
 #include "hub/back_button.h"
 #include "hub/game_manager.h"
+#include "online/online_hub.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
@@ -248,6 +249,7 @@ void BuildHub(tv::Node& hub) {
   hub.add<PlayerManager>();
   hub.add<ShopManager>();
   hub.add<LevelsManager>();
+  AddOnlineManagers(hub, gm);
 
   gm.DrawingCanvas = &BuildDrawing(hub);
   gm.GameplayCanvas = &BuildGameplay(hub);

@@ -52,6 +52,17 @@ class LevelManager : public tv::Component {
   void LoadLevelInfo();
   void LoadLines();
   std::vector<int> GetSelectedAccessories() const;
+  // Creates the rider from the player template at "SpawnPoint" and dresses it.
+  void SpawnPlayer();
+  // Dresses the rider and scooter in the profile's colours, head and accessories.
+  void RefreshPlayer();
+
+  // The results of a completed run (level_results.cpp).
+  void GameOver();
+  tv::Routine TurnOnStar(tv::Node* star, float delay);
+  void Drop(bool adLoaded);
+  tv::Routine ShowAd(float delay);
+  static std::string FloatToTimeString(float time);
   // Writes MaterialAmount − TotalDistance into the hub's material counter.
   void RefreshMaterialText() const;
 

@@ -57,4 +57,7 @@ std::string PlayerManager::NewGuid() {
   return out;
 }
 
+tv::Routine PlayerManager::PostPlayerInfo() { co_return; }
+tv::Routine PlayerManager::PostLevelInfo(int) { co_return; }
+
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 
 #include "hub/save_files.h"
 #include "platform/component.h"
+#include "platform/routine.h"
 
 namespace tolvane {
 
@@ -33,6 +34,10 @@ class PlayerManager : public tv::Component {
   void Load();
   // Writes the six saved fields, replacing the whole file.
   void Save();
+
+  // The player record and a level result (level number from 1) sent to the stats server.
+  tv::Routine PostPlayerInfo();
+  tv::Routine PostLevelInfo(int level);
 
   // A new random version-4 identifier in its 36-character text form.
   static std::string NewGuid();
