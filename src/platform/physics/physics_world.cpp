@@ -612,6 +612,33 @@ void PhysicsWorld::post_step() {
   bounds_dirty_ = true;
 }
 
+void PhysicsWorld::animate() {
+  float alpha = engine_.clock().fixed_alpha();
+  memo_parent_ = frame_parent_ = nullptr;
+  int depth = -1;
+  for (RigidBody* b : bodies_) {
+    if (b->depth() != depth) {
+      depth = b->depth();
+      memo_parent_ = frame_parent_ = nullptr;
+    }
+    if (b->interpolate()) b->show_interpolated(alpha);
+  }
+  memo_parent_ = frame_parent_ = nullptr;
+}
+
+void PhysicsWorld::end_of_frame() {
+  memo_parent_ = frame_parent_ = nullptr;
+  int depth = -1;
+  for (RigidBody* b : bodies_) {
+    if (b->depth() != depth) {
+      depth = b->depth();
+      memo_parent_ = frame_parent_ = nullptr;
+    }
+    b->restore_step_pose();
+  }
+  memo_parent_ = frame_parent_ = nullptr;
+}
+
 void PhysicsWorld::fixed_step(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) return;
   holding_ = true;

@@ -144,6 +144,9 @@ class PhysicsWorld : public Module {
 
   // --- Stepping (called by the engine).
   void fixed_step(float dt) override;
+  // Interpolated bodies are shown between their last two step poses while the frame is drawn.
+  void animate() override;
+  void end_of_frame() override;
   long step_count() const { return step_count_; }
 
   // --- Introspection.

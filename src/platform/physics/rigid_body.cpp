@@ -258,6 +258,27 @@ void RigidBody::push_to_node() {
   node_signature_ = world_->signature_of(node());
 }
 
+void RigidBody::show_interpolated(float alpha) {
+  if (!body_ || !interpolate_ || type_ != BodyType::Dynamic) return;
+  // A node moved by game code since the step keeps that pose: the next step takes it over.
+  if (world_->signature_of(node()) != node_signature_) return;
+  Vec2 p = interpolated_position(alpha);
+  float r = interpolated_rotation(alpha);
+  if (!moved(p, position_) && !turned(r, rotation_)) return;
+  world_->write_pose(node(), p, r);
+  node_signature_ = world_->signature_of(node());
+  showing_blend_ = true;
+}
+
+void RigidBody::restore_step_pose() {
+  if (!showing_blend_) return;
+  showing_blend_ = false;
+  if (!body_) return;
+  if (world_->signature_of(node()) != node_signature_) return;  // moved while drawn: keep
+  world_->write_pose(node(), position_, rotation_);
+  node_signature_ = world_->signature_of(node());
+}
+
 void RigidBody::teleport(Vec2 p, float degrees) {
   body_->SetTransform({p.x, p.y}, degrees * kDegToRad);
   position_ = prev_position_ = p;

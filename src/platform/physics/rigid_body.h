@@ -104,6 +104,11 @@ class RigidBody : public Component {
   // Continuous collision against other moving bodies (fast balls).
   bool bullet() const { return bullet_; }
   void set_bullet(bool on);
+  // Drawn between the last two physics steps' poses, so that motion looks smooth when frames come
+  // more often than steps. Game code always sees the step pose; only drawing sees the blend.
+  bool interpolate() const { return interpolate_; }
+  void set_interpolate(bool on) { interpolate_ = on; }
+
   bool sleeping_allowed() const { return sleeping_allowed_; }
   void set_sleeping_allowed(bool on);
   bool awake() const;
@@ -127,6 +132,9 @@ class RigidBody : public Component {
   void pull_from_node();
   // After a step: drives the node.
   void push_to_node();
+  // Puts the node at the blended pose for drawing, and back at the step pose afterwards.
+  void show_interpolated(float alpha);
+  void restore_step_pose();
   int depth() const { return depth_; }
   void refresh_depth();
   std::uint64_t sequence() const { return sequence_; }
@@ -165,6 +173,8 @@ class RigidBody : public Component {
   float rotation_ = 0, prev_rotation_ = 0;
   float box2d_angle_ = 0;  // radians, as last read
   std::uint64_t node_signature_ = 0;
+  bool interpolate_ = false;
+  bool showing_blend_ = false;
   int depth_ = 0;
   std::uint64_t sequence_ = 0;
 };
