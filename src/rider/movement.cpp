@@ -187,6 +187,11 @@ void Movement::Boost() {
   float speed = total > 0 ? BoostAmount * rb->mass() / total : BoostAmount;
   tv::Vec2 velocity = Scooter->transform_direction({1, 0}) * speed;
   for (tv::RigidBody* b : rig) b->set_velocity(velocity);
+  // The wheels start rolling at that speed, or the ground's grip would spin them up with a jolt.
+  for (tv::RigidBody* w : {BackWheelRb, FrontWheelRb})
+    if (w)
+      if (auto* tyre = w->node().get<tv::CircleCollider>())
+        if (tyre->radius() > 0) w->set_angular_velocity(-speed / tyre->radius() * 57.29578f);
   Boosted = true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "audio/bump.h"
 #include "platform/node.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particle_burst.h"
@@ -23,6 +24,9 @@ constexpr float k = rig::kLimbScale;
 // SVG units per world unit: the rider's pictures and the scooter's.
 constexpr float kRiderPpu = 140.0f;
 constexpr float kScooterPpu = 53.7f;
+// Spin dies down once the tilt is let go.
+constexpr float kLimbAngularDrag = 1.5f;
+constexpr float kFrameAngularDrag = 2.0f;
 
 float angle_of(Vec2 v) { return std::atan2(v.y, v.x) * kDeg; }
 
@@ -108,7 +112,7 @@ Limb make_limb(tv::Node& player, const std::string& name, Vec2 top, Vec2 bottom,
   auto& body = n.add<tv::RigidBody>();
   body.set_mass(mass);
   body.set_interpolate(true);
-  body.set_angular_drag(0.6f);
+  body.set_angular_drag(kLimbAngularDrag);
   float length = (bottom - top).length();
   auto& capsule = n.add<tv::CapsuleCollider>(Vec2{thickness / k, (length + thickness) / k},
                                             tv::CapsuleDirection::Vertical);
@@ -154,6 +158,14 @@ JointBreak& joint_break(Limb& limb, tv::HingeJoint& joint, const std::vector<tv:
 
 }  // namespace
 
+AccessoryLook AccessoryLookFor(std::string_view name) {
+  if (name == "glassesShirt") return {61, {0.73f, 0.93f}};
+  if (name == "glassesPants") return {100, {0.57f, 1.49f}};
+  if (name == "watch" || name == "sweatbandHand") return {130, {0.72f, 2.47f}};
+  if (name == "fidgetSpinner1" || name == "fidgetSpinner2") return {70, {0.66f, 1.49f}};
+  return {};
+}
+
 void BuildPlayer(tv::Node& root) {
   // --- The scooter. Its node sits between the axles; x points forward.
   tv::Node& scooter = root.add_child("Scooter");
@@ -163,6 +175,7 @@ void BuildPlayer(tv::Node& root) {
   auto& frame_body = scooter.add<tv::RigidBody>();
   frame_body.set_mass(1.0f);
   frame_body.set_interpolate(true);
+  frame_body.set_angular_drag(kFrameAngularDrag);
   frame_body.set_constraints(tv::kFreezeAll);
   // Deck and steering column (scooter picture: axles at (30, 111) and (132, 111) of 160 x 128).
   auto svg = [](float x, float y) { return Vec2{(x - 81.0f) / kScooterPpu, (111.0f - y) / kScooterPpu}; };
@@ -244,7 +257,7 @@ void BuildPlayer(tv::Node& root) {
   auto& torso_body = torso.add<tv::RigidBody>();
   torso_body.set_mass(1.5f);
   torso_body.set_interpolate(true);
-  torso_body.set_angular_drag(0.6f);
+  torso_body.set_angular_drag(kLimbAngularDrag);
   auto& torso_shape = torso.add<tv::CapsuleCollider>(Vec2{0.46f / k, torso_h / k}, tv::CapsuleDirection::Vertical);
   torso_shape.set_friction(0.6f);
   sprite_child(torso, "pTORSO", {72 / kRiderPpu / k, torso_h / k}, {0.5f, 0.5f}, 7);
@@ -261,7 +274,7 @@ void BuildPlayer(tv::Node& root) {
   auto& head_body = head.add<tv::RigidBody>();
   head_body.set_mass(0.5f);
   head_body.set_interpolate(true);
-  head_body.set_angular_drag(0.6f);
+  head_body.set_angular_drag(kLimbAngularDrag);
   auto& head_shape = head.add<tv::CircleCollider>(0.36f / k);
   head_shape.set_friction(0.6f);
   tv::Node& head_sprite = sprite_child(head, "Male", {}, {0.5f, 0.5f}, 9);
@@ -360,6 +373,30 @@ void BuildPlayer(tv::Node& root) {
   }
 
   auto& m = scooter.add<Movement>();
+
+  // Impact sounds: parts sound whatever they hit once they have come off the rider.
+  tv::Weak<Movement> rider(&m);
+  auto dismounted = [rider] {
+    Movement* mv = rider.get();
+    return mv && mv->Dismounted;
+  };
+  scooter.add<Bump>().Loose = dismounted;
+  for (int i = 0; i < 2; ++i) {
+    tv::Node& wheel = wheel_bodies[i]->node();
+    tv::Weak<WheelBreak> wb(look.find_child(std::string(wheel_names[i]) + "JointCollider")->get<WheelBreak>());
+    wheel.add<Bump>().Loose = [wb] {
+      WheelBreak* b = wb.get();
+      return b && b->Broke;
+    };
+  }
+  for (Limb* l : {&torso_limb, &head_limb, &top_leg1, &top_leg2, &low_leg1, &low_leg2, &top_arm1, &top_arm2,
+                  &low_arm1, &low_arm2}) {
+    tv::Weak<JointBreak> jb(l->node->get<JointBreak>());
+    l->node->add<Bump>().Loose = [jb, dismounted] {
+      JointBreak* b = jb.get();
+      return (b && b->Detached) || dismounted();
+    };
+  }
   m.TrickDoneText = trick_text;
   m.TrickDoneParticles = trick_particles;
   m.TiltTorque = rig::kTiltTorque;

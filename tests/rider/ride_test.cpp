@@ -1,0 +1,87 @@
+// The ride as a player feels it, on scenery built here (the first level's spawn point, our own
+// ground): a back flip off a ramp, an ordinary drop landed whole, a bar at head height.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "drawing/level_game.h"
+#include "levels/area_bounds.h"
+#include "platform/physics/physics.h"
+#include "rider/movement.h"
+#include "rider/ragdoll.h"
+#include "screens/level_ui.h"
+
+namespace tolvane {
+namespace {
+
+class Ride : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g.open(1);
+    m = g.gm->_m;
+    ASSERT_NE(m, nullptr);
+    // Our own scenery: the level's ground goes, flat ground under the spawn point comes.
+    if (tv::Node* ground = g.engine().find_by_name("Ground")) g.engine().destroy(*ground);
+    spawn_top = m->Scooter->position().y - 0.34f;
+    solid({{-30, spawn_top - 4}, {x_edge, spawn_top - 4}, {x_edge, spawn_top}, {-30, spawn_top}});
+  }
+  void solid(std::vector<tv::Vec2> outline, int layer = tv::kLayerCollidable) {
+    tv::Node& n = g.engine().create_node("Scenery");
+    n.set_layer(layer);
+    n.add<tv::PolygonCollider>().set_path(0, std::move(outline));
+  }
+  bool any_limb_broken() {
+    for (size_t i = 0; i < g.lm().Character->child_count(); ++i)
+      if (auto* jb = g.lm().Character->child(i).get<JointBreak>(); jb && jb->Broke) return true;
+    return false;
+  }
+  void ride(int frames, bool tilt_left_from = false, int tilt_at = 0, int tilt_len = 0) {
+    g.gm->_lui->Play();
+    for (int f = 0; f < frames; ++f) {
+      if (tilt_left_from) m->TiltingLeft = f >= tilt_at && f < tilt_at + tilt_len;
+      g.frames(1);
+    }
+  }
+
+  test::LevelGame g;
+  Movement* m = nullptr;
+  float spawn_top = 0;
+  float x_edge = -2.5f;
+};
+
+TEST_F(Ride, BackFlipOffARampWithTheTiltHeld) {
+  float y = spawn_top;
+  // A curved ramp ending at the edge, and a landing far below.
+  solid({{-5.5f, y}, {-4.5f, y + 0.15f}, {-3.5f, y + 0.5f}, {-2.5f, y + 1.1f}, {-2.5f, y - 4}, {-5.5f, y - 4}});
+  solid({{0, y - 16}, {40, y - 16}, {40, y - 11}, {0, y - 11}});
+  g.engine().find_by_tag("LevelManager")->get<AreaBounds>()->X1Y1_world.y = y - 40;
+  ride(190, true, 40, 110);
+  EXPECT_GE(m->BackFlipCount, 1);
+  EXPECT_GT(g.lm().Score, 0);
+}
+
+TEST_F(Ride, AnOrdinaryDropIsLandedWhole) {
+  // Off the edge at riding speed onto a landing slope that falls three units.
+  float y = spawn_top;
+  solid({{x_edge, y - 9}, {40, y - 9}, {40, y - 4}, {9, y - 4}, {x_edge + 1.5f, y - 1.2f}, {x_edge, y - 1.2f}});
+  ride(150);
+  EXPECT_FALSE(any_limb_broken());
+  EXPECT_FALSE(m->Dismounted);
+  EXPECT_GT(m->Scooter->position().x, 12.0f) << "rolled on after landing";
+  EXPECT_TRUE(m->GroundedFull);
+  EXPECT_LT(std::fabs(m->Scooter->rotation()), 20.0f);
+}
+
+TEST_F(Ride, ABarAtHeadHeightTakesTheHeadOff) {
+  solid({{x_edge, spawn_top - 4}, {40, spawn_top - 4}, {40, spawn_top}, {x_edge, spawn_top}});
+  float neck = m->Head->position().y - 0.3f;
+  solid({{0, neck - 0.1f}, {4, neck - 0.1f}, {4, neck + 0.1f}, {0, neck + 0.1f}}, tv::kLayerLine);
+  ride(80);
+  EXPECT_TRUE(g.lm().Character->find_child("pHead")->get<JointBreak>()->Broke);
+  EXPECT_TRUE(m->Dismounted) << "losing the head makes the rider fall";
+  EXPECT_NE(g.lm().Character->find("pHead/BloodParticles"), nullptr);
+}
+
+}  // namespace
+}  // namespace tolvane
