@@ -9,9 +9,11 @@
 #include "levels/level_file.h"
 #include "levels/level_scene.h"
 #include "platform/audio/audio.h"
+#include "platform/net/http_client.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/graphics.h"
 #include "platform/services/notifications.h"
+#include "platform/services/simulated_services.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/interface.h"
 #include "platform/ui/text_widget.h"
@@ -60,6 +62,15 @@ void add_modules(tv::Engine& engine) {
   engine.add_module<tv::Interface>(engine);
   engine.add_module<tv::Audio>(engine);
   engine.add_module<tv::DesktopNotifications>(engine);
+  engine.add_module<tv::HttpClient>(engine);
+  // The desktop has no social network, game service or adverts; the phone platforms are tried here
+  // with stand-ins that answer the way the phone's services do.
+  const std::string& platform = engine.platform();
+  if (platform == "android" || platform == "ios") {
+    engine.add_module<tv::SimulatedSocialNetwork>(engine);
+    engine.add_module<tv::SimulatedGameService>(engine);
+    engine.add_module<tv::SimulatedAdverts>(engine);
+  }
 }
 
 void register_scenes(tv::Engine& engine, int level_count) {

@@ -9,6 +9,7 @@
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
 #include "platform/engine.h"
+#include "platform/physics/circle_collider.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/polygon_collider.h"
 #include "platform/render/camera.h"
@@ -180,7 +181,14 @@ std::vector<tv::Vec2> Drawing::ColliderPath(const std::vector<tv::Vec2>& P, floa
 void Drawing::AddCollider() {
   if (!CurrentLine || !line) return;
   auto& collider = CurrentLine->add<tv::PolygonCollider>();
-  collider.set_path(0, ColliderPath(line->positions(), Width));
+  const std::vector<tv::Vec2>& points = line->positions();
+  collider.set_path(0, ColliderPath(points, Width));
+  // Round ends, as the line is drawn: a wheel meeting a line's end rolls up onto it.
+  if (points.size() >= 2)
+    for (tv::Vec2 end : {points.front(), points.back()}) {
+      auto& cap = CurrentLine->add<tv::CircleCollider>(Width / 2);
+      cap.set_offset(CurrentLine->inverse_transform_point(end));
+    }
 }
 
 void Drawing::ClearAll() {

@@ -7,6 +7,10 @@
 #include "hub/preference_keys.h"
 #include "hub/save_files.h"
 #include "levels/levels_manager.h"
+#include "online/ads.h"
+#include "online/facebook_manager.h"
+#include "online/google_play_manager.h"
+#include "online/leaderboard.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/physics_world.h"
@@ -43,6 +47,10 @@ void GameManager::on_create() {
   _som = get<SoundManager>();
   _ppm = get<PopupsManager>();
   _lms = get<LevelsManager>();
+  _ads = get<Ads>();
+  _lb = get<Leaderboard>();
+  _fbm = get<FacebookManager>();
+  _gpm = get<GooglePlayManager>();
 
   // Keep one hub.
   int hubs = e.count_by_tag("GameManager");
@@ -75,6 +83,11 @@ void GameManager::on_create() {
   RedoTouchDetect = touch(DrawingCanvas, "Redo/TouchDetect");
   RestartTouchDetect = touch(GameplayCanvas, "Retry/TouchDetect");
   ContinueTouchDetect = touch(CompletedCanvas, "RightSide/Continue");
+
+  // Automatic platform sign-in.
+  if (platform == "android" && !GoogleConnected && !GoogleCanceled && Get(e.prefs(), keys::GoogleAutoLogin) == 1 &&
+      _gpm)
+    _gpm->Login();
 }
 
 void GameManager::on_destroy() {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "hub/game_manager.h"
+#include "hub/preference_keys.h"
+#include "online/facebook_manager.h"
 #include "platform/engine.h"
 #include "platform/node.h"
 #include "platform/ui/image_widget.h"
@@ -10,6 +12,11 @@
 #include "screens/level_ui.h"
 
 namespace tolvane {
+
+namespace {
+// Seconds the first load of a run waits for the automatic social sign-in.
+constexpr float kSignInAllowance = 30;
+}  // namespace
 
 int LoadingScreenManager::sceneToLoad = -1;
 int LoadingScreenManager::previousScene = -1;
@@ -57,8 +64,23 @@ tv::Routine LoadingScreenManager::LoadAsync(int levelNum) {
     }
   }
 
-  // The automatic social sign-in on the first load of a run belongs here; it is only attempted on
-  // phone platforms, whose services are not wired in yet.
+  // The automatic social sign-in, once per run, before the first level.
+  if (_gm && (_gm->platform == "android" || _gm->platform == "ios") && !_gm->LevelLoaded &&
+      Get(e.prefs(), keys::FacebookAutoLogin) == 1 && !_gm->FacebookConnected && !_gm->FacebookCanceled &&
+      _gm->_fbm) {
+    FacebookManager* fbm = _gm->_fbm;
+    fbm->Login();
+    // Real time: the network's screens stop game time while they are open. A sign-in that has
+    // failed ends the wait too, rather than holding the load for the whole allowance.
+    float allowance = kSignInAllowance;
+    GameManager* gm = _gm;
+    while (GameManager::gm == gm && !gm->FacebookConnected && !gm->FacebookCanceled && fbm->SigningIn() &&
+           allowance > 0) {
+      co_await tv::next_frame();
+      allowance -= e.clock().unscaled_delta();
+    }
+    if (GameManager::gm == gm && !gm->FacebookConnected) gm->FacebookCanceled = true;
+  }
 
   if (_gm && _gm->_lui) _gm->_lui->ResetUI();
   e.clock().set_time_scale(1);

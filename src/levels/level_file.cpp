@@ -73,6 +73,34 @@ struct Reader {
   }
 };
 
+// The fields of the zone objects: a size, and what the zone does.
+void check_zone(Reader& r, const json& e, const std::string& type, const std::string& field) {
+  if (const json* j = r.maybe(e, "size")) {
+    tv::Vec2 size;
+    if (r.point(*j, field + ".size", size) && (size.x <= 0 || size.y <= 0))
+      r.fail(field + ".size", "must be above 0 in both directions");
+  }
+  if (type == "slow_mo") {
+    if (const json* j = r.maybe(e, "time_scale")) {
+      float scale = 0;
+      if (r.number(*j, field + ".time_scale", scale) && (scale <= 0 || scale > 1))
+        r.fail(field + ".time_scale", "must be above 0 and at most 1");
+    }
+  } else if (type == "final_level") {
+    if (const json* j = r.need(e, "event", field + ".event")) {
+      if (!j->is_string() || (*j != "throw" && *j != "shoot"))
+        r.fail(field + ".event", "must be \"throw\" or \"shoot\"");
+    }
+    if (const json* j = r.maybe(e, "force")) {
+      tv::Vec2 force;
+      r.point(*j, field + ".force", force);
+    }
+    for (const char* key : {"ragdoll", "ball_shooter"})
+      if (const json* j = r.maybe(e, key))
+        if (!j->is_string()) r.fail(field + "." + key, "must be a node name");
+  }
+}
+
 bool inside(const LevelRect& r, tv::Vec2 p) {
   return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
 }
@@ -81,7 +109,7 @@ bool inside(const LevelRect& r, tv::Vec2 p) {
 
 const std::vector<std::string>& KnownLevelObjectTypes() {
   // Filled in as contents arrive; a type nothing builds yet would silently vanish from the level.
-  static const std::vector<std::string> types;
+  static const std::vector<std::string> types{"slow_mo", "final_level"};
   return types;
 }
 
@@ -111,6 +139,15 @@ std::optional<LevelFile> ParseLevelFile(const std::string& text, const std::stri
   if (const json* j = r.maybe(root, "chest")) {
     if (!j->is_number_integer() || j->get<int>() < 1 || j->get<int>() > 3) r.fail("chest", "must be 1, 2 or 3");
     else level.chest = j->get<int>();
+  }
+  if (const json* j = r.maybe(root, "ending_particles")) {
+    if (!j->is_array()) r.fail("ending_particles", "must be a list of points");
+    else
+      for (size_t i = 0; i < j->size(); ++i) {
+        tv::Vec2 p;
+        if (!r.point((*j)[i], fmt::format("ending_particles[{}]", i), p)) break;
+        level.ending_particles.push_back(p);
+      }
   }
   if (const json* d = r.maybe(root, "drawing")) {
     if (!d->is_object()) r.fail("drawing", "must be an object");
@@ -193,6 +230,7 @@ std::optional<LevelFile> ParseLevelFile(const std::string& text, const std::stri
             r.fail(field + ".type", fmt::format("unknown object type \"{}\"", j->get<std::string>()));
           else obj.type = j->get<std::string>();
         }
+        if (!obj.type.empty()) check_zone(r, e, obj.type, field);
         if (const json* j = r.need(e, "position", field + ".position")) r.point(*j, field + ".position", obj.position);
         if (const json* j = r.maybe(e, "rotation")) r.number(*j, field + ".rotation", obj.rotation);
         obj.settings = e;

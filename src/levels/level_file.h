@@ -54,6 +54,7 @@ struct LevelFile {
   tv::Vec2 spawn;
   tv::Vec2 finish;
   int chest = 1;  // which chest look: ChestClosed_<chest>
+  std::vector<tv::Vec2> ending_particles;  // the final level's celebration bursts at the finish
   DrawingSettings drawing;
   std::vector<GroundPiece> ground;
   std::vector<SceneryPiece> scenery;

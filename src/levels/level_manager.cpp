@@ -6,10 +6,16 @@
 
 #include "drawing/drawing.h"
 #include "hub/game_manager.h"
+#include "levels/camera_follow.h"
 #include "levels/levels_manager.h"
+#include "online/leaderboard.h"
 #include "platform/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
+#include "platform/render/sprite_renderer.h"
+#include "rider/movement.h"
+#include "rider/player_template.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "wardrobe/catalogues.h"
@@ -44,6 +50,12 @@ void LevelManager::on_create() {
   if (_gm) {
     if (_gm->CompletedCanvas) DropHolder = _gm->CompletedCanvas->find("LeftSide/AccessoriesDrop/Drop");
     _lms = _gm->_lms;
+  }
+  // The ride is tuned to this pull: the world's default would make the rider float.
+  if (auto* world = engine().module<tv::PhysicsWorld>()) world->set_gravity({0, rig::kGravity});
+  if (_gm && _gm->_lb && !FinalLevel) {
+    _gm->_lb->AllPlayers.clear();
+    _gm->_lb->start_routine(_gm->_lb->GetOtherPlayers(_gm->CurrentLevel));
   }
   ManagePickedUpMaterials();
   ManagePickedUpColors();
@@ -120,6 +132,88 @@ void LevelManager::LoadLevelInfo() {
   Star3Threshold = level->Star3Threshold;
   Boost = level->Boost;
   LoadLines();
+  SpawnPlayer();
+}
+
+void LevelManager::SpawnPlayer() {
+  tv::Node* spawn = engine().find_by_name("SpawnPoint");
+  tv::Vec2 at = spawn ? spawn->position() : tv::Vec2{};
+  float turn = spawn ? spawn->rotation() : 0;
+  tv::Node* parent = node().parent();
+  tv::Node& holder = engine().instantiate(BuildPlayer, parent, at, turn, "PlayerHolder");
+  Character = holder.find_child("Player");
+  ScooterObject = holder.find_child("Scooter");
+  if (LevelCam && Character)
+    if (auto* follow = LevelCam->node().get<tolvane::CameraFollow>()) {
+      follow->target = Character->find_child("pHead");
+      if (follow->target) follow->m_LastTargetPosition = {follow->target->position().x, follow->target->position().y, 0};
+    }
+  if (_gm && ScooterObject) _gm->_m = ScooterObject->get<Movement>();
+  RefreshPlayer();
+}
+
+void LevelManager::RefreshPlayer() {
+  if (!_gm || !Character || !ScooterObject) return;
+  PlayerManager* pm = _gm->_pm;
+  auto colour = [](const std::string& name) {
+    Rgba8 c = Colors::GetColor(name);
+    return tv::Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+  };
+  auto paint = [](tv::Node* n, const tv::Color& c, const std::string* sprite = nullptr) {
+    if (!n) return;
+    if (auto* r = n->get<tv::SpriteRenderer>()) {
+      r->color = c;
+      if (sprite && !sprite->empty()) r->sprite = *sprite;
+    }
+  };
+  if (tv::Node* head = Character->find("pHead/Sprite"))
+    if (auto* r = head->get<tv::SpriteRenderer>()) r->sprite = _gm->CurrentHead();
+  tv::Color body = colour(pm ? pm->PlayerColor : "red1");
+  for (size_t i = 0; i < Character->child_count(); ++i) {
+    tv::Node& limb = Character->child(i);
+    if (!limb.compare_tag("Player")) continue;
+    // The head picture has a face of its own: it takes the colour lightly, as in the creator.
+    tv::Color c = limb.name() == "pHead" ? tv::Color{0.7f + 0.3f * body.r, 0.7f + 0.3f * body.g, 0.7f + 0.3f * body.b, 1}
+                                         : body;
+    paint(limb.find_child("Sprite"), c);
+  }
+
+  int s = Scooters::GetScooterIndexByName(Scooter);
+  tv::Color scooter = colour(pm ? pm->ScooterColor : "grey1");
+  std::string frame, wheel;
+  if (s >= 0 && s < static_cast<int>(_gm->ScootersFrames.size())) frame = _gm->ScootersFrames[static_cast<size_t>(s)].Sprite;
+  if (s >= 0 && s < static_cast<int>(_gm->ScootersWheels.size())) wheel = _gm->ScootersWheels[static_cast<size_t>(s)].Sprite;
+  paint(ScooterObject->find_child("Sprite"), scooter, &frame);
+  paint(ScooterObject->find("Sprite/Handle"), scooter);
+  paint(ScooterObject->find("Sprite/BackWheel/BWheelSprite"), scooter, &wheel);
+  paint(ScooterObject->find("Sprite/FrontWheel/FWheelSprite"), scooter, &wheel);
+
+  for (size_t i = 0; i < Character->child_count(); ++i) {
+    tv::Node& limb = Character->child(i);
+    for (size_t j = 0; j < limb.child_count(); ++j)
+      if (limb.child(j).compare_tag("Acc")) engine().destroy(limb.child(j));
+  }
+  tv::Color acc = colour(pm ? pm->AccessoriesColor : "blue1");
+  for (int i : GetSelectedAccessories()) {
+    if (i < 0 || i >= static_cast<int>(Accessories::AccessoriesInfo.size())) continue;
+    const AccessoryInfo& a = Accessories::AccessoriesInfo[static_cast<size_t>(i)];
+    tv::Node* carrier = Character->find_child(a.SpawnOn);
+    if (!carrier) continue;
+    tv::Node& n = carrier->add_child(std::string(a.Name));
+    n.set_tag("Acc");
+    n.set_local_position({a.GameSpawnPos.x, a.GameSpawnPos.y});
+    n.set_local_rotation(Accessories::LevelRotation(a));
+    float scale = Accessories::LevelScale(a);
+    n.set_local_scale({scale, scale});
+    auto& r = n.add<tv::SpriteRenderer>();
+    r.sprite = _gm->GetAccessorySprite(a.Name);
+    AccessoryLook look = AccessoryLookFor(a.Name);
+    r.pixels_per_unit = look.pixels_per_unit;
+    r.pivot = look.pivot;
+    r.color = acc;
+    r.sorting_layer = "Accessories";
+    r.order_in_layer = 1000 - a.SortOrder;
+  }
 }
 
 void LevelManager::LoadLines() {

@@ -40,6 +40,9 @@ class LevelManager : public tv::Component {
   tv::Node* Character = nullptr;
   tv::Node* ScooterObject = nullptr;
   tv::Node* DropHolder = nullptr;
+  // Builds one item of the reward chest under DropHolder; its child "DropIcon" shows the
+  // accessory. Unset: the game's own chest item.
+  std::function<void(tv::Node&)> ChestItemTemplate;
   // What a pickup node awards and which colour it unlocks: set by the pickups' own code.
   static std::function<int(const tv::Node&)> MaterialAwardOf;
   static std::function<std::string(const tv::Node&)> ColorToUnlockOf;

@@ -7,16 +7,21 @@
 #include "drawing/drawing.h"
 #include "levels/area_bounds.h"
 #include "levels/camera_follow.h"
+#include "levels/finish.h"
 #include "levels/level_manager.h"
+#include "levels/slow_mo.h"
 #include "levels/target_arrow.h"
+#include "levels/the_final_level.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/polygon_collider.h"
 #include "platform/render/camera.h"
+#include "platform/render/particle_burst.h"
 #include "platform/render/polygon_renderer.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/ui/animator.h"
 #include "screens/ui_kit.h"
 
 namespace tolvane {
@@ -70,6 +75,115 @@ std::vector<tv::Vec2> RectPoints(const LevelRect& r) {
   return {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
 }
 
+tv::ParticleBurst& AddBurst(tv::Node& parent, std::string name, tv::Color color, int count, float speed,
+                            float spread, float size, std::string sprite) {
+  auto& b = parent.add_child(std::move(name)).add<tv::ParticleBurst>();
+  b.count = count;
+  b.speed = speed;
+  b.speed_spread = 0.6f;
+  b.direction = 90;
+  b.spread = spread;
+  b.gravity = 7;
+  b.lifetime = 1.8f;
+  b.lifetime_spread = 0.4f;
+  b.start_size = size;
+  b.end_size = size * 0.4f;
+  b.start_color = color;
+  b.end_color = {color.r, color.g, color.b, 0};
+  b.sprite = std::move(sprite);
+  b.sorting_layer = "Effects";
+  return b;
+}
+
+// The chest's burst: gold sparks and confetti thrown up out of the open chest.
+void FinishParticlesTemplate(tv::Node& n) {
+  AddBurst(n, "Sparks", {1.0f, 0.86f, 0.35f, 1}, 30, 8.5f, 70, 0.36f, "Particle");
+  AddBurst(n, "ConfettiPink", {0.96f, 0.40f, 0.62f, 1}, 16, 8, 100, 0.2f, "Square");
+  AddBurst(n, "ConfettiBlue", {0.30f, 0.66f, 0.98f, 1}, 16, 8, 100, 0.2f, "Square");
+  AddBurst(n, "ConfettiGreen", {0.36f, 0.82f, 0.45f, 1}, 16, 8, 100, 0.2f, "Square");
+  // Out of the chest's mouth, not its middle.
+  for (const auto& child : n.children()) child->set_local_position({0, 0.35f});
+}
+
+// The last level's celebration: a ring of stars at each point.
+void EndingParticlesTemplate(tv::Node& n) {
+  auto& stars = AddBurst(n, "Stars", {1.0f, 0.84f, 0.25f, 1}, 36, 7, 360, 0.45f, "Star");
+  stars.gravity = 3;
+  stars.lifetime = 2.4f;
+  AddBurst(n, "Glow", {1, 1, 1, 0.9f}, 24, 4, 360, 0.6f, "Particle").gravity = 1;
+}
+
+// Opens the chest: the closed picture gives way to the open one with a small pop.
+std::shared_ptr<tv::AnimatorController> ChestController() {
+  auto c = std::make_shared<tv::AnimatorController>();
+  c->add_bool("OpenChest");
+  auto& base = c->add_layer("Base");
+  base.add_state("Closed",
+                 tv::AnimationClip{0.01f}.active("ChestClosed", 0, true).active("ChestOpened", 0, false));
+  base.add_state("Open", tv::AnimationClip{0.45f}
+                             .active("ChestClosed", 0, false)
+                             .active("ChestOpened", 0, true)
+                             .scale("ChestOpened", 0, {1.25f, 0.75f})
+                             .scale("ChestOpened", 0.12f, {0.85f, 1.25f}, tv::Ease::Out)
+                             .scale("ChestOpened", 0.28f, {1.08f, 0.94f}, tv::Ease::InOut)
+                             .scale("ChestOpened", 0.45f, {1, 1}, tv::Ease::InOut));
+  base.add_transition("Closed", "Open").when("OpenChest");
+  return c;
+}
+
+tv::Vec2 ZoneSize(const LevelObject& o, tv::Vec2 fallback) {
+  const auto& j = o.settings;
+  if (auto it = j.find("size"); it != j.end() && it->is_array() && it->size() == 2)
+    return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+  return fallback;
+}
+
+tv::Node& AddZone(tv::Node& root, std::string name, const LevelObject& o, tv::Vec2 fallback_size) {
+  tv::Node& n = root.add_child(std::move(name));
+  n.set_position(o.position);
+  n.set_rotation(o.rotation);
+  n.add<tv::BoxCollider>(ZoneSize(o, fallback_size)).set_trigger(true);
+  return n;
+}
+
+// The typed objects of the level file that the levels themselves own: slow-motion zones and the
+// final level's event zones.
+void BuildZones(tv::Node& root, const LevelFile& level) {
+  std::vector<std::pair<TheFinalLevel*, const LevelObject*>> events;
+  for (size_t i = 0; i < level.objects.size(); ++i) {
+    const LevelObject& o = level.objects[i];
+    if (o.type == "slow_mo") {
+      tv::Node& n = AddZone(root, fmt::format("SlowMo{}", i), o, {3, 4});
+      auto& zone = n.add<SlowMo>();
+      zone.SlowMoTimeScale = o.settings.value("time_scale", zone.SlowMoTimeScale);
+      // A faint band, so that the slowing does not come out of nowhere.
+      tv::Vec2 half = ZoneSize(o, {3, 4}) * 0.5f;
+      auto& look = n.add<tv::PolygonRenderer>();
+      look.set_points({{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}});
+      look.fill_color = {0.55f, 0.75f, 1.0f, 0.18f};
+      look.outline_color = {0.55f, 0.75f, 1.0f, 0.45f};
+      look.outline_width = 0.04f;
+      look.sorting_layer = "Background";
+    } else if (o.type == "final_level") {
+      tv::Node& n = AddZone(root, fmt::format("FinalLevelEvent{}", i), o, {2, 6});
+      auto& event = n.add<TheFinalLevel>();
+      const std::string kind = o.settings.value("event", std::string());
+      event.Part2 = kind == "throw";
+      event.Part3 = kind == "shoot";
+      if (auto it = o.settings.find("force"); it != o.settings.end() && it->is_array() && it->size() == 2)
+        event.AddForce = {(*it)[0].get<float>(), (*it)[1].get<float>()};
+      events.emplace_back(&event, &o);
+    }
+  }
+  // The ragdoll and the shooter are other objects of the scene, found by name once all exist.
+  for (auto [event, o] : events) {
+    if (tv::Node* n = root.find_child(o->settings.value("ragdoll", std::string("Ragdoll"))))
+      event->Ragdoll = tv::Weak<tv::Node>(*n);
+    if (tv::Node* n = root.find_child(o->settings.value("ball_shooter", std::string("BallShooter"))))
+      event->BallShooter = tv::Weak<tv::Node>(*n);
+  }
+}
+
 }  // namespace
 
 void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
@@ -118,6 +232,11 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
                                "Default", 10);
   opened.get<tv::SpriteRenderer>()->size = {1.4f, 1.2f};
   opened.set_active(false);
+  finish.add<tv::Animator>(ChestController());
+  auto& finish_rules = finish.add<Finish>();
+  finish_rules.FinishParticles = FinishParticlesTemplate;
+  finish_rules.TheEndingParticles = EndingParticlesTemplate;
+  finish_rules.TheEndingParticlesPos = level.ending_particles;
 
   // Shown only while riding with the chest off screen.
   tv::Node& arrow = AddSprite(root, "TargetArrow", "Arrow", {}, 1, "Effects", 0);
@@ -138,6 +257,8 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
     look.sorting_layer = "Ground";
     n.add<tv::PolygonCollider>().set_path(0, g.points);
   }
+
+  BuildZones(root, level);
 
   tv::Node& drawing_node = root.add_child("Drawing");
   drawing_node.set_tag("Drawing");

@@ -5,6 +5,10 @@
 
 #include "platform/component.h"
 
+namespace tv {
+class AdvertService;
+}
+
 namespace tolvane {
 
 class Ads : public tv::Component {
@@ -12,10 +16,17 @@ class Ads : public tv::Component {
   std::string Info;
   std::string gameId;
 
+  void on_create() override;
+
   bool AdLoaded() const;
   bool RewardedAdLoaded() const;
   void ShowAd();
   void ShowRewardedAd();
+
+ private:
+  // The advert service once it has been initialised here; nullptr on a platform without one.
+  tv::AdvertService* service() const;
+  bool initialized_ = false;
 };
 
 }  // namespace tolvane

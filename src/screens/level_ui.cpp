@@ -8,6 +8,7 @@
 #include "hub/preference_keys.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
+#include "online/ads.h"
 #include "screens/level_ui_drawing.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -15,7 +16,9 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/services/open_url.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/ui/rect_transform.h"
+#include "rider/movement.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -53,12 +56,49 @@ void remove_children(tv::Node* root, const char* path) {
   for (size_t i = 0; i < n->child_count(); ++i) n->engine().destroy(n->child(i));
 }
 
+// The catalogue's wait for the advert of a level behind the advert lock: unlocks and saves the
+// level and, when the player asked to open it, opens it.
+tv::Routine WaitTillWatchesLevelAd(LevelUI* lui, GameManager* gm, int levelIndex) {
+  Ads* ads = gm->_ads;
+  co_await tv::wait_until([ads] { return ads->Info == "Unlocked"; });
+  ads->Info.clear();
+  LevelsManager* lms = gm->_lms;
+  if (!lms || levelIndex < 0 || levelIndex >= static_cast<int>(lms->AllLevels.size())) co_return;
+  lms->AllLevels[static_cast<size_t>(levelIndex)].Unlocked = true;
+  lms->SaveLevels();
+  if (lms->TransferToLevel) {
+    lms->TransferToLevel = false;
+    lui->LoadLevel(levelIndex);
+  }
+}
+
 }  // namespace
 
 void LevelUI::on_create() { _gm = get<GameManager>(); }
 
 void LevelUI::on_start() {
   if (!_gm) _gm = GameManager::gm;
+  if (_gm && _gm->GameplayCanvas) {
+    tv::Weak<LevelUI> me(this);
+    auto hold = [&](const char* path, void (LevelUI::*down)(), void (LevelUI::*up)()) {
+      tv::Node* n = _gm->GameplayCanvas->find(path);
+      auto* detector = n ? n->get<tv::PressDetector>() : nullptr;
+      if (!detector) return;
+      detector->on_down.connect([me, down] {
+        if (LevelUI* ui = me.get()) (ui->*down)();
+      });
+      detector->on_up.connect([me, up] {
+        if (LevelUI* ui = me.get()) (ui->*up)();
+      });
+    };
+    hold("RotateLeft/TouchDetect", &LevelUI::StartTiltLeft, &LevelUI::StopTiltLeft);
+    hold("RotateRight/TouchDetect", &LevelUI::StartTiltRight, &LevelUI::StopTiltRight);
+    if (tv::Node* n = _gm->GameplayCanvas->find("Dismount/TouchDetect"))
+      if (auto* b = n->get<tv::Button>())
+        b->on_click.connect([me] {
+          if (LevelUI* ui = me.get()) ui->Dismount();
+        });
+  }
   if (Get(engine().prefs(), keys::ShowBadge) == 1) Badge(true);
 }
 
@@ -82,6 +122,27 @@ void LevelUI::Play() {
   start_routine(ManagePlay());
   if (lm) lm->StartTime = static_cast<float>(engine().clock().game_time());
   RefreshScore(engine(), true);
+  if (tv::Node* scooter = engine().find_by_tag("Scooter")) {
+    if (auto* body = scooter->get<tv::RigidBody>()) body->set_constraints(tv::kFreezeNone);
+    if (auto* m = scooter->get<Movement>()) m->Boost();
+  }
+  if (lm && !lm->FinalLevel && StartBallShooters) StartBallShooters();
+}
+
+void LevelUI::StartTiltRight() {
+  if (_gm && _gm->_m) _gm->_m->TiltingRight = true;
+}
+void LevelUI::StopTiltRight() {
+  if (_gm && _gm->_m) _gm->_m->TiltingRight = false;
+}
+void LevelUI::StartTiltLeft() {
+  if (_gm && _gm->_m) _gm->_m->TiltingLeft = true;
+}
+void LevelUI::StopTiltLeft() {
+  if (_gm && _gm->_m) _gm->_m->TiltingLeft = false;
+}
+void LevelUI::Dismount() {
+  if (_gm && _gm->_m && !_gm->_m->Dismounted) _gm->_m->Dismount();
 }
 
 tv::Routine LevelUI::ManagePlay() {
@@ -142,7 +203,14 @@ void LevelUI::LoadLevel(int levelIndex) {
     tv::warningf("There is no level with index {}", levelIndex);
     return;
   }
-  if (_gm->_lms && !_gm->_lms->PassAdvertGate(levelIndex)) return;
+  if (_gm->_lms && !_gm->_lms->PassAdvertGate(levelIndex)) {
+    // Behind the advert lock: the level opens once the rewarded advert has been watched.
+    if (_gm->_ads) {
+      _gm->_ads->ShowRewardedAd();
+      start_routine(WaitTillWatchesLevelAd(this, _gm, levelIndex));
+    }
+    return;
+  }
   engine().clock().set_time_scale(1);
   LoadSceneNum(levelIndex + _gm->OtherScenes);
   _gm->CurrentLevel = levelIndex;
@@ -268,16 +336,19 @@ void LevelUI::OpenLink(std::string_view link) {
 void LevelUI::CollectAccessories(bool adLoaded) {
   if (!_gm) return;
   if (_gm->_som) _gm->_som->PlayUISfx();
-  bool withAdvert = adLoaded && !_gm->AdsDisabled;
+  bool withAdvert = adLoaded && !_gm->AdsDisabled && _gm->_ads;
+  if (withAdvert) _gm->_ads->ShowRewardedAd();
   start_routine(WaitTillWatchesDropAd(withAdvert));
 }
 
 tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
-  // The advert manager is not part of the game yet: with no advert to watch, what a rewarded advert
-  // would unlock is given at once.
-  (void)withAdvert;
-  co_await tv::next_frame();
   GameManager* gm = _gm;
+  if (withAdvert) {
+    // Only the first waiting routine that sees the advert finished takes the reward.
+    Ads* ads = gm->_ads;
+    co_await tv::wait_until([ads] { return ads->Info == "Unlocked"; });
+    ads->Info.clear();
+  }
   show(gm->CompletedCanvas, "LeftSide/AccessoriesDrop", false);
   ShopManager* shop = gm->_sm;
   const Level* level = gm->_lms && gm->CurrentLevel >= 0 &&
@@ -293,6 +364,15 @@ tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
     if (shop->ShopOpened && shop->AccessoriesContent &&
         index < static_cast<int>(shop->AccessoriesContent->child_count()))
       show(&shop->AccessoriesContent->child(static_cast<size_t>(index)), "Uncollected", false);
+  }
+  if (withAdvert && gm->_lms) {
+    int next = gm->CurrentLevel + 1;
+    if (next < static_cast<int>(gm->_lms->AllLevels.size())) {
+      gm->_lms->AllLevels[static_cast<size_t>(next)].Unlocked = true;
+      gm->_lms->SaveLevels();
+    }
+    show(gm->CompletedCanvas, "RightSide/Continue/PlayIcon", true);
+    show(gm->CompletedCanvas, "RightSide/Continue/AdIcon", false);
   }
   shop->CheckAchievements();
   shop->SaveAccessories();

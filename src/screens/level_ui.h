@@ -3,6 +3,7 @@
 // the in-level menu and its screens, the badge, and putting every in-level screen back into its
 // initial look after each scene load.
 #include <string>
+#include <functional>
 #include <string_view>
 
 #include "platform/component.h"
@@ -21,6 +22,8 @@ class LevelUI : public tv::Component {
  public:
   GameManager* _gm = nullptr;
   float LastTimeScale = 1;
+  // Starts the level's ball shooters at Play (set by the ball shooters' own code).
+  std::function<void()> StartBallShooters;
 
   void on_create() override;
   void on_start() override;
@@ -28,6 +31,12 @@ class LevelUI : public tv::Component {
 
   void Draw();
   void Play();
+  // The tilt buttons (press and release) and the dismount button, acting on the hub's rider.
+  void StartTiltRight();
+  void StopTiltRight();
+  void StartTiltLeft();
+  void StopTiltLeft();
+  void Dismount();
   void Pause();
   void Resume();
   void Restart();

@@ -5,6 +5,7 @@
 #include "hub/hub_template.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/preference_keys.h"
+#include "online/facebook_manager.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/services/game_service.h"
@@ -225,9 +226,17 @@ void CharacterCreator::ConfirmName() {
 }
 
 void CharacterCreator::ConnectToFacebook() {
-  // The social sign-in arrives with its own service; until then the button only answers.
+  if (_gm && _gm->_fbm) _gm->_fbm->Login();
   click_sound();
-  tv::info("character creator: social sign-in is not available in this build");
+  start_routine(HideSignInWhenConnected());
+}
+
+tv::Routine CharacterCreator::HideSignInWhenConnected() {
+  GameManager* gm = _gm;
+  if (!gm) co_return;
+  co_await tv::wait_until([gm] { return GameManager::gm != gm || gm->FacebookConnected; });
+  if (GameManager::gm != gm) co_return;
+  if (tv::Node* button = FindIn(node(), "Facebook")) button->set_active(false);
 }
 
 void CharacterCreator::Play() {
@@ -235,6 +244,8 @@ void CharacterCreator::Play() {
   click_sound();
   ConfirmName();
   _pm->Save();
+  // The player record goes to the stats server; the profile's node outlives this scene.
+  _pm->start_routine(_pm->PostPlayerInfo());
   LoadingScreenManager::LoadScene(engine(), 3);
   Set(engine().prefs(), keys::CharacterCreated, 1);
   std::string achievement = engine().settings().get("achievement_character_created");

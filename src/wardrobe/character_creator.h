@@ -7,6 +7,7 @@
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/object.h"
+#include "platform/routine.h"
 
 namespace tv {
 class InputField;
@@ -48,6 +49,7 @@ class CharacterCreator : public tv::Component {
 
  private:
   void add_entries(tv::Node* row, const std::vector<std::string>& names, int type);
+  tv::Routine HideSignInWhenConnected();
   void tint_genders();
   void show_head();
   void click_sound();

@@ -2,8 +2,12 @@
 
 #include <random>
 
+#include "hub/game_manager.h"
 #include "hub/preference_keys.h"
+#include "levels/level_manager.h"
+#include "online/stats_server.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "wardrobe/catalogues.h"
 
 namespace tolvane {
@@ -57,7 +61,59 @@ std::string PlayerManager::NewGuid() {
   return out;
 }
 
-tv::Routine PlayerManager::PostPlayerInfo() { co_return; }
-tv::Routine PlayerManager::PostLevelInfo(int) { co_return; }
+tv::Routine PlayerManager::PostPlayerInfo() {
+  tv::Engine& e = engine();
+  const bool registered = Get(e.prefs(), keys::Registered) == 1;
+  std::string date, time, platform;
+  if (!registered) {
+    // Two readings of the clock, one per field, as the server has always been sent them.
+    date = stats::DateTimeText(std::chrono::system_clock::now()).substr(0, 10);
+    time = stats::DateTimeText(std::chrono::system_clock::now()).substr(10);
+    platform = stats::PlatformName(GameManager::gm ? GameManager::gm->platform : e.platform());
+  }
+  tv::FormFields fields = {{"playerIdPOST", FacebookId},
+                           {"playerNamePOST", PlayerName},
+                           {"playerFbNamePOST", FacebookName},
+                           {"playerEmailPOST", FacebookEmail},
+                           {"playerGenderPOST", FacebookGender},
+                           {"playerRegDatePOST", date},
+                           {"playerRegTimePOST", time},
+                           {"playerPlatformPOST", platform},
+                           {"PlayerVantleIdPOST", Get(e.prefs(), keys::VantleID)},
+                           {"TablePOST", "playersInfo"},
+                           {"updatePlayerInfoPOST", "true"},
+                           {"unityHashPOST", stats::IntegrityField(e, stats::Endpoint::SetStats)}};
+  auto result = stats::Post(e, stats::Endpoint::SetStats, std::move(fields));
+  const tv::HttpResult* r = result.get();
+  co_await tv::wait_until([r] { return r->done; });
+  // Only a record the server took counts: a first start without network registers later.
+  if (r->reply.ok) {
+    if (!registered) Set(e.prefs(), keys::Registered, 1);
+  } else {
+    tv::infof("Stats server: player record not sent ({})", r->reply.error);
+  }
+}
+
+tv::Routine PlayerManager::PostLevelInfo(int level) {
+  tv::Engine& e = engine();
+  tv::Node* node = e.find_by_tag("LevelManager");
+  LevelManager* lm = node ? node->get<LevelManager>() : nullptr;
+  if (!lm) {
+    tv::warning("Stats server: no level controller, level result not sent");
+    co_return;
+  }
+  const float runTime = static_cast<float>(e.clock().game_time() - lm->StartTime);
+  tv::FormFields fields = {{"highScorePOST", std::to_string(lm->Score)},
+                           {"bestTimePOST", stats::GeneralNumber(runTime)},
+                           {"playerIdPOST", FacebookId},
+                           {"PlayerVantleIdPOST", Get(e.prefs(), keys::VantleID)},
+                           {"TablePOST", "level_" + std::to_string(level)},
+                           {"updatePlayerInfoPOST", "false"},
+                           {"unityHashPOST", stats::IntegrityField(e, stats::Endpoint::SetStats)}};
+  auto result = stats::Post(e, stats::Endpoint::SetStats, std::move(fields));
+  const tv::HttpResult* r = result.get();
+  co_await tv::wait_until([r] { return r->done; });
+  if (!r->reply.ok) tv::infof("Stats server: result of level {} not sent ({})", level, r->reply.error);
+}
 
 }  // namespace tolvane

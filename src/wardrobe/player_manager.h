@@ -1,6 +1,7 @@
 #pragma once
 // The player's profile on the hub: name, gender, colours and worn accessories (saved), what the
 // social network told about the player (not saved), and the player's stable anonymous identity.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace tolvane {
 struct Friend {
   std::string ID;
   std::string Name;
+  std::string Avatar;  // a sprite name; empty until the picture has arrived
 };
 
 class PlayerManager : public tv::Component {
@@ -27,7 +29,9 @@ class PlayerManager : public tv::Component {
   std::string FacebookName;
   std::string FacebookGender;
   std::string FacebookEmail;
-  std::vector<Friend> AllFriends;
+  std::string FacebookPicture;  // a sprite name; empty is none
+  // Shared, so that a picture download finishing late still fills the friend it was asked for.
+  std::vector<std::shared_ptr<Friend>> AllFriends;
 
   void on_create() override;
   // Fills the saved fields from "/PlayerData.qz"; without the file only the accessories are reset.
@@ -35,7 +39,8 @@ class PlayerManager : public tv::Component {
   // Writes the six saved fields, replacing the whole file.
   void Save();
 
-  // The player record and a level result (level number from 1) sent to the stats server.
+  // The player record and a level result (level number from 1) sent to the stats server; start
+  // them as routines of this component. "Registered" turns 1 once the server has taken a record.
   tv::Routine PostPlayerInfo();
   tv::Routine PostLevelInfo(int level);
 

@@ -5,6 +5,8 @@
 #include "hub/game_manager.h"
 #include "hub/preference_keys.h"
 #include "hub/save_files.h"
+#include "audio/sound_manager.h"
+#include "online/ads.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/services/game_service.h"
@@ -134,6 +136,41 @@ void ShopManager::CheckAchievements() {
     service->report_achievement(id, 100);
     Set(prefs, a.key, 1);
   }
+}
+
+namespace {
+bool AdvertCanBeOffered(const GameManager* gm) {
+  return gm && !gm->AdsDisabled && gm->_ads && gm->_ads->RewardedAdLoaded();
+}
+}  // namespace
+
+void ShopManager::CollectIfNoAdvert() {
+  if (!AdvertCanBeOffered(hub())) CollectAllUnlockedAccessories();
+}
+
+void ShopManager::CollectByAdvert() {
+  GameManager* gm = hub();
+  // What an advert would unlock is free when no advert can be shown: waiting for one that never
+  // comes would keep the accessory out of reach.
+  if (!AdvertCanBeOffered(gm)) {
+    CollectAllUnlockedAccessories();
+    CheckAchievements();
+    return;
+  }
+  if (gm->_som) gm->_som->PlaySfx("SelectSFX");
+  gm->_ads->ShowRewardedAd();
+  start_routine(WaitTillWatchesAd());
+}
+
+tv::Routine ShopManager::WaitTillWatchesAd() {
+  GameManager* gm = hub();
+  if (!gm || !gm->_ads) co_return;
+  Ads* ads = gm->_ads;
+  co_await tv::wait_until([ads] { return ads->Info == "Unlocked"; });
+  ads->Info.clear();
+  CollectAllUnlockedAccessories();
+  CheckAchievements();
+  SaveAccessories();
 }
 
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/routine.h"
 
 namespace tv {
 class Node;
@@ -55,6 +56,15 @@ class ShopManager : public tv::Component {
   // Reports the wardrobe achievements earned and not yet reported, when the player is signed in to
   // the platform game service.
   void CheckAchievements();
+
+  // Each time the shop opens: with adverts off on this platform or no rewarded advert ready,
+  // every unlocked accessory is collected without one.
+  void CollectIfNoAdvert();
+  // A tap on an uncollected accessory: a rewarded advert collects every unlocked accessory once it
+  // has been watched to the end. With no advert to show they are collected at once.
+  void CollectByAdvert();
+  // Waits for a rewarded advert watched to the end, then collects, checks and saves.
+  tv::Routine WaitTillWatchesAd();
 
  private:
   GameManager* hub() const;

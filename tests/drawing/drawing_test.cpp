@@ -112,20 +112,21 @@ TEST_F(DrawingInLevel, RefusesTheNoDrawZone) {
 
 TEST_F(DrawingInLevel, UndoRedoAndClear) {
   Drawing& d = g.drawing();
-  g.stroke(a, {g.gap() * 2, 0}, 2);  // 4 units
+  // Moves of a little more than whole gaps, so that pixel rounding cannot change the count.
+  g.stroke(a, {g.gap() * 2.4f, 0}, 2);  // 4 units
   d.Undo();
   EXPECT_TRUE(d.activeList.empty());
   EXPECT_EQ(d.inactiveList.size(), 1u);
   EXPECT_EQ(d.TotalDistance, 0);
   EXPECT_TRUE(g.lm().LevelLines.empty());
   // A new line ends redo for good.
-  g.stroke({-1, 2}, {g.gap() * 3, 0}, 1);  // 3 units
+  g.stroke({-1, 2}, {g.gap() * 3.4f, 0}, 1);  // 3 units
   EXPECT_TRUE(d.inactiveList.empty());
   d.Redo();
   ASSERT_EQ(d.activeList.size(), 1u);
   EXPECT_EQ(d.TotalDistance, 3);
 
-  g.stroke({-1, -0.5f}, {g.gap(), 0}, 5);  // 5 units
+  g.stroke({-1, -0.5f}, {g.gap() * 1.1f, 0}, 5);  // 5 units
   ASSERT_EQ(d.activeList.size(), 2u);
   d.ClearAll();
   EXPECT_TRUE(d.activeList.empty());

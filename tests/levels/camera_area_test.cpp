@@ -1,6 +1,8 @@
 // The play area, the camera's width rule and its smoothing.
 #include <gtest/gtest.h>
 
+#include "levels/level_file.h"
+
 #include "drawing/level_game.h"
 #include "levels/area_bounds.h"
 #include "levels/camera_follow.h"
@@ -41,7 +43,10 @@ TEST(PlayArea, EdgesCountAndCompletionOpensEverything) {
   g.gm->LevelState = "completed";
   EXPECT_TRUE(area->CheckIfInBounds({hi.x + 100, lo.y - 100}));
   // The 1920 x 1080 test output is 16:9 already: the designed size stays.
-  EXPECT_FLOAT_EQ(tv::Camera::main(g.engine())->orthographic_size, 5);
+  std::string error;
+  auto file = LoadLevelFile(LevelFilePath(1), error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_FLOAT_EQ(tv::Camera::main(g.engine())->orthographic_size, file->camera_size);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ int SpriteLibrary::add_folder(const std::filesystem::path& folder) {
     release(e);
     e.file = path;
     e.svg.clear();
+    e.bitmap.clear();
     ++added;
   }
   if (ec) warningf("Cannot read the sprite folder {}: {}", folder.string(), ec.message());
@@ -43,9 +44,29 @@ bool SpriteLibrary::add_svg(const std::string& name, std::string svg) {
   Entry& e = entries_[name];
   release(e);
   e.file.clear();
+  e.bitmap.clear();
   e.svg = std::move(svg);
   warned_.erase(name);
   return load(name) != nullptr;
+}
+
+bool SpriteLibrary::add_image(const std::string& name, int width, int height,
+                              std::vector<std::uint32_t> argb) {
+  if (width <= 0 || height <= 0 || argb.size() != size_t(width) * size_t(height)) {
+    warningf("Sprite \"{}\" not added: {} pixels do not make {} x {}", name, argb.size(), width, height);
+    return false;
+  }
+  Entry& e = entries_[name];
+  release(e);
+  e.file.clear();
+  e.svg.clear();
+  e.bitmap = std::move(argb);
+  e.bitmap_width = width;
+  e.bitmap_height = height;
+  e.natural = {static_cast<float>(width), static_cast<float>(height)};
+  e.loaded = true;
+  warned_.erase(name);
+  return true;
 }
 
 std::vector<std::string> SpriteLibrary::names() const {
@@ -116,6 +137,17 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
     const double shrink = std::sqrt(kMaxRasterPixels / (double(bw) * double(bh)));
     bw = std::max(1, static_cast<int>(bw * shrink));
     bh = std::max(1, static_cast<int>(bh * shrink));
+  }
+  if (!e->bitmap.empty()) {
+    // One raster at the picture's own size; drawing scales it.
+    Raster& r = e->rasters[{0, 0}];
+    r.last_used = frame_;
+    if (!r.image) {
+      r.image = std::make_unique<Image>(e->bitmap_width, e->bitmap_height);
+      r.image->pixels = e->bitmap;
+      to_pixel_order(r.image->pixels.data(), r.image->pixels.size(), order_, true);
+    }
+    return r.image.get();
   }
   Raster& r = e->rasters[{bw, bh}];
   r.last_used = frame_;

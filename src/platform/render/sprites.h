@@ -4,6 +4,7 @@
 // Rasters are kept per sprite and size bucket (steps of a quarter octave, so a sprite drawn at D
 // pixels comes from a raster between D and 1.19 D and the nearest-texel sampling stays clean), and
 // dropped once they have not been drawn for a while: a window resize simply makes new ones.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,6 +31,10 @@ class SpriteLibrary {
   int add_folder(const std::filesystem::path& folder);
   // A sprite from SVG text; false (one warning) when the text is not a readable SVG.
   bool add_svg(const std::string& name, std::string svg);
+  // A sprite from pixels made at run time (a downloaded picture): `width` x `height` pixels,
+  // 0xAARRGGBB with straight alpha, row by row from the top. Its natural size is its pixel size.
+  // False (one warning) when the sizes and the pixels do not agree.
+  bool add_image(const std::string& name, int width, int height, std::vector<std::uint32_t> argb);
 
   bool has(std::string_view name) const { return entries_.find(name) != entries_.end(); }
   std::vector<std::string> names() const;
@@ -54,7 +59,9 @@ class SpriteLibrary {
   };
   struct Entry {
     std::filesystem::path file;
-    std::string svg;  // in-memory sprites
+    std::string svg;                    // in-memory sprites
+    std::vector<std::uint32_t> bitmap;  // run-time pictures (straight 0xAARRGGBB)
+    int bitmap_width = 0, bitmap_height = 0;
     RsvgHandle* handle = nullptr;
     bool loaded = false;
     bool failed = false;

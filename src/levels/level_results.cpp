@@ -1,0 +1,238 @@
+// The results of a completed run: stars, score and time with their bests, the reward chest, the
+// level result for the stats server, the leaderboard, an offer or an advert, and the final save.
+#include <string>
+
+#include "audio/sound_manager.h"
+#include "hub/game_manager.h"
+#include "hub/preference_keys.h"
+#include "levels/level_manager.h"
+#include "levels/levels_manager.h"
+#include "levels/time_text.h"
+#include "online/ads.h"
+#include "online/leaderboard.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_widget.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
+#include "screens/popups_manager.h"
+#include "screens/ui_kit.h"
+#include "wardrobe/catalogues.h"
+#include "wardrobe/player_manager.h"
+#include "wardrobe/shop_manager.h"
+
+namespace tolvane {
+
+namespace {
+
+void show(tv::Node* root, const char* path, bool on) {
+  if (!root) return;
+  if (tv::Node* n = *path ? root->find(path) : root) n->set_active(on);
+}
+
+void set_text(tv::Node* root, const char* path, const std::string& text) {
+  if (!root) return;
+  if (tv::Node* n = root->find(path))
+    if (auto* t = n->get<tv::TextWidget>()) t->text = text;
+}
+
+void open_screen(tv::Node* screen) {
+  if (!screen) return;
+  screen->set_active(true);
+  if (auto* a = screen->get<tv::Animator>()) a->set_bool("OpenFinish", true);
+}
+
+// The chest item the game draws when the scene gives none: the accessory, white on a round badge.
+void DefaultChestItem(tv::Node& item) {
+  auto& rect = item.add<tv::RectTransform>();
+  rect.set_size_delta({120, 120});
+  ui::AddImage(item, "RoundButton", ui::palette::kPurple);
+  tv::Node& icon = ui::Box(item, "DropIcon", {{0.5f, 0.5f}, {0, 0}, {84, 84}});
+  ui::AddImage(icon, "").preserve_aspect = true;
+}
+
+}  // namespace
+
+std::string LevelManager::FloatToTimeString(float time) {
+  return tolvane::FloatToTimeString(time);
+}
+
+void LevelManager::GameOver() {
+  Level* level = current_level();
+  if (!_gm || !level) {
+    tv::warning("The level's results cannot be shown: the level is not in the catalogue");
+    return;
+  }
+  GameManager& gm = *_gm;
+  const int index = gm.CurrentLevel;
+  const int count = static_cast<int>(_lms->AllLevels.size());
+  level->Completed = true;
+  const bool adLoaded = gm._ads && gm._ads->RewardedAdLoaded();
+
+  if (FinalLevel) {
+    // The end of the game: no stars, no chest, no bests.
+    open_screen(gm.EndingCanvas);
+  } else {
+    tv::Node* completed = gm.CompletedCanvas;
+    open_screen(completed);
+    const Level* next = index + 1 < count ? &_lms->AllLevels[static_cast<size_t>(index + 1)] : nullptr;
+    if (!gm.AdsDisabled && adLoaded && next && next->HasToBeUnlocked && !next->Unlocked) {
+      show(completed, "RightSide/Continue/PlayIcon", false);
+      show(completed, "RightSide/Continue/AdIcon", true);
+    }
+    if (gm.platform != "android" && gm.platform != "ios") show(completed, "RightSide/Rate", false);
+
+    tv::Node* block = completed ? completed->find("LeftSide/ScoreBlock") : nullptr;
+    set_text(block, "Info", "PICK UP MORE COLLECTABLES");
+    tv::Node* stars = block ? block->find_child("StarsHolder") : nullptr;
+    const int thresholds[3] = {Star1Threshold, Star2Threshold, Star3Threshold};
+    for (int k = 0; k < 3; ++k) {
+      if (level->ConfirmedPickups < thresholds[k]) {
+        show(block, "Info", true);
+      } else if (stars && static_cast<size_t>(k) < stars->child_count()) {
+        start_routine(TurnOnStar(&stars->child(static_cast<size_t>(k)), 0.25f * static_cast<float>(k)));
+      }
+    }
+
+    const float runTime = static_cast<float>(engine().clock().game_time() - StartTime);
+    set_text(block, "ScoreText", std::to_string(Score));
+    set_text(block, "TimeText", FloatToTimeString(runTime));
+
+    bool newBestScore = false;
+    if (level->BestScore < Score) {
+      tv::Preferences& prefs = engine().prefs();
+      Set(prefs, keys::TotalScore, Get(prefs, keys::TotalScore) + (Score - level->BestScore));
+      level->BestScore = Score;
+      show(block, "Best", true);
+      newBestScore = true;
+    }
+    bool newBest = newBestScore;
+    if (level->BestTime == 0 || level->BestTime > runTime) {
+      level->BestTime = runTime;
+      show(block, "Best", true);
+      newBest = true;
+    }
+    Drop(adLoaded);
+    // The stats server keeps each player's best: only an improvement is worth sending. The post is
+    // the profile's routine, so it finishes even when the player leaves the level at once.
+    if (newBest && gm._pm) gm._pm->start_routine(gm._pm->PostLevelInfo(index + 1));
+
+    if (gm._lb) gm._lb->CreateLeaderboard();
+
+    // The first levels and the last one are kept free of offers and adverts.
+    if (index >= 5 && index != count - 1) {
+      bool offered = false;
+      if (newBest && gm._ppm) {
+        PopupsManager& ppm = *gm._ppm;
+        std::string kind = PopupsManager::ChooseOffer(ppm.OfferCandidates(), engine().random().range(0, 101));
+        if (!kind.empty()) {
+          ppm.start_routine(ppm.SpawnPopup(kind, "", "", 0));
+          offered = true;
+        }
+      }
+      if (!offered && !gm.AdsDisabled && engine().random().range(0, 101) >= 6) start_routine(ShowAd(0.3f));
+    }
+  }
+
+  if (_lms) {
+    _lms->SetUpLevel(false, nullptr, index, adLoaded);
+    _lms->SaveLevels();
+  }
+}
+
+tv::Routine LevelManager::TurnOnStar(tv::Node* star, float delay) {
+  if (!_gm || _gm->LevelState != "completed" || !star) co_return;
+  tv::Weak<tv::Node> weak(*star);
+  // Real time: the finish's slow motion must not hold the stars back.
+  co_await tv::wait_real_seconds(delay);
+  tv::Node* s = weak.get();
+  if (!s) co_return;
+  s->set_active(true);
+  if (auto* animator = s->get<tv::Animator>()) {
+    animator->set_bool("SpawnStar", true);
+    // The flag is taken at the animator's next step: wait for the state it leads to, then its end.
+    std::string before = animator->current_state_name();
+    auto spawned = [weak, before] {
+      tv::Node* n = weak.get();
+      tv::Animator* a = n ? n->get<tv::Animator>() : nullptr;
+      return !a || !n->active_in_hierarchy() ||
+             (a->current_state_name() != before && a->normalized_time(0) >= 1);
+    };
+    co_await tv::wait_until(spawned);
+  }
+  if (_gm && _gm->_som) _gm->_som->PlaySfx("UISFX");
+  co_await tv::next_frame();
+}
+
+void LevelManager::Drop(bool adLoaded) {
+  Level* level = current_level();
+  if (!_gm || !_gm->_sm || !level) return;
+  GameManager& gm = *_gm;
+  ShopManager& shop = *gm._sm;
+  if (!shop.AccessoriesLoaded()) shop.LoadAccessories();
+  if (level->AccessoriesDrop.empty()) return;
+
+  bool dropped = false;
+  for (const std::string& name : level->AccessoriesDrop) {
+    int i = Accessories::GetIndexByName(name);
+    if (i < 0 || i >= static_cast<int>(shop.AccessoriesUnlockedData.size())) {
+      tv::warningf("The reward chest names an accessory \"{}\" that the catalogue does not have", name);
+      continue;
+    }
+    const size_t at = static_cast<size_t>(i);
+    if (shop.AccessoriesUnlockedData[at]) continue;
+    if (DropHolder) {
+      tv::Node& item = engine().instantiate(ChestItemTemplate ? ChestItemTemplate : DefaultChestItem,
+                                            DropHolder, DropHolder->position(), 0, name);
+      if (tv::Node* icon = item.find("DropIcon"))
+        if (auto* image = icon->get<tv::ImageWidget>()) image->sprite = gm.GetAccessorySprite(name);
+    }
+    if (shop.ShopOpened && shop.AccessoriesContent)
+      if (tv::Node* entry = shop.AccessoriesContent->find_child(name)) {
+        show(entry, "Locked", false);
+        show(entry, "Uncollected", true);
+      }
+    shop.AccessoriesUnlockedData[at] = true;
+    if (gm.AdsDisabled && !adLoaded && at < shop.AccessoriesCollectedData.size())
+      shop.AccessoriesCollectedData[at] = true;
+    shop.SaveAccessories();
+    dropped = true;
+  }
+  if (!dropped) return;
+
+  if (gm._lui) gm._lui->Badge(true);
+  tv::Node* completed = gm.CompletedCanvas;
+  if (!completed) return;
+  show(completed, "LeftSide/AccessoriesDrop", true);
+  if (tv::Node* block = completed->find("LeftSide/ScoreBlock"))
+    if (auto* rect = block->get<tv::RectTransform>()) {
+      rect->set_offset_min({0, 0});
+      rect->set_offset_max({0, 0});
+    }
+  // The hub's screen is reused from level to level: the handler of the level before goes first.
+  tv::Weak<tv::Node> hub(gm.node());
+  auto collect = [hub, adLoaded] {
+    if (tv::Node* h = hub.get())
+      if (LevelUI* lui = h->get<LevelUI>()) lui->CollectAccessories(adLoaded);
+  };
+  for (const char* path :
+       {"LeftSide/AccessoriesDrop/TouchDetect", "LeftSide/AccessoriesDrop/Collect/TouchDetect"})
+    if (tv::Node* touch = completed->find(path))
+      if (auto* button = touch->get<tv::Button>()) {
+        button->remove_all_click_handlers();
+        button->on_click.connect(collect);
+      }
+  const bool withAdvert = !gm.AdsDisabled && adLoaded;
+  show(completed, "LeftSide/AccessoriesDrop/Collect/AdIcon", withAdvert);
+  show(completed, "LeftSide/AccessoriesDrop/Collect/CheckIcon", !withAdvert);
+}
+
+tv::Routine LevelManager::ShowAd(float delay) {
+  co_await tv::wait_seconds(delay);
+  if (_gm && _gm->_ads) _gm->_ads->ShowAd();
+}
+
+}  // namespace tolvane
