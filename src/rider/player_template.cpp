@@ -53,38 +53,40 @@ tv::Node& sprite_child(tv::Node& parent, const std::string& sprite, Vec2 size, V
   return s;
 }
 
-tv::Node& blood_burst(tv::Node& parent) {
-  tv::Node& n = parent.add_child("BloodParticles");
+struct Burst {
+  const char* name;
+  int count;
+  float lifetime, speed, spread, gravity, start_size, end_size;
+  tv::Color start, end;
+  const char* sprite;
+};
+
+tv::Node& burst(tv::Node& parent, const Burst& b) {
+  tv::Node& n = parent.add_child(b.name);
   auto& p = n.add<tv::ParticleBurst>();
-  p.count = 26;
-  p.lifetime = 0.9f;
-  p.speed = 3.2f;
-  p.spread = 120;
+  p.count = b.count;
+  p.lifetime = b.lifetime;
+  p.speed = b.speed;
+  p.spread = b.spread;
   p.direction = 90;
-  p.gravity = 9;
-  p.start_size = 0.13f;
-  p.end_size = 0.03f;
-  p.start_color = {0.82f, 0.06f, 0.10f, 1};
-  p.end_color = {0.55f, 0.02f, 0.05f, 0};
-  p.sprite = "Particle";
+  p.gravity = b.gravity;
+  p.start_size = b.start_size;
+  p.end_size = b.end_size;
+  p.start_color = b.start;
+  p.end_color = b.end;
+  p.sprite = b.sprite;
   p.sorting_layer = "Effects";
   return n;
 }
 
+tv::Node& blood_burst(tv::Node& parent) {
+  return burst(parent, {"BloodParticles", 26, 0.9f, 3.2f, 120, 9, 0.13f, 0.03f, {0.82f, 0.06f, 0.10f, 1},
+                        {0.55f, 0.02f, 0.05f, 0}, "Particle"});
+}
+
 tv::Node& trick_particles(tv::Node& parent) {
-  tv::Node& n = parent.add_child("TrickDoneParticles");
-  auto& p = n.add<tv::ParticleBurst>();
-  p.count = 30;
-  p.lifetime = 0.8f;
-  p.speed = 4.5f;
-  p.spread = 360;
-  p.start_size = 0.16f;
-  p.end_size = 0;
-  p.start_color = {1.0f, 0.85f, 0.25f, 1};
-  p.end_color = {1.0f, 0.45f, 0.2f, 0};
-  p.sprite = "Star";
-  p.sorting_layer = "Effects";
-  return n;
+  return burst(parent, {"TrickDoneParticles", 30, 0.8f, 4.5f, 360, 0, 0.16f, 0, {1.0f, 0.85f, 0.25f, 1},
+                        {1.0f, 0.45f, 0.2f, 0}, "Star"});
 }
 
 tv::Node& trick_text(tv::Node& overlay) {

@@ -597,46 +597,36 @@ void PhysicsWorld::write_pose(Node& node, Vec2 position, float degrees) {
   node.set_local_rotation(degrees - frame_rotation_);
 }
 
-void PhysicsWorld::post_step() {
+template <class Visit>
+void PhysicsWorld::write_bodies_to_nodes(Visit visit) {
   // Level by level from the top: within one level no body moves another's parent, so the parents'
   // transforms can be shared between siblings.
+  memo_parent_ = frame_parent_ = nullptr;
   int depth = -1;
   for (RigidBody* b : bodies_) {
     if (b->depth() != depth) {
       depth = b->depth();
       memo_parent_ = frame_parent_ = nullptr;
     }
-    b->push_to_node();
+    visit(*b);
   }
   memo_parent_ = frame_parent_ = nullptr;
+}
+
+void PhysicsWorld::post_step() {
+  write_bodies_to_nodes([](RigidBody& b) { b.push_to_node(); });
   bounds_dirty_ = true;
 }
 
 void PhysicsWorld::animate() {
   float alpha = engine_.clock().fixed_alpha();
-  memo_parent_ = frame_parent_ = nullptr;
-  int depth = -1;
-  for (RigidBody* b : bodies_) {
-    if (b->depth() != depth) {
-      depth = b->depth();
-      memo_parent_ = frame_parent_ = nullptr;
-    }
-    if (b->interpolate()) b->show_interpolated(alpha);
-  }
-  memo_parent_ = frame_parent_ = nullptr;
+  write_bodies_to_nodes([alpha](RigidBody& b) {
+    if (b.interpolate()) b.show_interpolated(alpha);
+  });
 }
 
 void PhysicsWorld::end_of_frame() {
-  memo_parent_ = frame_parent_ = nullptr;
-  int depth = -1;
-  for (RigidBody* b : bodies_) {
-    if (b->depth() != depth) {
-      depth = b->depth();
-      memo_parent_ = frame_parent_ = nullptr;
-    }
-    b->restore_step_pose();
-  }
-  memo_parent_ = frame_parent_ = nullptr;
+  write_bodies_to_nodes([](RigidBody& b) { b.restore_step_pose(); });
 }
 
 void PhysicsWorld::fixed_step(float dt) {

@@ -254,6 +254,9 @@ class PhysicsWorld : public Module {
   static Vec2 relative_velocity_of(b2Contact* contact, const Collider* a);
   void pre_step();
   void post_step();
+  // Visits the bodies parents first, with the shared parent transforms reset between depths.
+  template <class Visit>
+  void write_bodies_to_nodes(Visit visit);
   void sort_bodies();
   float world_reach(Vec2 origin) const;
 
