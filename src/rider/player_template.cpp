@@ -363,15 +363,18 @@ void BuildPlayer(tv::Node& root) {
   for (JointBreak* s : {&jb_low_leg1, &jb_low_leg2}) s->SignalTo = &legs;
   jb_head.SignalTo = &neck_w;
 
-  // Limbs do not collide with the scooter they stand on; body contacts reach the rider control.
+  // Limbs collide neither with each other (they overlap at the joints) nor with the scooter they
+  // stand on; body contacts with the world reach the rider control.
+  std::vector<Limb*> limbs = {&torso_limb, &head_limb, &top_leg1, &top_leg2, &low_leg1,
+                              &low_leg2,   &top_arm1,  &top_arm2, &low_arm1, &low_arm2};
   std::vector<tv::Collider*> scooter_parts = {&deck};
   for (tv::RigidBody* w : wheel_bodies)
     if (auto* c = w->node().get<tv::CircleCollider>()) scooter_parts.push_back(c);
-  for (Limb* l : {&torso_limb, &head_limb, &top_leg1, &top_leg2, &low_leg1, &low_leg2, &top_arm1, &top_arm2,
-                  &low_arm1, &low_arm2}) {
-    auto& ic = l->node->add<IgnoreCollision>();
-    ic.OriginCollider = l->collider;
+  for (size_t i = 0; i < limbs.size(); ++i) {
+    auto& ic = limbs[i]->node->add<IgnoreCollision>();
+    ic.OriginCollider = limbs[i]->collider;
     ic.CollidersToIgnore = scooter_parts;
+    for (size_t j = i + 1; j < limbs.size(); ++j) ic.CollidersToIgnore.push_back(limbs[j]->collider);
   }
 
   auto& m = scooter.add<Movement>();
@@ -391,8 +394,7 @@ void BuildPlayer(tv::Node& root) {
       return b && b->Broke;
     };
   }
-  for (Limb* l : {&torso_limb, &head_limb, &top_leg1, &top_leg2, &low_leg1, &low_leg2, &top_arm1, &top_arm2,
-                  &low_arm1, &low_arm2}) {
+  for (Limb* l : limbs) {
     tv::Weak<JointBreak> jb(l->node->get<JointBreak>());
     l->node->add<Bump>().Loose = [jb, dismounted] {
       JointBreak* b = jb.get();

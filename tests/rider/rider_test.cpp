@@ -44,8 +44,11 @@ class Rider : public ::testing::Test {
 
 TEST_F(Rider, StandsStillUntilPlayThenRidesOffOnce) {
   tv::Vec2 start = m->Scooter->position();
+  g.frames(30);  // the rider settles onto the held scooter
+  tv::Vec2 head = m->Head->position();
   g.frames(90);
   EXPECT_LT((m->Scooter->position() - start).length(), 1e-3f) << "the scooter is held until Play";
+  EXPECT_LT((m->Head->position() - head).length(), 1e-3f) << "the rider stands still on it, no creeping";
 
   play();
   ASSERT_TRUE(m->Boosted);
