@@ -172,10 +172,7 @@ void LevelManager::RefreshPlayer() {
   for (size_t i = 0; i < Character->child_count(); ++i) {
     tv::Node& limb = Character->child(i);
     if (!limb.compare_tag("Player")) continue;
-    // The head picture has a face of its own: it takes the colour lightly, as in the creator.
-    tv::Color c = limb.name() == "pHead" ? tv::Color{0.7f + 0.3f * body.r, 0.7f + 0.3f * body.g, 0.7f + 0.3f * body.b, 1}
-                                         : body;
-    paint(limb.find_child("Sprite"), c);
+    paint(limb.find_child("Sprite"), limb.name() == "pHead" ? Colors::HeadTint(pm ? pm->PlayerColor : "red1") : body);
   }
 
   int s = Scooters::GetScooterIndexByName(Scooter);

@@ -236,7 +236,7 @@ void Leaderboard::CreateLeaderboard() {
     tv::ImageWidget* head = headNode ? headNode->get<tv::ImageWidget>() : nullptr;
     if (!head) continue;
     head->sprite = gm->CurrentHead();
-    head->color = Colors::GetColor(pm->PlayerColor).to_color();
+    head->color = Colors::HeadTint(pm->PlayerColor);
     if (tv::Node* m = row.find("AvatarHolder/AvatarMask")) m->set_active(false);
     if (tv::Node* m = row.find("AvatarHolder/PlayerAvatarMask")) m->set_active(true);
 

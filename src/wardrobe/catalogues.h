@@ -51,6 +51,9 @@ class Colors {
   // Fully transparent black for a name that is not a colour.
   static Rgba8 GetColor(std::string_view colorName);
   static int GetColorIndexByName(std::string_view colorName);
+  // The tint of a head picture for a body colour: the face keeps most of its own colours and
+  // takes only a light wash of the rider's.
+  static tv::Color HeadTint(std::string_view colorName);
 };
 
 class Accessories {

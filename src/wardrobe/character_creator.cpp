@@ -171,9 +171,7 @@ void CharacterCreator::SelectColor(const std::string& colorName, int type) {
   tv::Node* row = nullptr;
   if (type == 1) {
     _pm->PlayerColor = colorName;
-    // The face keeps most of its own colours: only a light wash of the rider's colour.
-    if (HeadPreview)
-      HeadPreview->color = {0.7f + 0.3f * color.r, 0.7f + 0.3f * color.g, 0.7f + 0.3f * color.b, 1};
+    if (HeadPreview) HeadPreview->color = Colors::HeadTint(colorName);
     if (CharacterPreview) CharacterPreview->color = color;
     row = CharacterColorsParent;
   } else if (type == 2) {

@@ -221,7 +221,7 @@ TEST_F(LeaderboardTest, ThePlayersRowIsHighlightedWithTheDrawnRider) {
   EXPECT_TRUE(row.find("AvatarHolder/PlayerAvatarMask")->active_self());
   tv::Node& head = *row.find("AvatarHolder/PlayerAvatarMask/LocalPlayerAvatar/Head");
   EXPECT_EQ(head.get<tv::ImageWidget>()->sprite, hub()->CurrentHead());
-  EXPECT_EQ(head.get<tv::ImageWidget>()->color, Colors::GetColor("green2").to_color());
+  EXPECT_EQ(head.get<tv::ImageWidget>()->color, Colors::HeadTint("green2"));
   // Shown on the board only, highest sort order first: bandana 5, glassesHead 4, helmet 3.
   ASSERT_EQ(head.child_count(), 3u);
   const char* order[] = {"bandana", "glassesHead", "helmet"};
