@@ -22,6 +22,8 @@
 
 namespace tolvane {
 
+std::function<int(const tv::Node&)> Movement::TutorialPartOf;
+
 namespace {
 
 constexpr float kSpinLimit = 150.0f;  // degrees per second
@@ -52,9 +54,9 @@ void Movement::on_create() {
   if (BackWheel) BackWheelRb = BackWheel->get<tv::RigidBody>();
   if (FrontWheel) FrontWheelRb = FrontWheel->get<tv::RigidBody>();
   // The part-3 tutorial blocks the named buttons for tilting right and dismounting until it lets
-  // them go; the tutorial marks itself on the scene object "Tutorial".
+  // them go.
   if (tv::Node* tutorial = engine().find_by_name("Tutorial"))
-    if (tutorial->tag() == "TutorialPart3") Tutorial3Block = true;
+    if (TutorialPartOf && TutorialPartOf(*tutorial) == 3) Tutorial3Block = true;
 }
 
 void Movement::on_start() {
