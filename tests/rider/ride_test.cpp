@@ -21,10 +21,14 @@ class Ride : public ::testing::Test {
     g.open(1);
     m = g.gm->_m;
     ASSERT_NE(m, nullptr);
-    // Our own scenery: the level's ground goes, flat ground under the spawn point comes.
+    // Our own scenery, placed from the spawn point: the level's ground and finish go, flat ground
+    // under the rider comes, ending 6 units ahead.
     if (tv::Node* ground = g.engine().find_by_name("Ground")) g.engine().destroy(*ground);
+    if (tv::Node* finish = g.engine().find_by_tag("Finish")) g.engine().destroy(*finish);
+    x0 = m->Scooter->position().x;
     spawn_top = m->Scooter->position().y - 0.34f;
-    solid({{-30, spawn_top - 4}, {x_edge, spawn_top - 4}, {x_edge, spawn_top}, {-30, spawn_top}});
+    x_edge = x0 + 6.1f;
+    solid({{x0 - 20, spawn_top - 4}, {x_edge, spawn_top - 4}, {x_edge, spawn_top}, {x0 - 20, spawn_top}});
   }
   void solid(std::vector<tv::Vec2> outline, int layer = tv::kLayerCollidable) {
     tv::Node& n = g.engine().create_node("Scenery");
@@ -46,15 +50,15 @@ class Ride : public ::testing::Test {
 
   test::LevelGame g;
   Movement* m = nullptr;
-  float spawn_top = 0;
-  float x_edge = -2.5f;
+  float x0 = 0, spawn_top = 0, x_edge = 0;
 };
 
 TEST_F(Ride, BackFlipOffARampWithTheTiltHeld) {
   float y = spawn_top;
   // A curved ramp ending at the edge, and a landing far below.
-  solid({{-5.5f, y}, {-4.5f, y + 0.15f}, {-3.5f, y + 0.5f}, {-2.5f, y + 1.1f}, {-2.5f, y - 4}, {-5.5f, y - 4}});
-  solid({{0, y - 16}, {40, y - 16}, {40, y - 11}, {0, y - 11}});
+  float x = x_edge;
+  solid({{x - 3, y}, {x - 2, y + 0.15f}, {x - 1, y + 0.5f}, {x, y + 1.1f}, {x, y - 4}, {x - 3, y - 4}});
+  solid({{x + 2.5f, y - 16}, {x + 42, y - 16}, {x + 42, y - 11}, {x + 2.5f, y - 11}});
   g.engine().find_by_tag("LevelManager")->get<AreaBounds>()->X1Y1_world.y = y - 40;
   ride(190, true, 40, 110);
   EXPECT_GE(m->BackFlipCount, 1);
@@ -64,19 +68,22 @@ TEST_F(Ride, BackFlipOffARampWithTheTiltHeld) {
 TEST_F(Ride, AnOrdinaryDropIsLandedWhole) {
   // Off the edge at riding speed onto a landing slope that falls three units.
   float y = spawn_top;
-  solid({{x_edge, y - 9}, {40, y - 9}, {40, y - 4}, {9, y - 4}, {x_edge + 1.5f, y - 1.2f}, {x_edge, y - 1.2f}});
+  float x = x_edge;
+  solid({{x, y - 9}, {x + 42, y - 9}, {x + 42, y - 4}, {x + 11.5f, y - 4}, {x + 1.5f, y - 1.2f}, {x, y - 1.2f}});
   ride(150);
   EXPECT_FALSE(any_limb_broken());
   EXPECT_FALSE(m->Dismounted);
-  EXPECT_GT(m->Scooter->position().x, 12.0f) << "rolled on after landing";
+  EXPECT_GT(m->Scooter->position().x, x + 14) << "rolled on after landing";
   EXPECT_TRUE(m->GroundedFull);
   EXPECT_LT(std::fabs(m->Scooter->rotation()), 20.0f);
 }
 
 TEST_F(Ride, ABarAtHeadHeightTakesTheHeadOff) {
-  solid({{x_edge, spawn_top - 4}, {40, spawn_top - 4}, {40, spawn_top}, {x_edge, spawn_top}});
+  float x = x_edge;
+  solid({{x, spawn_top - 4}, {x + 42, spawn_top - 4}, {x + 42, spawn_top}, {x, spawn_top}});
   float neck = m->Head->position().y - 0.3f;
-  solid({{0, neck - 0.1f}, {4, neck - 0.1f}, {4, neck + 0.1f}, {0, neck + 0.1f}}, tv::kLayerLine);
+  solid({{x + 2.5f, neck - 0.1f}, {x + 6.5f, neck - 0.1f}, {x + 6.5f, neck + 0.1f}, {x + 2.5f, neck + 0.1f}},
+        tv::kLayerLine);
   ride(80);
   EXPECT_TRUE(g.lm().Character->find_child("pHead")->get<JointBreak>()->Broke);
   EXPECT_TRUE(m->Dismounted) << "losing the head makes the rider fall";
