@@ -3,6 +3,7 @@
 
 #include "hub/loading_screen_manager.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "drawing/level_game.h"
@@ -24,7 +25,7 @@ const char* kGood = R"({
 })";
 
 TEST(LevelFile, ShippedLevelsAreValid) {
-  for (int i = 1; i <= 3; ++i) {
+  for (int i = 1; std::filesystem::exists(LevelFilePath(i)); ++i) {
     std::string error;
     auto level = LoadLevelFile(LevelFilePath(i), error);
     ASSERT_TRUE(level) << error;

@@ -1,0 +1,192 @@
+#pragma once
+// Replays a level's known solution through the real input layer: the strokes as pointer drags at
+// the screen points of their world points, Play with the "Continue" button, and the tilt buttons
+// held over the listed frames. Frame 0 is the first frame after the one on which Play was pressed.
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/scenes.h"
+#include "hub/game_manager.h"
+#include "hub/hub_template.h"
+#include "levels/level_file.h"
+#include "levels/level_manager.h"
+#include "levels/level_scene.h"
+#include "platform/render/camera.h"
+#include "rider/movement.h"
+#include "rider/ragdoll.h"
+#include "support/game.h"
+#include "support/headless.h"
+
+namespace tolvane::test {
+
+struct TiltSpan {
+  std::string button;  // "TiltLeft" or "TiltRight"
+  int first_frame = 0;
+  int frame_count = 0;
+};
+
+struct LevelSolution {
+  std::vector<std::vector<tv::Vec2>> strokes;  // world points, each stroke one pointer drag
+  std::vector<TiltSpan> tilt;
+  int frames = 0;  // the finish is reached by then
+};
+
+// The "solution" member of a level file; nullopt and `error` naming the field on a fault.
+inline std::optional<LevelSolution> ParseSolution(const nlohmann::json& root, std::string& error) {
+  auto fail = [&](const std::string& field, const char* what) {
+    error = fmt::format("solution.{}: {}", field, what);
+    return std::nullopt;
+  };
+  auto it = root.find("solution");
+  if (it == root.end() || !it->is_object()) return fail("", "is missing");
+  const nlohmann::json& s = *it;
+  LevelSolution out;
+  auto point = [](const nlohmann::json& p) {
+    return p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number();
+  };
+  if (!s.contains("strokes") || !s["strokes"].is_array()) return fail("strokes", "must be a list of strokes");
+  for (size_t i = 0; i < s["strokes"].size(); ++i) {
+    const auto& stroke = s["strokes"][i];
+    if (!stroke.is_array() || stroke.size() < 2)
+      return fail(fmt::format("strokes[{}]", i), "needs at least 2 points");
+    std::vector<tv::Vec2> points;
+    for (const auto& p : stroke) {
+      if (!point(p)) return fail(fmt::format("strokes[{}]", i), "must hold points [x, y]");
+      points.push_back({p[0].get<float>(), p[1].get<float>()});
+    }
+    out.strokes.push_back(std::move(points));
+  }
+  if (auto t = s.find("tilt"); t != s.end()) {
+    if (!t->is_array()) return fail("tilt", "must be a list");
+    for (size_t i = 0; i < t->size(); ++i) {
+      const auto& e = (*t)[i];
+      if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !e[1].is_number_integer() ||
+          !e[2].is_number_integer() || (e[0] != "L" && e[0] != "R") || e[1].get<int>() < 0 ||
+          e[2].get<int>() <= 0)
+        // A press and release in the same frame would leave the tilt held.
+        return fail(fmt::format("tilt[{}]", i), "must be [\"L\" or \"R\", first frame, frame count above 0]");
+      out.tilt.push_back({e[0] == "L" ? "TiltLeft" : "TiltRight", e[1].get<int>(), e[2].get<int>()});
+    }
+  }
+  if (!s.contains("frames") || !s["frames"].is_number_integer() || s["frames"].get<int>() <= 0)
+    return fail("frames", "must be a frame count above 0");
+  out.frames = s["frames"].get<int>();
+  return out;
+}
+
+inline std::optional<LevelSolution> LoadSolution(int level_number, std::string& error) {
+  std::ifstream in(LevelFilePath(level_number), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json root = nlohmann::json::parse(text.str(), nullptr, false);
+  if (root.is_discarded()) {
+    error = fmt::format("level{}.json: not valid JSON", level_number);
+    return std::nullopt;
+  }
+  return ParseSolution(root, error);
+}
+
+// The hub and the shipped level scenes 1 to `levels` on the real engine.
+class ReplayGame {
+ public:
+  explicit ReplayGame(int levels = 8) {
+    GameManager::gm = nullptr;
+    headless_ = std::make_unique<tvtest::Headless>();
+    tv::Engine& e = engine();
+    add_modules(e);
+    register_scenes(e, levels);
+    std::vector<tv::SceneDefinition> list;
+    for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
+    for (auto& d : LevelSceneDefinitions(levels)) list.push_back(std::move(d));
+    list.push_back({"empty", [](tv::Scene&) {}, 1});
+    e.scenes().set_build_list(std::move(list));
+    e.scenes().load(3 + levels);
+    frames(1);
+    tvtest::take_daily_reward_now(e);
+    e.instantiate(BuildHub, nullptr, {}, 0, "GameManager");
+    gm = GameManager::gm;
+  }
+
+  tv::Engine& engine() { return headless_->engine(); }
+  void frames(int n = 1) { headless_->frames(n); }
+
+  // Opens level `number` (1 is the first); true once its manager is up.
+  bool open(int number) {
+    int index = 2 + number;
+    engine().scenes().load_async(index);
+    bool up = headless_->frames_until([&] {
+      tv::Scene* s = engine().scenes().active_scene();
+      return s && s->build_index() == index && engine().find_by_tag("LevelManager");
+    });
+    frames(2);
+    return up;
+  }
+  LevelManager& lm() { return *engine().find_by_tag("LevelManager")->get<LevelManager>(); }
+
+  tv::Vec2 screen(tv::Vec2 world) { return tv::Camera::main(engine())->world_to_screen(world); }
+
+  // Each stroke as one drag: down on its first point, one move a frame to each next point, up.
+  void draw(const std::vector<std::vector<tv::Vec2>>& strokes) {
+    tv::Input& in = engine().input();
+    for (const auto& stroke : strokes) {
+      in.pointer_down(screen(stroke.front()));
+      frames(1);
+      for (size_t i = 1; i < stroke.size(); ++i) {
+        in.pointer_move(screen(stroke[i]));
+        frames(1);
+      }
+      in.pointer_up(screen(stroke.back()));
+      frames(1);
+    }
+  }
+
+  // Presses Play and rides with the tilts of `s` until the level is completed or `s.frames` have
+  // passed; the frame on which it was completed, or -1. `each` sees every frame after it ran.
+  int ride(const LevelSolution& s, const std::function<void(int)>& each = {}) {
+    tv::Input& in = engine().input();
+    frames(30);  // the rider settles on the scooter, as in the moment a player takes to press Play
+    in.button_down("Continue");
+    frames(1);
+    for (int f = 0; f < s.frames; ++f) {
+      if (f == 0) in.button_up("Continue");
+      for (const TiltSpan& t : s.tilt) {
+        if (f == t.first_frame) in.button_down(t.button);
+        if (f == t.first_frame + t.frame_count) in.button_up(t.button);
+      }
+      frames(1);
+      if (each) each(f);
+      if (gm->LevelState == "completed") return f;
+    }
+    return -1;
+  }
+
+  // The names of the rider's limbs and scooter wheels that have come off.
+  std::vector<std::string> broken_parts() {
+    std::vector<std::string> out;
+    if (tv::Node* ragdoll = lm().Character)
+      for (size_t i = 0; i < ragdoll->child_count(); ++i)
+        if (auto* b = ragdoll->child(i).get<JointBreak>(); b && b->Broke)
+          out.push_back(ragdoll->child(i).name());
+    if (Movement* m = gm->_m; m && m->Scooter)
+      for (const char* wheel : {"Sprite/BackWheelJointCollider", "Sprite/FrontWheelJointCollider"})
+        if (tv::Node* n = m->Scooter->find(wheel))
+          if (auto* b = n->get<WheelBreak>(); b && b->Broke) out.push_back(n->name());
+    return out;
+  }
+
+  GameManager* gm = nullptr;
+
+ private:
+  std::unique_ptr<tvtest::Headless> headless_;
+};
+
+}  // namespace tolvane::test
