@@ -101,17 +101,15 @@ void Movement::on_update() {
 
   const tv::Input& input = engine().input();
   auto active = [](tv::Node* n) { return n && n->active_in_hierarchy(); };
+  // A release counts even in the frame of its press: a tap shorter than a frame must not leave
+  // the tilt held.
   if (!Tutorial3Block) {
     if (input.button_went_down("Dismount") && active(DismountTouchDetect)) Dismount();
-    if (input.button_went_down("TiltRight") && active(TiltRightTouchDetect))
-      TiltingRight = true;
-    else if (input.button_went_up("TiltRight"))
-      TiltingRight = false;
+    if (input.button_went_down("TiltRight") && active(TiltRightTouchDetect)) TiltingRight = true;
+    if (input.button_went_up("TiltRight")) TiltingRight = false;
   }
-  if (input.button_went_down("TiltLeft") && active(TiltLeftTouchDetect))
-    TiltingLeft = true;
-  else if (input.button_went_up("TiltLeft"))
-    TiltingLeft = false;
+  if (input.button_went_down("TiltLeft") && active(TiltLeftTouchDetect)) TiltingLeft = true;
+  if (input.button_went_up("TiltLeft")) TiltingLeft = false;
 
   if (BodyColliding) WheelieTime = StoppieTime = AirTime = 0;
 

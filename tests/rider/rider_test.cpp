@@ -90,6 +90,22 @@ TEST_F(Rider, BothTiltsAreTestedInOneStepEachAgainstTheSpinJustBeforeIt) {
   EXPECT_EQ(m->rb->angular_velocity(), 0);
 }
 
+TEST_F(Rider, TiltButtonsHoldAndReleaseEvenWithinOneFrame) {
+  play();
+  tv::Input& in = g.engine().input();
+  in.button_down("TiltLeft");
+  g.frames(1);
+  EXPECT_TRUE(m->TiltingLeft);
+  in.button_up("TiltLeft");
+  g.frames(1);
+  EXPECT_FALSE(m->TiltingLeft);
+  // A tap shorter than a frame: pressed and released before the frame ran.
+  in.button_down("TiltRight");
+  in.button_up("TiltRight");
+  g.frames(1);
+  EXPECT_FALSE(m->TiltingRight) << "a tap must not leave the tilt held";
+}
+
 TEST_F(Rider, TimedTricksScoreOnlyAboveTheirMinimum) {
   play();
   run(0.3f);
