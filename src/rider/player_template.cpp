@@ -223,6 +223,9 @@ void BuildPlayer(tv::Node& root) {
     suspension.set_axis({0, 1});
     suspension.set_frequency(14.0f);
     suspension.set_damping_ratio(0.9f);
+    // The travel stops short of the break distance: only a crash tears a wheel off.
+    suspension.set_limits(-0.15f, 0.15f);
+    suspension.set_use_limits(true);
     tv::Node& breaker = look.add_child(std::string(wheel_names[i]) + "JointCollider");
     breaker.set_layer(tv::kLayerIgnoreRaycast);
     breaker.set_local_position(axles[i] + Vec2{0, 0.05f});

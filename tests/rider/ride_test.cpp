@@ -78,6 +78,14 @@ TEST_F(Ride, AnOrdinaryDropIsLandedWhole) {
   EXPECT_LT(std::fabs(m->Scooter->rotation()), 20.0f);
 }
 
+TEST_F(Ride, AFiveUnitDropOntoFlatGroundKeepsBothWheels) {
+  float x = x_edge;
+  solid({{x, spawn_top - 11}, {x + 42, spawn_top - 11}, {x + 42, spawn_top - 5}, {x, spawn_top - 5}});
+  ride(120);
+  for (const char* wheel : {"BackWheelJointCollider", "FrontWheelJointCollider"})
+    EXPECT_FALSE(m->Scooter->find_child("Sprite")->find_child(wheel)->get<WheelBreak>()->Broke) << wheel;
+}
+
 TEST_F(Ride, ABarAtHeadHeightTakesTheHeadOff) {
   float x = x_edge;
   solid({{x, spawn_top - 4}, {x + 42, spawn_top - 4}, {x + 42, spawn_top}, {x, spawn_top}});

@@ -1,5 +1,7 @@
 #include "platform/physics/wheel_joint.h"
 
+#include <utility>
+
 #include <box2d/box2d.h>
 
 #include "platform/log.h"
@@ -23,6 +25,9 @@ b2Joint* WheelJoint::create_joint(b2Body* own, b2Body* connected, Vec2 anchor, V
   def.localAnchorB = {connected_anchor.x, connected_anchor.y};
   Vec2 axis = axis_.normalized();
   def.localAxisA = {axis.x, axis.y};
+  def.enableLimit = use_limits_;
+  def.lowerTranslation = lower_translation_;
+  def.upperTranslation = upper_translation_;
   def.enableMotor = use_motor_;
   def.motorSpeed = motor_speed_ * kDegToRad;
   def.maxMotorTorque = max_motor_torque_;
@@ -32,6 +37,19 @@ b2Joint* WheelJoint::create_joint(b2Body* own, b2Body* connected, Vec2 anchor, V
   if (frequency_ > 0)
     b2LinearStiffness(def.stiffness, def.damping, frequency_, damping_ratio_, own, connected);
   return world()->box2d().CreateJoint(&def);
+}
+
+void WheelJoint::set_limits(float lower, float upper) {
+  if (!check_finite(lower, "lower translation") || !check_finite(upper, "upper translation")) return;
+  if (lower > upper) std::swap(lower, upper);
+  lower_translation_ = lower;
+  upper_translation_ = upper;
+  if (joint_) static_cast<b2WheelJoint*>(joint_)->SetLimits(lower, upper);
+}
+
+void WheelJoint::set_use_limits(bool on) {
+  use_limits_ = on;
+  if (joint_) static_cast<b2WheelJoint*>(joint_)->EnableLimit(on);
 }
 
 void WheelJoint::apply_spring() {

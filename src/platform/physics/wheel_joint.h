@@ -18,6 +18,13 @@ class WheelJoint : public Joint {
   float damping_ratio() const { return damping_ratio_; }
   void set_damping_ratio(float ratio);
 
+  // Travel limits of the suspension along the axis, world units (lower <= 0 <= upper).
+  bool use_limits() const { return use_limits_; }
+  float lower_translation() const { return lower_translation_; }
+  float upper_translation() const { return upper_translation_; }
+  void set_limits(float lower, float upper);
+  void set_use_limits(bool on);
+
   bool use_motor() const { return use_motor_; }
   void set_use_motor(bool on);
   float motor_speed() const { return motor_speed_; }
@@ -39,6 +46,8 @@ class WheelJoint : public Joint {
   Vec2 axis_{0, 1};
   float frequency_ = 2;
   float damping_ratio_ = 0.7f;
+  bool use_limits_ = false;
+  float lower_translation_ = 0, upper_translation_ = 0;
   bool use_motor_ = false;
   float motor_speed_ = 0;
   float max_motor_torque_ = 10000;
