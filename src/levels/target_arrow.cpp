@@ -12,20 +12,21 @@ namespace tolvane {
 
 void TargetArrow::on_start() {
   _gm = GameManager::gm;
-  if (tv::Node* finish = engine().find_by_tag("Finish")) Target = finish->find_child("ChestClosed");
+  if (tv::Node* finish = engine().find_by_tag("Finish")) Target = tv::Weak<tv::Node>(finish->find_child("ChestClosed"));
   if (!Arrow) Arrow = get<tv::SpriteRenderer>();
 }
 
 void TargetArrow::on_update() {
-  if (!_gm || _gm->LevelState != "playing" || !Target || !Arrow) return;
+  tv::Node* target = Target.get();
+  if (!_gm || _gm->LevelState != "playing" || !target || target->destroying() || !Arrow) return;
   tv::Camera* cam = tv::Camera::main(engine());
   if (!cam) return;
-  tv::Vec3 v = cam->world_to_viewport(tv::Vec3(Target->position(), Target->z()));
+  tv::Vec3 v = cam->world_to_viewport(tv::Vec3(target->position(), target->z()));
   if (v.x > -0.01f && v.x < 1.01f && v.y > -0.01f && v.y < 1.01f) {
     Arrow->set_enabled(false);
     return;
   }
-  tv::Vec2 d = Target->position() - cam->node().position();
+  tv::Vec2 d = target->position() - cam->node().position();
   tv::Node& me = Arrow->node();
   me.set_rotation(std::atan2(d.y, d.x) * 57.29578f + 180.0f);
   Arrow->set_enabled(true);

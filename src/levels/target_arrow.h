@@ -1,6 +1,7 @@
 #pragma once
 // Points from the screen edge toward the finish chest while the chest is off screen.
 #include "platform/component.h"
+#include "platform/object.h"
 
 namespace tv {
 class Node;
@@ -14,7 +15,8 @@ class GameManager;
 class TargetArrow : public tv::Component {
  public:
   tv::SpriteRenderer* Arrow = nullptr;
-  tv::Node* Target = nullptr;
+  // The chest; it may go before the arrow does.
+  tv::Weak<tv::Node> Target;
   GameManager* _gm = nullptr;
 
   void on_start() override;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "levels/level_file.h"
+#include "levels/target_arrow.h"
 
 #include "drawing/level_game.h"
 #include "levels/area_bounds.h"
@@ -47,6 +48,17 @@ TEST(PlayArea, EdgesCountAndCompletionOpensEverything) {
   auto file = LoadLevelFile(LevelFilePath(1), error);
   ASSERT_TRUE(file) << error;
   EXPECT_FLOAT_EQ(tv::Camera::main(g.engine())->orthographic_size, file->camera_size);
+}
+
+TEST(TargetArrowRules, TheArrowOutlivesTheChest) {
+  LevelGame g;
+  g.open(1);
+  g.gm->LevelState = "playing";
+  auto* arrow = g.engine().find_by_name("TargetArrow")->get<TargetArrow>();
+  ASSERT_NE(arrow->Target.get(), nullptr);
+  g.engine().destroy(*g.engine().find_by_tag("Finish"));
+  g.frames(3);  // the arrow asks for its chest every frame
+  EXPECT_EQ(arrow->Target.get(), nullptr);
 }
 
 }  // namespace
