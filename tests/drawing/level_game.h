@@ -18,6 +18,23 @@
 
 namespace tolvane::test {
 
+// The game's scenes with the shipped levels 1 to `levels`, an empty scene to start from, the daily
+// reward already taken, and the hub. The engine's modules are added by the caller.
+inline GameManager* StartWithLevels(tvtest::Headless& h, int levels) {
+  tv::Engine& e = h.engine();
+  register_scenes(e, levels);
+  std::vector<tv::SceneDefinition> list;
+  for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
+  for (auto& d : LevelSceneDefinitions(levels)) list.push_back(std::move(d));
+  list.push_back({"empty", [](tv::Scene&) {}, 1});
+  e.scenes().set_build_list(std::move(list));
+  e.scenes().load(3 + levels);
+  h.frames(1);
+  tvtest::take_daily_reward_now(e);
+  e.instantiate(BuildHub, nullptr, {}, 0, "GameManager");
+  return GameManager::gm;
+}
+
 class LevelGame {
  public:
   // A fresh data folder, or `data_dir` to see what an earlier run saved.
@@ -25,19 +42,8 @@ class LevelGame {
     GameManager::gm = nullptr;
     headless_ = data_dir.empty() ? std::make_unique<tvtest::Headless>()
                                  : std::make_unique<tvtest::Headless>(data_dir, tvtest::HeadlessOptions{});
-    tv::Engine& e = engine();
-    add_modules(e);
-    register_scenes(e, 3);
-    std::vector<tv::SceneDefinition> list;
-    for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
-    for (auto& d : LevelSceneDefinitions(3)) list.push_back(std::move(d));
-    list.push_back({"empty", [](tv::Scene&) {}, 1});
-    e.scenes().set_build_list(std::move(list));
-    e.scenes().load(6);
-    frames(1);
-    tvtest::take_daily_reward_now(e);
-    e.instantiate(BuildHub, nullptr, {}, 0, "GameManager");
-    gm = GameManager::gm;
+    add_modules(engine());
+    gm = StartWithLevels(*headless_, 3);
   }
 
   tv::Engine& engine() { return headless_->engine(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/scenes.h"
+#include "drawing/level_game.h"
 #include "hub/game_manager.h"
 #include "hub/hub_template.h"
 #include "levels/level_manager.h"
@@ -42,17 +43,7 @@ class ResultsGame {
     adverts->ready = options.advert_ready;
     e.settings().set("advert_game_id", "results-test");
     e.settings().set(stats::kSetEndpoint, server.url("/set"));
-    register_scenes(e, 3);
-    std::vector<tv::SceneDefinition> list;
-    for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
-    for (auto& d : LevelSceneDefinitions(3)) list.push_back(std::move(d));
-    list.push_back({"empty", [](tv::Scene&) {}, 1});
-    e.scenes().set_build_list(std::move(list));
-    e.scenes().load(6);
-    frames(1);
-    tvtest::take_daily_reward_now(e);
-    e.instantiate(BuildHub, nullptr, {}, 0, "GameManager");
-    gm = GameManager::gm;
+    gm = test::StartWithLevels(*headless_, 3);
   }
 
   tv::Engine& engine() { return headless_->engine(); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/scenes.h"
+#include "drawing/level_game.h"
 #include "hub/game_manager.h"
 #include "hub/hub_template.h"
 #include "levels/level_file.h"
@@ -101,19 +102,8 @@ class ReplayGame {
   explicit ReplayGame(int levels = 8) {
     GameManager::gm = nullptr;
     headless_ = std::make_unique<tvtest::Headless>();
-    tv::Engine& e = engine();
-    add_modules(e);
-    register_scenes(e, levels);
-    std::vector<tv::SceneDefinition> list;
-    for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
-    for (auto& d : LevelSceneDefinitions(levels)) list.push_back(std::move(d));
-    list.push_back({"empty", [](tv::Scene&) {}, 1});
-    e.scenes().set_build_list(std::move(list));
-    e.scenes().load(3 + levels);
-    frames(1);
-    tvtest::take_daily_reward_now(e);
-    e.instantiate(BuildHub, nullptr, {}, 0, "GameManager");
-    gm = GameManager::gm;
+    add_modules(engine());
+    gm = test::StartWithLevels(*headless_, levels);
   }
 
   tv::Engine& engine() { return headless_->engine(); }
