@@ -6,6 +6,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "hub/save_files_records.h"
 #include "platform/nrbf/reader.h"
 #include "platform/nrbf/writer.h"
 
@@ -23,164 +24,175 @@ using tv::nrbf::Value;
 
 namespace {
 
+using namespace save_records;
+
+// The class name a description gives, under the writer's settings.
+template <class R>
+std::string class_name(const SaveNames& names) {
+  if constexpr (Described<R>::named != nullptr)
+    return names.*Described<R>::named;
+  else
+    return Described<R>::class_name;
+}
+
+// An array's item type without the optional that lets an item be null.
+template <class T>
+struct Unwrapped {
+  using type = T;
+};
+template <class T>
+struct Unwrapped<std::optional<T>> {
+  using type = T;
+};
+
 // ------------------------------------------------------------------------------------------
-// Records to graphs. Members in declaration order, typed as the C# classes declare them.
+// Records to graphs, walking their descriptions.
 
 class Builder {
  public:
   explicit Builder(const SaveNames& names) : names_(names) {}
 
-  Graph take(Value root) {
-    g_.root = root;
+  template <class T>
+  Graph build(const T& root) {
+    // Reserved at once: a drawing has many points.
+    std::size_t nodes = 0, values = 0;
+    measure(root, nodes, values);
+    g_.nodes.reserve(nodes);
+    g_.values.reserve(values);
+    g_.root = value(root);
     return std::move(g_);
   }
 
-  Value flags(const Flags& flags) {
-    if (!flags) return {};
-    if (!bool_items_) bool_items_ = g_.add_item_type(TypeSpec::of(Primitive::Boolean));
-    Value a = g_.add_array(*bool_items_, static_cast<std::uint32_t>(flags->size()));
-    for (std::size_t i = 0; i < flags->size(); ++i)
-      g_.set(a, static_cast<std::uint32_t>(i), Value::boolean((*flags)[i]));
-    return a;
-  }
-
-  // Equal strings become one node, as the peer's interned strings are one object.
-  Value text(const std::optional<std::string>& s) {
-    if (!s) return {};
-    auto [it, added] = strings_.try_emplace(*s);
-    if (added) it->second = g_.add_string(*s);
-    return it->second;
-  }
-
-  Value levels(const SavedLevels& levels) {
-    std::uint32_t level_class =
-        g_.add_class({"LevelData",
-                      names_.code_library,
-                      {{"BestScore", TypeSpec::of(Primitive::Int32)},
-                       {"BestTime", TypeSpec::of(Primitive::Single)},
-                       {"Completed", TypeSpec::of(Primitive::Boolean)},
-                       {"Unlocked", TypeSpec::of(Primitive::Boolean)},
-                       {"ConfirmedPickups", TypeSpec::of(Primitive::Int32)},
-                       {"LevelLines", TypeSpec::class_type("Line[]", names_.code_library)},
-                       {"MaterialInfo", TypeSpec::array_of(Primitive::Boolean)},
-                       {"ColorsInfo", TypeSpec::array_of(Primitive::Boolean)}},
-                      false});
-    std::uint32_t level_items = g_.add_item_type(TypeSpec::class_type("LevelData", names_.code_library));
-    // Reserved at once: a drawing has many points.
-    std::size_t nodes = 1, values = levels.size();
-    for (const auto& level : levels) {
-      if (!level) continue;
-      nodes += 4;
-      values += 8 + (level->MaterialInfo ? level->MaterialInfo->size() : 0) +
-                (level->ColorsInfo ? level->ColorsInfo->size() : 0);
-      if (!level->LevelLines) continue;
-      values += level->LevelLines->size();
-      for (const auto& line : *level->LevelLines) {
-        std::size_t points = line && line->LinePositions ? line->LinePositions->size() : 0;
-        nodes += 2;
-        values += 2 + 2 * points;
-      }
-    }
-    g_.nodes.reserve(nodes);
-    g_.values.reserve(values);
-    Value root = g_.add_array(level_items, static_cast<std::uint32_t>(levels.size()));
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      if (!levels[i]) continue;
-      const LevelData& d = *levels[i];
-      Value level = g_.add_object(level_class);
-      g_.set(level, 0, Value::int32(d.BestScore));
-      g_.set(level, 1, Value::single(d.BestTime));
-      g_.set(level, 2, Value::boolean(d.Completed));
-      g_.set(level, 3, Value::boolean(d.Unlocked));
-      g_.set(level, 4, Value::int32(d.ConfirmedPickups));
-      g_.set(level, 5, lines(d.LevelLines));
-      g_.set(level, 6, flags(d.MaterialInfo));
-      g_.set(level, 7, flags(d.ColorsInfo));
-      g_.set(root, static_cast<std::uint32_t>(i), level);
-    }
-    return root;
-  }
-
-  Value accessories(const AccessorySave& a) {
-    std::uint32_t c = g_.add_class({"AccessorySave",
-                                    names_.code_library,
-                                    {{"AccessoriesUnlockedData", TypeSpec::array_of(Primitive::Boolean)},
-                                     {"AccessoriesCollectedData", TypeSpec::array_of(Primitive::Boolean)}},
-                                    false});
-    Value root = g_.add_object(c);
-    g_.set(root, 0, flags(a.AccessoriesUnlockedData));
-    g_.set(root, 1, flags(a.AccessoriesCollectedData));
-    return root;
-  }
-
-  Value player(const PlayerData& p) {
-    std::uint32_t gender_class = g_.add_class(
-        {"PlayerGender", names_.code_library, {{"value__", TypeSpec::of(Primitive::Int32)}}, true});
-    std::uint32_t c =
-        g_.add_class({"PlayerData",
-                      names_.code_library,
-                      {{"PlayerName", TypeSpec::string()},
-                       {"PlayerGender", TypeSpec::class_type("PlayerGender", names_.code_library)},
-                       {"PlayerColor", TypeSpec::string()},
-                       {"AccessoriesColor", TypeSpec::string()},
-                       {"ScooterColor", TypeSpec::string()},
-                       {"PlayerAccessories", TypeSpec::array_of(Primitive::Boolean)}},
-                      false});
-    Value root = g_.add_object(c);
-    Value gender = g_.add_object(gender_class);
-    g_.set(gender, 0, Value::int32(static_cast<std::int32_t>(p.PlayerGender)));
-    g_.set(root, 0, text(p.PlayerName));
-    g_.set(root, 1, gender);
-    g_.set(root, 2, text(p.PlayerColor));
-    g_.set(root, 3, text(p.AccessoriesColor));
-    g_.set(root, 4, text(p.ScooterColor));
-    g_.set(root, 5, flags(p.PlayerAccessories));
-    return root;
-  }
-
  private:
-  Value lines(const std::optional<std::vector<std::optional<Line>>>& lines) {
-    if (!lines) return {};
-    if (!line_class_) {
-      const std::string points_type = names_.vector_class + "[]";
-      line_class_ =
-          g_.add_class({"Line",
-                        names_.code_library,
-                        {{"LinePositions", TypeSpec::class_type(points_type, names_.vector_library)},
-                         {"Distance", TypeSpec::of(Primitive::Int32)}},
-                        false});
-      vector_class_ =
-          g_.add_class({names_.vector_class,
-                        names_.vector_library,
-                        {{"x", TypeSpec::of(Primitive::Single)}, {"y", TypeSpec::of(Primitive::Single)}},
-                        true});
-      line_items_ = g_.add_item_type(TypeSpec::class_type("Line", names_.code_library));
+  // The declared type of a member (or an array's item) of type T.
+  template <class T>
+  TypeSpec type_of() const {
+    if constexpr (std::is_same_v<T, std::int32_t>)
+      return TypeSpec::of(Primitive::Int32);
+    else if constexpr (std::is_same_v<T, float>)
+      return TypeSpec::of(Primitive::Single);
+    else if constexpr (std::is_same_v<T, bool>)
+      return TypeSpec::of(Primitive::Boolean);
+    else if constexpr (kIsOptional<T>)
+      return type_of<typename T::value_type>();
+    else if constexpr (std::is_same_v<T, std::string>)
+      return TypeSpec::string();
+    else if constexpr (std::is_same_v<T, std::vector<bool>>)
+      return TypeSpec::array_of(Primitive::Boolean);
+    else if constexpr (kIsVector<T>) {
+      using Item = typename Unwrapped<typename T::value_type>::type;
+      return TypeSpec::class_type(class_name<Item>(names_) + "[]", names_.*Described<Item>::library);
+    } else {
+      static_assert(Record<T> || Enumeration<T>, "no wire type for this field");
+      return TypeSpec::class_type(class_name<T>(names_), names_.*Described<T>::library);
     }
-    Value array = g_.add_array(line_items_, static_cast<std::uint32_t>(lines->size()));
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-      const std::optional<Line>& line = (*lines)[i];
-      if (!line) continue;
-      Value l = g_.add_object(line_class_);
-      g_.set(l, 1, Value::int32(line->Distance));
-      if (line->LinePositions) {
-        const std::vector<tv::Vec2>& points = *line->LinePositions;
-        Value p = g_.add_struct_array(vector_class_, static_cast<std::uint32_t>(points.size()));
-        Value* v = g_.values.data() + g_.node(p).first;
-        for (const tv::Vec2& point : points) {
-          *v++ = Value::single(point.x);
-          *v++ = Value::single(point.y);
-        }
-        g_.set(l, 0, p);
+  }
+
+  // Classes and item types are added to the graph once, when first needed.
+  template <class T>
+  std::uint32_t class_index() {
+    return cached(classes_, &kTag<T>, [&] {
+      ClassInfo info{class_name<T>(names_), names_.*Described<T>::library, {}, false};
+      if constexpr (Enumeration<T>) {
+        info.members.push_back({kEnumerationMember, TypeSpec::of(Primitive::Int32)});
+        info.value_type = true;
+      } else {
+        each_field<T>([&](const auto& f, std::size_t) {
+          info.members.push_back({f.name, type_of<typename std::remove_cvref_t<decltype(f)>::type>()});
+        });
+        info.value_type = Described<T>::is_struct;
       }
-      g_.set(array, static_cast<std::uint32_t>(i), l);
+      return g_.add_class(std::move(info));
+    });
+  }
+
+  template <class Item>
+  std::uint32_t item_type() {
+    return cached(item_types_, &kTag<Item>, [&] { return g_.add_item_type(type_of<Item>()); });
+  }
+
+  template <class T>
+  Value value(const T& v) {
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+      return Value::int32(v);
+    } else if constexpr (std::is_same_v<T, float>) {
+      return Value::single(v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return Value::boolean(v);
+    } else if constexpr (kIsOptional<T>) {
+      return v ? value(*v) : Value{};
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      // Equal strings become one node, as the peer's interned strings are one object.
+      auto [it, added] = strings_.try_emplace(v);
+      if (added) it->second = g_.add_string(v);
+      return it->second;
+    } else if constexpr (Enumeration<T>) {
+      Value e = g_.add_object(class_index<T>());
+      g_.set(e, 0, Value::int32(static_cast<std::int32_t>(v)));
+      return e;
+    } else if constexpr (kIsStructVector<T>) {
+      using Item = typename T::value_type;
+      Value a = g_.add_struct_array(class_index<Item>(), static_cast<std::uint32_t>(v.size()));
+      Value* out = g_.values.data() + g_.node(a).first;
+      for (const Item& item : v)
+        each_field<Item>([&](const auto& f, std::size_t) { *out++ = value(item.*f.member); });
+      return a;
+    } else if constexpr (kIsVector<T>) {
+      Value a = g_.add_array(item_type<typename T::value_type>(), static_cast<std::uint32_t>(v.size()));
+      for (std::size_t i = 0; i < v.size(); ++i) g_.set(a, static_cast<std::uint32_t>(i), value(v[i]));
+      return a;
+    } else {
+      static_assert(Record<T>, "no wire form for this field");
+      Value o = g_.add_object(class_index<T>());
+      each_field<T>([&](const auto& f, std::size_t i) {
+        g_.set(o, static_cast<std::uint32_t>(i), value(v.*f.member));
+      });
+      return o;
     }
-    return array;
+  }
+
+  // Nodes and slots `v` adds (strings counted as if each were new).
+  template <class T>
+  static void measure(const T& v, std::size_t& nodes, std::size_t& values) {
+    if constexpr (kIsOptional<T>) {
+      if (v) measure(*v, nodes, values);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      ++nodes;
+    } else if constexpr (Enumeration<T>) {
+      ++nodes, ++values;
+    } else if constexpr (kIsVector<T>) {
+      using Item = typename T::value_type;
+      ++nodes;
+      if constexpr (StructRecord<Item>) {
+        values += v.size() * kFieldCount<Item>;
+      } else {
+        values += v.size();
+        if constexpr (!Scalar<Item>)
+          for (const Item& item : v) measure(item, nodes, values);
+      }
+    } else if constexpr (Record<T>) {
+      ++nodes;
+      values += kFieldCount<T>;
+      each_field<T>([&](const auto& f, std::size_t) { measure(v.*f.member, nodes, values); });
+    }
+  }
+
+  // One address per type, as the caches' key.
+  template <class T>
+  static constexpr char kTag = 0;
+  using Cache = std::vector<std::pair<const void*, std::uint32_t>>;
+  template <class Make>
+  static std::uint32_t cached(Cache& cache, const void* key, Make make) {
+    for (const auto& [k, index] : cache)
+      if (k == key) return index;
+    std::uint32_t index = make();
+    cache.emplace_back(key, index);
+    return index;
   }
 
   const SaveNames& names_;
   Graph g_;
-  std::optional<std::uint32_t> bool_items_;
-  std::uint32_t line_class_ = 0, vector_class_ = 0, line_items_ = 0;
+  Cache classes_, item_types_;
   std::unordered_map<std::string, Value> strings_;
 };
 
@@ -210,34 +222,42 @@ struct Expected {
   std::optional<Primitive> primitive;  // else a reference (string, object or array) or null
 };
 
-constexpr Expected kLevelMembers[] = {{"BestScore", Primitive::Int32},
-                                      {"BestTime", Primitive::Single},
-                                      {"Completed", Primitive::Boolean},
-                                      {"Unlocked", Primitive::Boolean},
-                                      {"ConfirmedPickups", Primitive::Int32},
-                                      {"LevelLines", {}},
-                                      {"MaterialInfo", {}},
-                                      {"ColorsInfo", {}}};
-constexpr Expected kLineMembers[] = {{"LinePositions", {}}, {"Distance", Primitive::Int32}};
-constexpr Expected kVectorMembers[] = {{"x", Primitive::Single}, {"y", Primitive::Single}};
-constexpr Expected kAccessoryMembers[] = {{"AccessoriesUnlockedData", {}}, {"AccessoriesCollectedData", {}}};
-constexpr Expected kPlayerMembers[] = {{"PlayerName", {}},   {"PlayerGender", {}},
-                                       {"PlayerColor", {}},  {"AccessoriesColor", {}},
-                                       {"ScooterColor", {}}, {"PlayerAccessories", {}}};
-constexpr Expected kGenderMembers[] = {{"value__", Primitive::Int32}};
-
 struct Schema {
   const char* class_name;  // nullptr: any (the 2D vector's class is named by its writer)
   std::span<const Expected> members;
   const char* what;  // for messages
 };
 
-constexpr Schema kLevel{"LevelData", kLevelMembers, "a LevelData"};
-constexpr Schema kLine{"Line", kLineMembers, "a Line"};
-constexpr Schema kVector{nullptr, kVectorMembers, "a 2D vector (x, y: Single)"};
-constexpr Schema kAccessories{"AccessorySave", kAccessoryMembers, "an AccessorySave"};
-constexpr Schema kPlayer{"PlayerData", kPlayerMembers, "a PlayerData"};
-constexpr Schema kGender{"PlayerGender", kGenderMembers, "a PlayerGender"};
+template <class T>
+constexpr std::optional<Primitive> primitive_of() {
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    return Primitive::Int32;
+  else if constexpr (std::is_same_v<T, float>)
+    return Primitive::Single;
+  else if constexpr (std::is_same_v<T, bool>)
+    return Primitive::Boolean;
+  else
+    return std::nullopt;
+}
+
+template <class T>
+constexpr auto expected_members() {
+  if constexpr (Enumeration<T>) {
+    return std::array{Expected{kEnumerationMember, Primitive::Int32}};
+  } else {
+    return std::apply(
+        [](const auto&... f) {
+          return std::array{
+              Expected{f.name, primitive_of<typename std::remove_cvref_t<decltype(f)>::type>()}...};
+        },
+        Described<T>::fields);
+  }
+}
+
+template <class T>
+constexpr auto kExpected = expected_members<T>();
+template <class T>
+constexpr Schema kSchema{Described<T>::class_name, kExpected<T>, Described<T>::what};
 
 class Decoder {
  public:
@@ -245,71 +265,11 @@ class Decoder {
 
   Error error() const { return *error_; }
 
-  std::optional<SavedLevels> levels() {
-    const Path root = this->root();
-    const Node* array = items_of(g_.root, root, "an array of LevelData", "LevelData", false);
-    if (!array) return std::nullopt;
-    SavedLevels out(array->count);
-    auto slots = g_.slots(*array);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i].is_null()) continue;
-      const Path at = root.at(i);
-      Members m{};
-      const Node* obj = object(slots[i], kLevel, at, m);
-      if (!obj) return std::nullopt;
-      const Path p = at.inside(*obj);
-      auto s = g_.slots(*obj);
-      LevelData& d = out[i].emplace();
-      d.BestScore = s[m[0]].as_int32();
-      d.BestTime = s[m[1]].as_single();
-      d.Completed = s[m[2]].as_bool();
-      d.Unlocked = s[m[3]].as_bool();
-      d.ConfirmedPickups = s[m[4]].as_int32();
-      if (!lines(s[m[5]], p.at("LevelLines"), d.LevelLines) ||
-          !flags(s[m[6]], p.at("MaterialInfo"), d.MaterialInfo) ||
-          !flags(s[m[7]], p.at("ColorsInfo"), d.ColorsInfo))
-        return std::nullopt;
-    }
+  template <class T>
+  std::optional<T> root() {
+    T out{};
+    if (!read(g_.root, Path{nullptr, nullptr, 0, g_.node(g_.root).offset}, out)) return std::nullopt;
     return out;
-  }
-
-  std::optional<std::vector<bool>> colors() {
-    Flags f;
-    if (!flags(g_.root, root(), f)) return std::nullopt;
-    return std::move(*f);
-  }
-
-  std::optional<AccessorySave> accessories() {
-    Members m{};
-    const Node* obj = object(g_.root, kAccessories, root(), m);
-    if (!obj) return std::nullopt;
-    const Path p = root();
-    auto s = g_.slots(*obj);
-    AccessorySave a;
-    if (!flags(s[m[0]], p.at("AccessoriesUnlockedData"), a.AccessoriesUnlockedData) ||
-        !flags(s[m[1]], p.at("AccessoriesCollectedData"), a.AccessoriesCollectedData))
-      return std::nullopt;
-    return a;
-  }
-
-  std::optional<PlayerData> player() {
-    Members m{};
-    const Node* obj = object(g_.root, kPlayer, root(), m);
-    if (!obj) return std::nullopt;
-    const Path p = root();
-    auto s = g_.slots(*obj);
-    PlayerData player;
-    Members gm{};
-    const Node* gender = object(s[m[1]], kGender, p.at("PlayerGender"), gm);
-    if (!gender) return std::nullopt;
-    player.PlayerGender = static_cast<PlayerGender>(g_.slots(*gender)[gm[0]].as_int32());
-    if (!text(s[m[0]], p.at("PlayerName"), player.PlayerName) ||
-        !text(s[m[2]], p.at("PlayerColor"), player.PlayerColor) ||
-        !text(s[m[3]], p.at("AccessoriesColor"), player.AccessoriesColor) ||
-        !text(s[m[4]], p.at("ScooterColor"), player.ScooterColor) ||
-        !flags(s[m[5]], p.at("PlayerAccessories"), player.PlayerAccessories))
-      return std::nullopt;
-    return player;
   }
 
  private:
@@ -320,8 +280,6 @@ class Decoder {
     if (!error_) error_ = Error{node ? node->offset : p.offset, p.text() + ": " + what};
     return false;
   }
-
-  Path root() const { return Path{nullptr, nullptr, 0, g_.node(g_.root).offset}; }
 
   std::string found(Value v) const {
     switch (v.kind()) {
@@ -381,16 +339,15 @@ class Decoder {
     return n;
   }
 
-  const Node* object(Value v, const Schema& schema, const Path& p, Members& members) {
-    const Node* n = node(v, Node::Kind::Object, p, schema.what);
-    if (!n) return nullptr;
-    Checked& c = checked_[n->type];
-    if (c.schema != &schema) {
-      if (!check_class(*n, schema, p, c.members)) return nullptr;
-      c.schema = &schema;
+  // The class of `n` checked against the schema of T once per file; its members' slots.
+  template <class T>
+  const Members* members(const Node& n, const Path& p) {
+    Checked& c = checked_[n.type];
+    if (c.schema != &kSchema<T>) {
+      if (!check_class(n, kSchema<T>, p, c.members)) return nullptr;
+      c.schema = &kSchema<T>;
     }
-    members = c.members;
-    return n;
+    return &c.members;
   }
 
   bool check_class(const Node& n, const Schema& schema, const Path& p, Members& members) {
@@ -415,76 +372,86 @@ class Decoder {
     return true;
   }
 
-  bool flags(Value v, const Path& p, Flags& out) {
-    if (v.is_null()) return true;
-    const Node* n = items_of(v, p, "an array of Boolean", nullptr, true);
-    if (!n) return false;
-    auto& flags = out.emplace(n->count);
-    auto s = g_.slots(*n);
-    for (std::size_t i = 0; i < s.size(); ++i) flags[i] = s[i].as_bool();
-    return true;
-  }
+  // A slot the class check has found to be of this primitive type.
+  static void scalar(Value v, std::int32_t& out) { out = v.as_int32(); }
+  static void scalar(Value v, float& out) { out = v.as_single(); }
+  static void scalar(Value v, bool& out) { out = v.as_bool(); }
 
-  bool text(Value v, const Path& p, std::optional<std::string>& out) {
-    if (v.is_null()) return true;
-    const Node* n = node(v, Node::Kind::String, p, "a string");
-    if (!n) return false;
-    out = g_.text(*n);
-    return true;
-  }
-
-  bool lines(Value v, const Path& p, std::optional<std::vector<std::optional<Line>>>& out) {
-    if (v.is_null()) return true;
-    const Node* array = items_of(v, p, "an array of Line", "Line", false);
-    if (!array) return false;
-    const Path in = p.inside(*array);
-    auto& lines = out.emplace(array->count);
-    auto slots = g_.slots(*array);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i].is_null()) continue;
-      const Path at = in.at(i);
-      Members m{};
-      const Node* obj = object(slots[i], kLine, at, m);
-      if (!obj) return false;
-      auto s = g_.slots(*obj);
-      Line& line = lines[i].emplace();
-      line.Distance = s[m[1]].as_int32();
-      if (!points(s[m[0]], at.inside(*obj).at("LinePositions"), line.LinePositions)) return false;
-    }
-    return true;
-  }
-
-  bool points(Value v, const Path& p, std::optional<std::vector<tv::Vec2>>& out) {
-    if (v.is_null()) return true;
-    if (v.kind() == Value::Kind::Node && g_.node(v).kind == Node::Kind::StructArray) {
-      // As every file has them: the structs in place, one class for all.
-      const Node* array = node(v, Node::Kind::StructArray, p, "an array of 2D vectors");
+  template <class T>
+  bool read(Value v, const Path& p, T& out) {
+    if constexpr (Scalar<T>) {
+      scalar(v, out);
+      return true;
+    } else if constexpr (kIsOptional<T>) {
+      return v.is_null() || read(v, p, out.emplace());
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      const Node* n = node(v, Node::Kind::String, p, "a string");
+      if (!n) return false;
+      out = g_.text(*n);
+      return true;
+    } else if constexpr (Enumeration<T>) {
+      const Node* n = node(v, Node::Kind::Object, p, Described<T>::what);
+      const Members* m = n ? members<T>(*n, p) : nullptr;
+      if (!m) return false;
+      out = static_cast<T>(g_.slots(*n)[(*m)[0]].as_int32());
+      return true;
+    } else if constexpr (std::is_same_v<T, std::vector<bool>>) {
+      const Node* n = items_of(v, p, "an array of Boolean", nullptr, true);
+      if (!n) return false;
+      out.resize(n->count);
+      auto s = g_.slots(*n);
+      for (std::size_t i = 0; i < s.size(); ++i) out[i] = s[i].as_bool();
+      return true;
+    } else if constexpr (kIsStructVector<T>) {
+      return structs(v, p, out);
+    } else if constexpr (kIsVector<T>) {
+      using Item = typename Unwrapped<typename T::value_type>::type;
+      const Node* array = items_of(v, p, Described<Item>::many, Described<Item>::class_name, false);
       if (!array) return false;
-      Checked& c = checked_[array->type];
-      if (c.schema != &kVector) {
-        if (!check_class(*array, kVector, p.inside(*array).at(std::size_t{0}), c.members)) return false;
-        c.schema = &kVector;
-      }
+      const Path in = p.inside(*array);
+      out.resize(array->count);
+      auto slots = g_.slots(*array);
+      for (std::size_t i = 0; i < slots.size(); ++i)
+        if (!read(slots[i], in.at(i), out[i])) return false;
+      return true;
+    } else {
+      static_assert(Record<T>, "no wire form for this field");
+      static_assert(kFieldCount<T> <= std::tuple_size_v<Members>,
+                    "a record of more members than Members holds");
+      const Node* n = node(v, Node::Kind::Object, p, Described<T>::what);
+      const Members* m = n ? members<T>(*n, p) : nullptr;
+      if (!m) return false;
+      const Path in = p.inside(*n);
+      auto s = g_.slots(*n);
+      return all_fields<T>(
+          [&](const auto& f, std::size_t i) { return read(s[(*m)[i]], in.at(f.name), out.*f.member); });
+    }
+  }
+
+  // An array of structs: in place, as every file has them, one class for all; or else as an
+  // array of objects.
+  template <StructRecord Item>
+  bool structs(Value v, const Path& p, std::vector<Item>& out) {
+    if (v.kind() == Value::Kind::Node && g_.node(v).kind == Node::Kind::StructArray) {
+      const Node* array = node(v, Node::Kind::StructArray, p, Described<Item>::many);
+      if (!array) return false;
+      const Members* m = members<Item>(*array, p.inside(*array).at(std::size_t{0}));
+      if (!m) return false;
       const Value* values = g_.values.data() + array->first;
-      auto& points = out.emplace(array->count);
-      for (tv::Vec2& point : points) {
-        point = {values[c.members[0]].as_single(), values[c.members[1]].as_single()};
-        values += 2;
+      out.resize(array->count);
+      for (Item& item : out) {
+        each_field<Item>([&](const auto& f, std::size_t i) { scalar(values[(*m)[i]], item.*f.member); });
+        values += kFieldCount<Item>;
       }
       return true;
     }
-    const Node* array = items_of(v, p, "an array of 2D vectors", nullptr, false);
+    const Node* array = items_of(v, p, Described<Item>::many, Described<Item>::class_name, false);
     if (!array) return false;
     const Path in = p.inside(*array);
-    auto& points = out.emplace(array->count);
+    out.resize(array->count);
     auto slots = g_.slots(*array);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      Members m{};
-      const Node* obj = object(slots[i], kVector, in.at(i), m);
-      if (!obj) return false;
-      auto s = g_.slots(*obj);
-      points[i] = {s[m[0]].as_single(), s[m[1]].as_single()};
-    }
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      if (!read(slots[i], in.at(i), out[i])) return false;
     return true;
   }
 
@@ -499,14 +466,19 @@ class Decoder {
   std::optional<Error> error_;
 };
 
-template <class T, class Decode>
-Result<T> decode(std::string_view bytes, Decode decode) {
+template <class T>
+Result<T> decode(std::string_view bytes) {
   Result<Graph> graph = tv::nrbf::read(bytes);
   if (!graph) return graph.error();
   Decoder d(graph.value());
-  std::optional<T> out = decode(d);
+  std::optional<T> out = d.root<T>();
   if (!out) return d.error();
   return std::move(*out);
+}
+
+template <class T>
+std::string encode(const T& content, const SaveNames& names) {
+  return tv::nrbf::write(Builder(names).build(content));
 }
 
 template <class T>
@@ -529,41 +501,29 @@ std::optional<T> load(const tv::DataFolder& folder, std::string_view name,
 }  // namespace
 
 std::string encode_levels(const SavedLevels& levels, const SaveNames& names) {
-  Builder b(names);
-  Value root = b.levels(levels);
-  return tv::nrbf::write(b.take(root));
+  return encode(levels, names);
 }
-
 std::string encode_colors(const std::vector<bool>& colors) {
-  SaveNames unused;
-  Builder b(unused);
-  Value root = b.flags(colors);
-  return tv::nrbf::write(b.take(root));
+  return encode(colors, SaveNames{});
 }
-
 std::string encode_accessories(const AccessorySave& accessories, const SaveNames& names) {
-  Builder b(names);
-  Value root = b.accessories(accessories);
-  return tv::nrbf::write(b.take(root));
+  return encode(accessories, names);
 }
-
 std::string encode_player(const PlayerData& player, const SaveNames& names) {
-  Builder b(names);
-  Value root = b.player(player);
-  return tv::nrbf::write(b.take(root));
+  return encode(player, names);
 }
 
 Result<SavedLevels> decode_levels(std::string_view bytes) {
-  return decode<SavedLevels>(bytes, [](Decoder& d) { return d.levels(); });
+  return decode<SavedLevels>(bytes);
 }
 Result<std::vector<bool>> decode_colors(std::string_view bytes) {
-  return decode<std::vector<bool>>(bytes, [](Decoder& d) { return d.colors(); });
+  return decode<std::vector<bool>>(bytes);
 }
 Result<AccessorySave> decode_accessories(std::string_view bytes) {
-  return decode<AccessorySave>(bytes, [](Decoder& d) { return d.accessories(); });
+  return decode<AccessorySave>(bytes);
 }
 Result<PlayerData> decode_player(std::string_view bytes) {
-  return decode<PlayerData>(bytes, [](Decoder& d) { return d.player(); });
+  return decode<PlayerData>(bytes);
 }
 
 std::optional<SavedLevels> load_levels(const tv::DataFolder& folder) {

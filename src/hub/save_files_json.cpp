@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hub/save_files_records.h"
 #include "platform/nrbf/reader.h"
 
 namespace tolvane {
@@ -394,7 +395,9 @@ std::string dump(const Json& j) {
 }
 
 // ------------------------------------------------------------------------------------------
-// Records to JSON.
+// Records to JSON, walking their descriptions.
+
+using namespace save_records;
 
 Json float_json(float f) {
   if (std::isnan(f)) return Json::string("NaN");
@@ -407,70 +410,33 @@ Json int_json(std::int64_t i) {
   return Json::number(fmt::format("{}", i));
 }
 
-Json text_json(const std::optional<std::string>& s) {
-  return s ? Json::string(*s) : Json{};
-}
-
-Json flags_json(const Flags& flags) {
-  if (!flags) return {};
-  Json a = Json::array();
-  for (bool b : *flags) a.items.push_back(Json::flag(b));
-  return a;
-}
-
-Json line_json(const Line& line) {
-  Json points;
-  if (line.LinePositions) {
-    points = Json::array();
-    for (const tv::Vec2& p : *line.LinePositions)
-      points.items.push_back(Json::object().add("x", float_json(p.x)).add("y", float_json(p.y)));
+template <class T>
+Json to_json(const T& v) {
+  if constexpr (std::is_same_v<T, std::int32_t>) {
+    return int_json(v);
+  } else if constexpr (std::is_same_v<T, float>) {
+    return float_json(v);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return Json::flag(v);
+  } else if constexpr (kIsOptional<T>) {
+    return v ? to_json(*v) : Json{};
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return Json::string(v);
+  } else if constexpr (Enumeration<T>) {
+    for (const auto& [value, name] : Described<T>::names)
+      if (v == value) return Json::string(name);
+    return int_json(static_cast<std::int32_t>(v));
+  } else if constexpr (kIsVector<T>) {
+    Json a = Json::array();
+    a.items.reserve(v.size());
+    for (const auto& item : v) a.items.push_back(to_json(item));
+    return a;
+  } else {
+    static_assert(Record<T>, "no JSON form for this field");
+    Json o = Json::object();
+    each_field<T>([&](const auto& f, std::size_t) { o.add(f.name, to_json(v.*f.member)); });
+    return o;
   }
-  return Json::object().add("LinePositions", std::move(points)).add("Distance", int_json(line.Distance));
-}
-
-Json levels_json(const SavedLevels& levels) {
-  Json root = Json::array();
-  for (const auto& level : levels) {
-    if (!level) {
-      root.items.emplace_back();
-      continue;
-    }
-    Json lines;
-    if (level->LevelLines) {
-      lines = Json::array();
-      for (const auto& line : *level->LevelLines) lines.items.push_back(line ? line_json(*line) : Json{});
-    }
-    root.items.push_back(Json::object()
-                             .add("BestScore", int_json(level->BestScore))
-                             .add("BestTime", float_json(level->BestTime))
-                             .add("Completed", Json::flag(level->Completed))
-                             .add("Unlocked", Json::flag(level->Unlocked))
-                             .add("ConfirmedPickups", int_json(level->ConfirmedPickups))
-                             .add("LevelLines", std::move(lines))
-                             .add("MaterialInfo", flags_json(level->MaterialInfo))
-                             .add("ColorsInfo", flags_json(level->ColorsInfo)));
-  }
-  return root;
-}
-
-Json accessories_json(const AccessorySave& a) {
-  return Json::object()
-      .add("AccessoriesUnlockedData", flags_json(a.AccessoriesUnlockedData))
-      .add("AccessoriesCollectedData", flags_json(a.AccessoriesCollectedData));
-}
-
-Json player_json(const PlayerData& p) {
-  Json gender = p.PlayerGender == PlayerGender::male ? Json::string("male")
-                : p.PlayerGender == PlayerGender::female
-                    ? Json::string("female")
-                    : int_json(static_cast<std::int32_t>(p.PlayerGender));
-  return Json::object()
-      .add("PlayerName", text_json(p.PlayerName))
-      .add("PlayerGender", std::move(gender))
-      .add("PlayerColor", text_json(p.PlayerColor))
-      .add("AccessoriesColor", text_json(p.AccessoriesColor))
-      .add("ScooterColor", text_json(p.ScooterColor))
-      .add("PlayerAccessories", flags_json(p.PlayerAccessories));
 }
 
 // ------------------------------------------------------------------------------------------
@@ -482,61 +448,11 @@ class FromJson {
 
   Error error() const { return *error_; }
 
-  std::optional<SavedLevels> levels(const Json& j) {
-    if (!expect(j, Json::Kind::Array, "$", "an array")) return std::nullopt;
-    SavedLevels out(j.items.size());
-    for (std::size_t i = 0; i < j.items.size(); ++i) {
-      const Json& item = j.items[i];
-      if (item.kind == Json::Kind::Null) continue;
-      std::string p = fmt::format("$[{}]", i);
-      const Json* f[8];
-      if (!fields(item, p,
-                  {"BestScore", "BestTime", "Completed", "Unlocked", "ConfirmedPickups", "LevelLines",
-                   "MaterialInfo", "ColorsInfo"},
-                  f))
-        return std::nullopt;
-      LevelData& d = out[i].emplace();
-      if (!int32(*f[0], p + ".BestScore", d.BestScore) || !single(*f[1], p + ".BestTime", d.BestTime) ||
-          !boolean(*f[2], p + ".Completed", d.Completed) || !boolean(*f[3], p + ".Unlocked", d.Unlocked) ||
-          !int32(*f[4], p + ".ConfirmedPickups", d.ConfirmedPickups) ||
-          !lines(*f[5], p + ".LevelLines", d.LevelLines) ||
-          !flags(*f[6], p + ".MaterialInfo", d.MaterialInfo) ||
-          !flags(*f[7], p + ".ColorsInfo", d.ColorsInfo))
-        return std::nullopt;
-    }
+  template <class T>
+  std::optional<T> root(const Json& j) {
+    T out{};
+    if (!read(j, "$", out)) return std::nullopt;
     return out;
-  }
-
-  std::optional<std::vector<bool>> colors(const Json& j) {
-    Flags f;
-    if (!expect(j, Json::Kind::Array, "$", "an array") || !flags(j, "$", f)) return std::nullopt;
-    return std::move(*f);
-  }
-
-  std::optional<AccessorySave> accessories(const Json& j) {
-    const Json* f[2];
-    AccessorySave a;
-    if (!fields(j, "$", {"AccessoriesUnlockedData", "AccessoriesCollectedData"}, f) ||
-        !flags(*f[0], "$.AccessoriesUnlockedData", a.AccessoriesUnlockedData) ||
-        !flags(*f[1], "$.AccessoriesCollectedData", a.AccessoriesCollectedData))
-      return std::nullopt;
-    return a;
-  }
-
-  std::optional<PlayerData> player(const Json& j) {
-    const Json* f[6];
-    PlayerData p;
-    if (!fields(j, "$",
-                {"PlayerName", "PlayerGender", "PlayerColor", "AccessoriesColor", "ScooterColor",
-                 "PlayerAccessories"},
-                f) ||
-        !text(*f[0], "$.PlayerName", p.PlayerName) || !gender(*f[1], "$.PlayerGender", p.PlayerGender) ||
-        !text(*f[2], "$.PlayerColor", p.PlayerColor) ||
-        !text(*f[3], "$.AccessoriesColor", p.AccessoriesColor) ||
-        !text(*f[4], "$.ScooterColor", p.ScooterColor) ||
-        !flags(*f[5], "$.PlayerAccessories", p.PlayerAccessories))
-      return std::nullopt;
-    return p;
   }
 
  private:
@@ -545,24 +461,25 @@ class FromJson {
     return false;
   }
 
-  bool expect(const Json& j, Json::Kind kind, const std::string& path, const char* what) {
-    return j.kind == kind || fail(j, path, fmt::format("expected {}", what));
+  // `nullable`: null would have been taken too, and the message says so.
+  bool expect(const Json& j, Json::Kind kind, const std::string& path, const char* what, bool nullable) {
+    return j.kind == kind || fail(j, path, fmt::format("expected {}{}", what, nullable ? " or null" : ""));
   }
 
   // Every member present, none unknown, in any order.
-  bool fields(const Json& j, const std::string& path, std::initializer_list<const char*> names,
-              const Json** out) {
-    if (!expect(j, Json::Kind::Object, path, "an object")) return false;
+  template <std::size_t N>
+  bool fields(const Json& j, const std::string& path, const std::array<const char*, N>& names,
+              const Json* (&out)[N], bool nullable) {
+    if (!expect(j, Json::Kind::Object, path, "an object", nullable)) return false;
     for (std::size_t i = 0; i < j.keys.size(); ++i) {
       const std::string& key = j.keys[i];
       if (std::none_of(names.begin(), names.end(), [&](const char* n) { return key == n; }))
         return fail(j.items[i], path, fmt::format("unknown member \"{}\"", key));
     }
-    std::size_t k = 0;
-    for (const char* name : names) {
-      auto it = std::find(j.keys.begin(), j.keys.end(), name);
-      if (it == j.keys.end()) return fail(j, path, fmt::format("missing member \"{}\"", name));
-      out[k++] = &j.items[static_cast<std::size_t>(it - j.keys.begin())];
+    for (std::size_t k = 0; k < N; ++k) {
+      auto it = std::find(j.keys.begin(), j.keys.end(), names[k]);
+      if (it == j.keys.end()) return fail(j, path, fmt::format("missing member \"{}\"", names[k]));
+      out[k] = &j.items[static_cast<std::size_t>(it - j.keys.begin())];
     }
     return true;
   }
@@ -605,100 +522,94 @@ class FromJson {
     return true;
   }
 
-  bool text(const Json& j, const std::string& path, std::optional<std::string>& out) {
-    if (j.kind == Json::Kind::Null) return true;
-    if (j.kind != Json::Kind::String) return fail(j, path, "expected a string or null");
-    out = j.text;
-    return true;
-  }
-
-  bool gender(const Json& j, const std::string& path, PlayerGender& out) {
-    if (j.kind == Json::Kind::String && j.text == "male") return out = PlayerGender::male, true;
-    if (j.kind == Json::Kind::String && j.text == "female") return out = PlayerGender::female, true;
+  // Its names, or any Int32.
+  template <Enumeration T>
+  bool enumeration(const Json& j, const std::string& path, T& out) {
+    if (j.kind == Json::Kind::String)
+      for (const auto& [value, name] : Described<T>::names)
+        if (j.text == name) return out = value, true;
     std::int32_t n = 0;
-    if (j.kind == Json::Kind::Number && int32(j, path, n)) return out = static_cast<PlayerGender>(n), true;
-    return fail(j, path, "expected \"male\", \"female\" or an integer");
+    if (j.kind == Json::Kind::Number && int32(j, path, n)) return out = static_cast<T>(n), true;
+    std::string names;
+    for (const auto& [value, name] : Described<T>::names)
+      names += fmt::format("{}\"{}\"", names.empty() ? "" : ", ", name);
+    return fail(j, path, fmt::format("expected {} or an integer", names));
   }
 
-  bool flags(const Json& j, const std::string& path, Flags& out) {
-    if (j.kind == Json::Kind::Null) return true;
-    if (!expect(j, Json::Kind::Array, path, "an array or null")) return false;
-    auto& flags = out.emplace(j.items.size());
-    for (std::size_t i = 0; i < j.items.size(); ++i) {
-      bool b = false;
-      if (!boolean(j.items[i], fmt::format("{}[{}]", path, i), b)) return false;
-      flags[i] = b;
-    }
-    return true;
-  }
-
-  bool lines(const Json& j, const std::string& path, std::optional<std::vector<std::optional<Line>>>& out) {
-    if (j.kind == Json::Kind::Null) return true;
-    if (!expect(j, Json::Kind::Array, path, "an array or null")) return false;
-    auto& lines = out.emplace(j.items.size());
-    for (std::size_t i = 0; i < j.items.size(); ++i) {
-      if (j.items[i].kind == Json::Kind::Null) continue;
-      std::string p = fmt::format("{}[{}]", path, i);
-      const Json* f[2];
-      if (!fields(j.items[i], p, {"LinePositions", "Distance"}, f)) return false;
-      Line& line = lines[i].emplace();
-      if (!int32(*f[1], p + ".Distance", line.Distance)) return false;
-      if (f[0]->kind == Json::Kind::Null) continue;
-      if (!expect(*f[0], Json::Kind::Array, p + ".LinePositions", "an array or null")) return false;
-      auto& points = line.LinePositions.emplace(f[0]->items.size());
-      for (std::size_t k = 0; k < points.size(); ++k) {
-        std::string q = fmt::format("{}.LinePositions[{}]", p, k);
-        const Json* xy[2];
-        if (!fields(f[0]->items[k], q, {"x", "y"}, xy) || !single(*xy[0], q + ".x", points[k].x) ||
-            !single(*xy[1], q + ".y", points[k].y))
-          return false;
+  template <class T>
+  bool read(const Json& j, const std::string& path, T& out, bool nullable = false) {
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+      return int32(j, path, out);
+    } else if constexpr (std::is_same_v<T, float>) {
+      return single(j, path, out);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return boolean(j, path, out);
+    } else if constexpr (kIsOptional<T>) {
+      return j.kind == Json::Kind::Null || read(j, path, out.emplace(), true);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      if (!expect(j, Json::Kind::String, path, "a string", nullable)) return false;
+      out = j.text;
+      return true;
+    } else if constexpr (Enumeration<T>) {
+      return enumeration(j, path, out);
+    } else if constexpr (kIsVector<T>) {
+      if (!expect(j, Json::Kind::Array, path, "an array", nullable)) return false;
+      out.resize(j.items.size());
+      for (std::size_t i = 0; i < j.items.size(); ++i) {
+        typename T::value_type item{};
+        if (!read(j.items[i], fmt::format("{}[{}]", path, i), item)) return false;
+        out[i] = std::move(item);
       }
+      return true;
+    } else {
+      static_assert(Record<T>, "no JSON form for this field");
+      const Json* f[kFieldCount<T>];
+      return fields(j, path, kNames<T>, f, nullable) && all_fields<T>([&](const auto& field, std::size_t i) {
+               return read(*f[i], path + "." + field.name, out.*field.member);
+             });
     }
-    return true;
   }
 
   std::string_view text_;
   std::optional<Error> error_;
 };
 
-template <class T, class Decode, class ToJson>
-Result<std::string> to_json(std::string_view bytes, Decode decode, ToJson to) {
-  Result<T> content = decode(bytes);
+template <class T>
+Result<std::string> to_json_text(Result<T> content) {
   if (!content) return content.error();
-  return dump(to(content.value()));
+  return dump(to_json(content.value()));
 }
 
-template <class Convert, class Encode>
-Result<std::string> from_json(std::string_view text, Convert convert, Encode encode) {
+template <class T, class Encode>
+Result<std::string> from_json(std::string_view text, Encode encode) {
   Result<Json> json = JsonParser(text).parse();
   if (!json) return json.error();
   FromJson f(text);
-  auto content = convert(f, json.value());
+  std::optional<T> content = f.root<T>(json.value());
   if (!content) return f.error();
   return encode(*content);
 }
 
 }  // namespace
 
+namespace {
+
+constexpr std::pair<SaveKind, std::string_view> kKindNames[] = {{SaveKind::levels, "levels"},
+                                                                {SaveKind::colors, "colors"},
+                                                                {SaveKind::accessories, "accessories"},
+                                                                {SaveKind::player, "player"}};
+
+}  // namespace
+
 std::optional<SaveKind> save_kind_named(std::string_view name) {
-  if (name == "levels") return SaveKind::levels;
-  if (name == "colors") return SaveKind::colors;
-  if (name == "accessories") return SaveKind::accessories;
-  if (name == "player") return SaveKind::player;
+  for (auto [kind, kind_name] : kKindNames)
+    if (name == kind_name) return kind;
   return std::nullopt;
 }
 
 std::string_view save_kind_name(SaveKind kind) {
-  switch (kind) {
-    case SaveKind::levels:
-      return "levels";
-    case SaveKind::colors:
-      return "colors";
-    case SaveKind::accessories:
-      return "accessories";
-    case SaveKind::player:
-      return "player";
-  }
+  for (auto [k, name] : kKindNames)
+    if (k == kind) return name;
   return "";
 }
 
@@ -707,24 +618,21 @@ std::optional<SaveKind> save_kind_of_file(std::string_view file_name) {
     file_name.remove_prefix(slash + 1);
   std::string lower;
   for (char c : file_name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (auto [prefix, kind] :
-       {std::pair{"levels", SaveKind::levels}, std::pair{"colors", SaveKind::colors},
-        std::pair{"accessories", SaveKind::accessories}, std::pair{"player", SaveKind::player}})
-    if (lower.rfind(prefix, 0) == 0) return kind;
+  for (auto [kind, prefix] : kKindNames)
+    if (lower.starts_with(prefix)) return kind;
   return std::nullopt;
 }
 
 Result<std::string> save_file_to_json(SaveKind kind, std::string_view bytes) {
   switch (kind) {
     case SaveKind::levels:
-      return to_json<SavedLevels>(bytes, decode_levels, levels_json);
+      return to_json_text(decode_levels(bytes));
     case SaveKind::colors:
-      return to_json<std::vector<bool>>(bytes, decode_colors,
-                                        [](const std::vector<bool>& c) { return flags_json(Flags(c)); });
+      return to_json_text(decode_colors(bytes));
     case SaveKind::accessories:
-      return to_json<AccessorySave>(bytes, decode_accessories, accessories_json);
+      return to_json_text(decode_accessories(bytes));
     case SaveKind::player:
-      return to_json<PlayerData>(bytes, decode_player, player_json);
+      return to_json_text(decode_player(bytes));
   }
   return Error{0, "unknown kind"};
 }
@@ -732,21 +640,14 @@ Result<std::string> save_file_to_json(SaveKind kind, std::string_view bytes) {
 Result<std::string> save_file_from_json(SaveKind kind, std::string_view json, const SaveNames& names) {
   switch (kind) {
     case SaveKind::levels:
-      return from_json(
-          json, [](FromJson& f, const Json& j) { return f.levels(j); },
-          [&](const SavedLevels& l) { return encode_levels(l, names); });
+      return from_json<SavedLevels>(json, [&](const SavedLevels& l) { return encode_levels(l, names); });
     case SaveKind::colors:
-      return from_json(
-          json, [](FromJson& f, const Json& j) { return f.colors(j); },
-          [](const std::vector<bool>& c) { return encode_colors(c); });
+      return from_json<std::vector<bool>>(json, [](const std::vector<bool>& c) { return encode_colors(c); });
     case SaveKind::accessories:
-      return from_json(
-          json, [](FromJson& f, const Json& j) { return f.accessories(j); },
-          [&](const AccessorySave& a) { return encode_accessories(a, names); });
+      return from_json<AccessorySave>(json,
+                                      [&](const AccessorySave& a) { return encode_accessories(a, names); });
     case SaveKind::player:
-      return from_json(
-          json, [](FromJson& f, const Json& j) { return f.player(j); },
-          [&](const PlayerData& p) { return encode_player(p, names); });
+      return from_json<PlayerData>(json, [&](const PlayerData& p) { return encode_player(p, names); });
   }
   return Error{0, "unknown kind"};
 }

@@ -355,6 +355,7 @@ TEST(SaveFiles, BadJsonIsRefusedWithLineAndPlace) {
        "$.PlayerGender: expected \"male\", \"female\" or an integer"},
       {"null point", SaveKind::levels, patched_text(levels, "{\"x\": 0, \"y\": 0}", "null"),
        "$[1].LevelLines[0].LinePositions[0]: expected an object"},
+      {"a number for a level", SaveKind::levels, "[7]", "line 1, column 2: $[0]: expected an object or null"},
       {"lone surrogate", SaveKind::player, "{\"PlayerName\": \"\\ud800\"}", "a lone UTF-16 surrogate"},
   };
   for (const Case& c : cases) {
