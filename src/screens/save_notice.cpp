@@ -7,11 +7,11 @@
 namespace tolvane {
 
 void SaveNotice::on_create() {
-  // Above every other screen, and never in the way of a press.
+  // Above every other screen, below the material counter, and never in the way of a press.
   screen_ = &ui::Screen(node(), "SaveNoticeCanvas", 120);
-  tv::Node& panel = ui::Box(*screen_, "Notice", {{0.5f, 1.0f}, {0, -24}, {1200, 96}, {0.5f, 1.0f}});
+  tv::Node& panel = ui::Box(*screen_, "Notice", {{0.5f, 1.0f}, {0, -140}, {1500, 84}, {0.5f, 1.0f}});
   ui::AddImage(panel, "Panel", ui::palette::kRed, false);
-  text_ = &ui::AddText(ui::Fill(panel, "Text", {24, 8}, {-24, -8}), "", 40, ui::palette::kWhite);
+  text_ = &ui::AddText(ui::Fill(panel, "Text", {24, 6}, {-24, -6}), "", 38, ui::palette::kWhite);
   text_->vertical = tv::TextStyle::VerticalAlign::Middle;
   screen_->set_active(false);
 }
