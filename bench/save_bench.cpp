@@ -139,8 +139,15 @@ void BM_SaveOnTheFrame(benchmark::State& state) {
   writer_folder.write_in_background();
   const tolvane::SavedLevels levels = full_catalogue();
   using clock = std::chrono::steady_clock;
-  clock::duration sync{}, frame{};
+  clock::duration sync{}, frame{}, snapshot{};
   for (auto _ : state) {
+    // The floor: the copy of the records alone, which the frame makes in any case.
+    auto c0 = clock::now();
+    {
+      tolvane::SavedLevels copy = levels;
+      benchmark::DoNotOptimize(copy);
+    }
+    snapshot += clock::now() - c0;
     auto t0 = clock::now();
     tolvane::save_levels(sync_folder, levels);
     auto t1 = clock::now();
@@ -157,6 +164,7 @@ void BM_SaveOnTheFrame(benchmark::State& state) {
   };
   state.counters["frame_ms"] = ms(frame);
   state.counters["sync_ms"] = ms(sync);
+  state.counters["snapshot_ms"] = ms(snapshot);
   state.counters["ratio"] = static_cast<double>(frame.count()) / static_cast<double>(sync.count());
   for (const auto& r : writer_folder.writer()->take_reports())
     if (r.error) state.SkipWithError("a background write failed");

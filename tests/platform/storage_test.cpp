@@ -197,6 +197,13 @@ TEST(FileWriter, WritesInOrderOffTheCallersThreadAndKeepsTheNewest) {
   data.create("/c", "c");
   EXPECT_TRUE(data.exists("/c"));
   EXPECT_EQ(data.open("/c"), "c");
+  // Whatever is pending when the folder goes (the game exits) is written first.
+  {
+    tv::DataFolder leaving(dir.path());
+    leaving.write_in_background();
+    for (int i = 0; i < 20; ++i) leaving.create("/d" + std::to_string(i), std::string(100000, 'x'));
+  }
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(fs::file_size(dir.path() / ("d" + std::to_string(i))), 100000u) << i;
 }
 
 TEST(FileWriter, AFailedWriteIsReportedWithItsReasonAndTriedAgain) {
