@@ -284,7 +284,8 @@ void Engine::step_frame(double real_seconds) {
   process_destroys();
   scenes_->advance();
   process_destroys();
-  if (prefs_) prefs_->flush_if_due(clock_.real_time());
+  // Written off the frame, so twice a second: a kill loses at most the last half second.
+  if (prefs_) prefs_->flush_if_due(clock_.real_time(), 0.5);
   check_saves();
 }
 
