@@ -2,10 +2,12 @@
 // 20 lines of 200 points. The whole file is rewritten after every finished line, so a save must
 // stay well inside a frame (target: under 5 ms each way). Encode and Decode are the same work in
 // memory, without the file system, to show what the format itself costs; RawWrite and RawRead
-// are the file system's share alone.
+// are the file system's share alone. SaveOnTheFrame is what the game's frame pays now that the
+// writing happens on a thread of its own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -125,6 +127,49 @@ void BM_RawRead(benchmark::State& state) {
   }
   set_file_size(state, bytes.size());
 }
+
+// What a save costs the frame, against the old synchronous save (encode, write, fsync, rename on
+// the frame), alternating in one run. The frame takes a snapshot of the records and hands it to
+// the writer thread; `idle` waits for the writer between saves (one save per finished line), the
+// other keeps it busy (saves coming faster than the disk takes them). Goal: frame_ms <= 0.5.
+void BM_SaveOnTheFrame(benchmark::State& state) {
+  const bool idle = state.range(0) == 1;
+  ScratchFolder sync_dir, writer_dir;
+  tv::DataFolder sync_folder(sync_dir.path()), writer_folder(writer_dir.path());
+  writer_folder.write_in_background();
+  const tolvane::SavedLevels levels = full_catalogue();
+  using clock = std::chrono::steady_clock;
+  clock::duration sync{}, frame{}, snapshot{};
+  for (auto _ : state) {
+    // The floor: the copy of the records alone, which the frame makes in any case.
+    auto c0 = clock::now();
+    {
+      tolvane::SavedLevels copy = levels;
+      benchmark::DoNotOptimize(copy);
+    }
+    snapshot += clock::now() - c0;
+    auto t0 = clock::now();
+    tolvane::save_levels(sync_folder, levels);
+    auto t1 = clock::now();
+    tolvane::save_levels(writer_folder, levels);
+    auto t2 = clock::now();
+    if (idle) writer_folder.finish_writes();
+    sync += t1 - t0;
+    frame += t2 - t1;
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  writer_folder.finish_writes();
+  auto ms = [&](clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["frame_ms"] = ms(frame);
+  state.counters["sync_ms"] = ms(sync);
+  state.counters["snapshot_ms"] = ms(snapshot);
+  state.counters["ratio"] = static_cast<double>(frame.count()) / static_cast<double>(sync.count());
+  for (const auto& r : writer_folder.writer()->take_reports())
+    if (r.error) state.SkipWithError("a background write failed");
+}
+BENCHMARK(BM_SaveOnTheFrame)->ArgName("idle_writer")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SaveLevels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevels)->Unit(benchmark::kMillisecond);

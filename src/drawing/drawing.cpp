@@ -1,7 +1,9 @@
 #include "drawing/drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "audio/sound_manager.h"
 #include "hub/game_manager.h"
@@ -72,6 +74,12 @@ void Drawing::on_update() {
     int steps = static_cast<int>(std::floor(d / Gap));
     for (int i = 0; i < steps; ++i) {
       if (TotalDistance >= DistanceLimit) break;
+      if (pointsList.size() >= kMaxStrokePoints) {
+        tv::Vec2 end = pointsList.back();
+        SetLine();
+        pointsList.push_back(end);
+        line->add_position(end);
+      }
       tv::Vec2 p = pointsList.back() + dir * Gap;
       pointsList.push_back(p);
       line->add_position(p);
@@ -109,6 +117,41 @@ int Drawing::material_of(const tv::Node& line) {
   size_t slash = name.find('/');
   if (slash == std::string::npos) return 0;
   return std::atoi(name.c_str() + slash + 1);
+}
+
+std::vector<tv::Vec2> Drawing::SimplifyStroke(const std::vector<tv::Vec2>& points, std::size_t max_points) {
+  max_points = std::max<std::size_t>(max_points, 2);
+  if (points.size() <= max_points) return points;
+  // Douglas-Peucker with a tolerance well under a line's width, without recursion.
+  constexpr float kTolerance = 0.01f;
+  std::vector<bool> keep(points.size(), false);
+  keep.front() = keep.back() = true;
+  std::vector<std::pair<std::size_t, std::size_t>> spans{{0, points.size() - 1}};
+  while (!spans.empty()) {
+    auto [a, b] = spans.back();
+    spans.pop_back();
+    tv::Vec2 ab = points[b] - points[a];
+    float len = ab.length();
+    float worst = 0;
+    std::size_t at = a;
+    for (std::size_t i = a + 1; i < b; ++i) {
+      tv::Vec2 ap = points[i] - points[a];
+      float d = len > 0 ? std::fabs(ab.x * ap.y - ab.y * ap.x) / len : ap.length();
+      if (d > worst) worst = d, at = i;
+    }
+    if (worst <= kTolerance) continue;
+    keep[at] = true;
+    if (at - a > 1) spans.push_back({a, at});
+    if (b - at > 1) spans.push_back({at, b});
+  }
+  std::vector<tv::Vec2> kept;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (keep[i]) kept.push_back(points[i]);
+  if (kept.size() <= max_points) return kept;
+  std::vector<tv::Vec2> even;
+  even.reserve(max_points);
+  for (std::size_t i = 0; i < max_points; ++i) even.push_back(kept[i * (kept.size() - 1) / (max_points - 1)]);
+  return even;
 }
 
 void Drawing::SetLine() {

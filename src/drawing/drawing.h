@@ -2,6 +2,7 @@
 // The player's drawing: strokes sampled into points at a fixed spacing, one material unit per
 // step, each finished stroke a solid line with a collider of the same width, with undo, redo and
 // clear-all. Every change is saved at once.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,13 @@ class Drawing : public tv::Component {
   std::vector<tv::Node*> inactiveList;
   // How often the material counter was asked to blink (its animation may be absent).
   int MaterialBlinks = 0;
+
+  // A stroke holds at most this many points: a longer one goes on as a new stroke from its end,
+  // so no single line grows too big to ride smoothly.
+  static constexpr std::size_t kMaxStrokePoints = 1000;
+  // A stroke cut down to at most `max_points` (≥ 2) points, its ends kept: first the points that
+  // hardly change its shape go, then, if still too many, it is sampled evenly.
+  static std::vector<tv::Vec2> SimplifyStroke(const std::vector<tv::Vec2>& points, std::size_t max_points);
 
   void on_create() override;
   void on_update() override;

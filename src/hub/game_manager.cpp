@@ -1,6 +1,8 @@
 #include "hub/game_manager.h"
 
 #include <charconv>
+#include <ctime>
+#include <filesystem>
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
@@ -199,6 +201,51 @@ void GameManager::ResetProgress(tv::Engine& engine) {
   Set(p, keys::TotalScore, 0);
   for (std::string_view file : {kLevelsFile, kAccessoriesFile, kColorsFile, kPlayerFile})
     if (engine.data().exists(file)) engine.data().remove(file);
+}
+
+}  // namespace tolvane
+
+namespace tolvane {
+
+bool GameManager::AnySaveFileExists(tv::Engine& engine) {
+  for (std::string_view file : {kLevelsFile, kAccessoriesFile, kColorsFile, kPlayerFile})
+    if (engine.data().exists(file)) return true;
+  return false;
+}
+
+bool GameManager::SetAsideSavesOfVersion(tv::Engine& engine, int version) {
+  namespace fs = std::filesystem;
+  if (!AnySaveFileExists(engine)) return true;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d-%H%M%S", &local);
+  fs::path folder = engine.data().root() / fmt::format("saves-of-version-{}-{}", version, date);
+  std::error_code ec;
+  for (int n = 2; fs::exists(folder, ec); ++n)
+    folder = engine.data().root() / fmt::format("saves-of-version-{}-{}-{}", version, date, n);
+  fs::create_directories(folder, ec);
+  if (ec) {
+    tv::warningf("The saves of data version {} cannot be set aside ({}): they are kept in place", version,
+                 ec.message());
+    return false;
+  }
+  bool all = true;
+  for (std::string_view file : {kLevelsFile, kAccessoriesFile, kColorsFile, kPlayerFile}) {
+    if (!engine.data().exists(file)) continue;
+    fs::path from = engine.data().path_of(file);
+    fs::rename(from, folder / from.filename(), ec);
+    if (ec) {
+      tv::warningf("{} of data version {} cannot be set aside ({}): it is kept in place", from.filename().string(),
+                   version, ec.message());
+      all = false;
+    }
+  }
+  tv::warningf("The saves were written by data version {}, this is version {}: they are kept in {} and the game "
+               "starts afresh",
+               version, kDataVersion, folder.filename().string());
+  return all;
 }
 
 }  // namespace tolvane

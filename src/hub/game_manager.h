@@ -98,6 +98,12 @@ class GameManager : public tv::Component {
   std::string GetAccessorySprite(std::string_view accessoryName) const;
   // Erases all progress: the progress keys and the four save files.
   static void ResetProgress(tv::Engine& engine);
+  // Moves the four save files of another data version into a dated folder inside the data folder
+  // ("saves-of-version-19-<date>"), so that the erase of the version rule loses nothing. False
+  // (with a warning) when a file could not be moved; the files not moved are then left in place.
+  static bool SetAsideSavesOfVersion(tv::Engine& engine, int version);
+  // Whether any of the four save files exists.
+  static bool AnySaveFileExists(tv::Engine& engine);
 
   // What a scene load means to the hub.
   void OnSceneLoaded(const std::string& sceneName, int buildIndex);

@@ -15,6 +15,7 @@
 #include "screens/level_ui.h"
 #include "screens/level_ui_drawing.h"
 #include "screens/popups_manager.h"
+#include "screens/save_notice.h"
 #include "screens/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "levels/levels_manager.h"
@@ -430,6 +431,7 @@ void BuildHub(tv::Node& hub) {
   hub.add<ShopManager>();
   hub.add<LevelsManager>();
   AddOnlineManagers(hub, gm);
+  hub.add<SaveNotice>();
 
   gm.DrawingCanvas = &BuildDrawing(hub);
   gm.GameplayCanvas = &BuildGameplay(hub);

@@ -3,6 +3,7 @@
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/preference_keys.h"
+#include "hub/save_files.h"
 #include "platform/log.h"
 
 namespace tolvane {
@@ -18,8 +19,21 @@ void ManagerScene::on_start() {
     Set(p, keys::FirstGoogleAutoLogin, 1);
     Set(p, keys::GoogleAutoLogin, 1);
   }
-  if (Get(p, keys::NewVersion) != kDataVersion) {
-    GameManager::ResetProgress(engine());
+  // The version rule is for progress saved by another version: only a version read from a sound
+  // preferences file counts. A lost or damaged preferences file is no such thing, and the saves stay.
+  std::optional<int> version =
+      p.source() == tv::Preferences::Source::Read ? p.find_int(keys::NewVersion.name) : std::nullopt;
+  if (version && *version != kDataVersion) {
+    if (GameManager::SetAsideSavesOfVersion(engine(), *version)) {
+      GameManager::ResetProgress(engine());
+      Set(p, keys::NewVersion, kDataVersion);
+    }
+  } else if (!version) {
+    if (GameManager::AnySaveFileExists(engine())) {
+      tv::warningf("The preferences hold no data version; the saves present are kept as version {}", kDataVersion);
+      // The character was made when there is a player save: the creator would overwrite it.
+      if (Get(p, keys::CharacterCreated) == 0 && engine().data().exists(kPlayerFile)) Set(p, keys::CharacterCreated, 1);
+    }
     Set(p, keys::NewVersion, kDataVersion);
   }
   start_routine(StartUp());

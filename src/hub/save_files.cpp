@@ -539,18 +539,20 @@ std::optional<PlayerData> load_player(const tv::DataFolder& folder) {
   return load(folder, kPlayerFile, &decode_player);
 }
 
-bool save_levels(const tv::DataFolder& folder, const SavedLevels& levels, const SaveNames& names) {
-  return folder.create(kLevelsFile, encode_levels(levels, names));
+// The records are a snapshot taken by value: they are encoded on the writer thread.
+bool save_levels(const tv::DataFolder& folder, SavedLevels levels, const SaveNames& names) {
+  return folder.create_with(kLevelsFile, [levels = std::move(levels), names] { return encode_levels(levels, names); });
 }
-bool save_colors(const tv::DataFolder& folder, const std::vector<bool>& colors) {
-  return folder.create(kColorsFile, encode_colors(colors));
+bool save_colors(const tv::DataFolder& folder, std::vector<bool> colors) {
+  return folder.create_with(kColorsFile, [colors = std::move(colors)] { return encode_colors(colors); });
 }
-bool save_accessories(const tv::DataFolder& folder, const AccessorySave& accessories,
-                      const SaveNames& names) {
-  return folder.create(kAccessoriesFile, encode_accessories(accessories, names));
+bool save_accessories(const tv::DataFolder& folder, AccessorySave accessories, const SaveNames& names) {
+  return folder.create_with(kAccessoriesFile, [accessories = std::move(accessories), names] {
+    return encode_accessories(accessories, names);
+  });
 }
-bool save_player(const tv::DataFolder& folder, const PlayerData& player, const SaveNames& names) {
-  return folder.create(kPlayerFile, encode_player(player, names));
+bool save_player(const tv::DataFolder& folder, PlayerData player, const SaveNames& names) {
+  return folder.create_with(kPlayerFile, [player = std::move(player), names] { return encode_player(player, names); });
 }
 
 std::vector<bool> fit_flags(const Flags& flags, std::size_t catalogue_length) {

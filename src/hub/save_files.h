@@ -91,12 +91,12 @@ std::optional<AccessorySave> load_accessories(const tv::DataFolder& folder);
 std::optional<PlayerData> load_player(const tv::DataFolder& folder);
 
 // Saving replaces the whole file atomically; false (with a warning) when it cannot be written,
-// and the old file is then untouched.
-bool save_levels(const tv::DataFolder& folder, const SavedLevels& levels, const SaveNames& names = {});
-bool save_colors(const tv::DataFolder& folder, const std::vector<bool>& colors);
-bool save_accessories(const tv::DataFolder& folder, const AccessorySave& accessories,
-                      const SaveNames& names = {});
-bool save_player(const tv::DataFolder& folder, const PlayerData& player, const SaveNames& names = {});
+// and the old file is then untouched. The records are taken as a snapshot: with the data folder's
+// writer thread, true means handed over, and the file is encoded and written there.
+bool save_levels(const tv::DataFolder& folder, SavedLevels levels, const SaveNames& names = {});
+bool save_colors(const tv::DataFolder& folder, std::vector<bool> colors);
+bool save_accessories(const tv::DataFolder& folder, AccessorySave accessories, const SaveNames& names = {});
+bool save_player(const tv::DataFolder& folder, PlayerData player, const SaveNames& names = {});
 
 // A stored flag array fitted to its catalogue's length: the flags it has, false beyond them;
 // null gives all false. (After a catalogue change the stored arrays may be shorter or longer.)

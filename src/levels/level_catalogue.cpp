@@ -3,14 +3,13 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "platform/render/assets.h"
+#include "platform/storage.h"
 #include "wardrobe/catalogues.h"
 
 namespace tolvane {
@@ -261,15 +260,14 @@ LevelCatalogue ParseLevelCatalogue(std::string_view text, std::string_view sourc
 }
 
 LevelCatalogue LoadLevelCatalogue(const std::filesystem::path& file, int expected_levels) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string why;
+  std::optional<std::string> text = tv::read_whole_file(file, &why);
+  if (!text) {
     LevelCatalogue out;
-    out.error = fmt::format("{}: the level catalogue cannot be read", file.string());
+    out.error = fmt::format("{}: the level catalogue cannot be read: {}", file.string(), why);
     return out;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseLevelCatalogue(text.str(), file.string(), expected_levels);
+  return ParseLevelCatalogue(*text, file.string(), expected_levels);
 }
 
 std::filesystem::path LevelCatalogueFile() {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <limits>
+
+#include "platform/storage.h"
 
 #include "platform/render/assets.h"
 
@@ -28,7 +29,9 @@ struct Reader {
   bool number(const json& j, const std::string& field, float& out) {
     if (!j.is_number()) return fail(field, "must be a number");
     double v = j.get<double>();
-    if (!std::isfinite(v)) return fail(field, "must be a finite number");
+    // Finite as a double is not enough: the game keeps floats, and 1e39 would become infinity.
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+      return fail(field, "must be a finite number within a float's range");
     out = static_cast<float>(v);
     return true;
   }
@@ -247,14 +250,13 @@ std::optional<LevelFile> ParseLevelFile(const std::string& text, const std::stri
 }
 
 std::optional<LevelFile> LoadLevelFile(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = fmt::format("{}: cannot be read", file.filename().string());
+  std::string why;
+  std::optional<std::string> text = tv::read_whole_file(file, &why);
+  if (!text) {
+    error = fmt::format("{}: cannot be read: {}", file.filename().string(), why);
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseLevelFile(text.str(), file.filename().string(), error);
+  return ParseLevelFile(*text, file.filename().string(), error);
 }
 
 std::filesystem::path LevelFilePath(int level_number) {

@@ -1,7 +1,10 @@
 #include "levels/levels_manager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
+#include "drawing/drawing.h"
 #include "hub/game_manager.h"
 #include "levels/level_catalogue.h"
 #include "levels/level_list_entry.h"
@@ -33,11 +36,29 @@ void set_text(tv::Node& entry, const char* path, const std::string& text) {
     if (auto* t = n->get<tv::TextWidget>()) t->text = text;
 }
 
-std::vector<Line> lines_of(const LevelData& saved) {
+std::vector<Line> lines_of(const LevelData& saved, std::size_t level_index) {
   std::vector<Line> out;
-  if (saved.LevelLines)
-    for (const std::optional<Line>& line : *saved.LevelLines)
-      if (line) out.push_back(*line);
+  if (!saved.LevelLines) return out;
+  for (const std::optional<Line>& line : *saved.LevelLines) {
+    if (!line) continue;
+    Line l = *line;
+    if (l.LinePositions) {
+      // Points no physics can take are left out; a stroke longer than the drawing makes is
+      // simplified to ride smoothly.
+      auto& p = *l.LinePositions;
+      std::size_t before = p.size();
+      std::erase_if(p, [](tv::Vec2 v) { return !std::isfinite(v.x) || !std::isfinite(v.y); });
+      if (p.size() != before)
+        tv::warningf("{}: level {}: {} points that are not finite numbers are left out of a line", kLevelsFile,
+                     level_index + 1, before - p.size());
+      if (p.size() > Drawing::kMaxStrokePoints) {
+        tv::warningf("{}: level {}: a line of {} points is simplified to at most {}", kLevelsFile, level_index + 1,
+                     p.size(), Drawing::kMaxStrokePoints);
+        p = Drawing::SimplifyStroke(p, Drawing::kMaxStrokePoints);
+      }
+    }
+    out.push_back(std::move(l));
+  }
   return out;
 }
 
@@ -89,7 +110,7 @@ void LevelsManager::LoadLevels() {
     level.BestTime = entry->BestTime;
     level.Completed = entry->Completed;
     level.Unlocked = entry->Unlocked;
-    level.LevelLines = lines_of(*entry);
+    level.LevelLines = lines_of(*entry, i);
     level.MaterialInfo = entry->MaterialInfo.value_or(std::vector<bool>{});
     level.ConfirmedPickups = entry->ConfirmedPickups;
   }
@@ -114,7 +135,7 @@ void LevelsManager::SaveLevels() {
     out.push_back(std::move(data));
   }
   out.insert(out.end(), beyond_catalogue_.begin(), beyond_catalogue_.end());
-  save_levels(engine().data(), out);
+  save_levels(engine().data(), std::move(out));
 }
 
 tv::Node* LevelsManager::LevelsContent() const {

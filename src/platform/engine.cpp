@@ -113,7 +113,7 @@ Engine::~Engine() {
   process_destroys();
   routines_.stop_all();
   modules_.clear();
-  if (prefs_) prefs_->flush();
+  finish_pending_writes();
   display_.close();
   if (sdl_started_) SDL_Quit();
   close_log_file();
@@ -124,12 +124,16 @@ bool Engine::init() {
   data_ = std::make_unique<DataFolder>(config_.data_dir.empty() ? default_data_folder() : config_.data_dir);
   open_log_file(data_->root() / "tolvane.log");
   prefs_ = std::make_unique<Preferences>(data_->root() / "preferences.json");
+  // Saves are written by a thread of their own: the frame only hands a snapshot over.
+  data_->write_in_background();
+  prefs_->write_through(data_->writer());
   settings_.load(assets_folder() / "settings.json", data_->root() / "settings.json");
 
   if (!config_.bindings.empty()) {
-    auto text = read_whole_file(config_.bindings);
+    std::string unreadable;
+    auto text = read_whole_file(config_.bindings, &unreadable);
     if (!text) {
-      error(config_.bindings.string() + ": cannot be read");
+      error(config_.bindings.string() + ": cannot be read: " + unreadable);
       return false;
     }
     std::string why;
@@ -141,9 +145,10 @@ bool Engine::init() {
     input_.set_bindings(std::move(*parsed));
   }
   if (!config_.script.empty()) {
-    auto text = read_whole_file(config_.script);
+    std::string unreadable;
+    auto text = read_whole_file(config_.script, &unreadable);
     if (!text) {
-      error(config_.script.string() + ": cannot be read");
+      error(config_.script.string() + ": cannot be read: " + unreadable);
       return false;
     }
     std::string why;
@@ -279,7 +284,28 @@ void Engine::step_frame(double real_seconds) {
   process_destroys();
   scenes_->advance();
   process_destroys();
-  if (prefs_) prefs_->flush_if_due(clock_.real_time());
+  // Written off the frame, so twice a second: a kill loses at most the last half second.
+  if (prefs_) prefs_->flush_if_due(clock_.real_time(), 0.5);
+  check_saves();
+}
+
+void Engine::check_saves() {
+  const auto& writer = data_ ? data_->writer() : nullptr;
+  if (!writer) return;
+  if (auto notice = save_health_.take(writer->take_reports())) save_notice_ = std::move(notice);
+  // A failed save is tried again now and then: space may have been freed meanwhile.
+  double now = clock_.real_time();
+  if (now - last_save_retry_ >= 2.0 && writer->has_failed()) {
+    last_save_retry_ = now;
+    writer->retry_failed();
+  }
+}
+
+void Engine::finish_pending_writes() {
+  if (!data_) return;
+  if (prefs_) prefs_->flush();
+  data_->finish_writes();
+  if (const auto& writer = data_->writer()) save_health_.take(writer->take_reports());
 }
 
 void Engine::take_screenshots() {

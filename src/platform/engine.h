@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -123,6 +125,13 @@ class Engine {
   void flush_preferences() {
     if (prefs_) prefs_->flush();
   }
+  // Hands the changed preferences over and waits until every pending write of the data folder is
+  // on the disk (or has failed). Exit does it; so may a termination signal's handling.
+  void finish_pending_writes();
+  // The notice to show the player about saving, when one is due ("Your progress cannot be saved:
+  // ..."): the first time saving fails and whenever its reason changes. Taken once.
+  std::optional<std::string> take_save_notice() { return std::exchange(save_notice_, std::nullopt); }
+  bool saving_fails() const { return save_health_.failing(); }
   SceneManager& scenes() { return *scenes_; }
   RoutineScheduler& routines() { return routines_; }
   Display& display() { return display_; }
@@ -197,6 +206,8 @@ class Engine {
   void process_destroys();
   void teardown(Node& node);
   void take_screenshots();
+  // Takes the writer's outcomes (failures become a notice and a log line) and retries failures.
+  void check_saves();
   void feed_script();
   void poll_events();
 
@@ -207,6 +218,9 @@ class Engine {
   RoutineScheduler routines_{clock_};
   std::unique_ptr<DataFolder> data_;
   std::unique_ptr<Preferences> prefs_;
+  SaveHealth save_health_;
+  std::optional<std::string> save_notice_;
+  double last_save_retry_ = 0;
   std::unique_ptr<SceneManager> scenes_;
   Display display_;
   Settings settings_;

@@ -130,6 +130,9 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, cons
     auto [p, ec] = std::from_chars(words[0].data(), words[0].data() + words[0].size(), frame);
     if (ec != std::errc() || p != words[0].data() + words[0].size() || frame < 0)
       return fail("\"" + std::string(words[0]) + "\" is not a frame number");
+    if (frame > kMaxScriptFrame)
+      return fail("frame " + std::string(words[0]) + " is beyond the last frame a script may use (" +
+                  std::to_string(kMaxScriptFrame) + ")");
     std::string command(words[1]);
     std::vector<float> numbers;
     auto need_numbers = [&](size_t from, size_t count) -> bool {
@@ -165,8 +168,12 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, cons
     } else if (command == "drag") {
       if (!need_numbers(2, 5) || numbers[4] < 1 || numbers[4] != std::floor(numbers[4]))
         return fail("drag needs X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)");
+      if (numbers[4] > static_cast<float>(kMaxDragFrames))
+        return fail("a drag lasts at most " + std::to_string(kMaxDragFrames) + " frames");
       Vec2 a{numbers[0], numbers[1]}, b{numbers[2], numbers[3]};
       long n = static_cast<long>(numbers[4]);
+      if (frame + n + 1 > kMaxScriptFrame)
+        return fail("the drag ends beyond the last frame a script may use (" + std::to_string(kMaxScriptFrame) + ")");
       add(frame, K::PointerDown, a);
       for (long i = 1; i <= n; ++i) add(frame + i, K::PointerMove, lerp(a, b, static_cast<float>(i) / n));
       add(frame + n + 1, K::PointerUp, b);
@@ -193,6 +200,8 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, cons
     } else {
       return fail("unknown command \"" + command + "\"");
     }
+    if (events.size() > kMaxScriptEvents)
+      return fail("the script holds more than " + std::to_string(kMaxScriptEvents) + " events");
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });

@@ -49,6 +49,10 @@ struct ScriptEvent {
   long frame = 0;
   InputEvent event;
 };
+// Bounds that keep a script's numbers from overflowing and its events from filling the memory.
+inline constexpr long kMaxScriptFrame = 100'000'000;  // about 19 days at 60 frames per second
+inline constexpr long kMaxDragFrames = 100'000;
+inline constexpr std::size_t kMaxScriptEvents = 2'000'000;
 std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text,
                                                      const std::string& file_name,
                                                      std::string& error);

@@ -35,8 +35,13 @@ void Settings::load(const std::filesystem::path& defaults, const std::filesystem
   else
     warningf("Settings file {} is missing; every build setting is empty", defaults.string());
   std::error_code ec;
-  if (!overrides.empty() && std::filesystem::exists(overrides, ec))
-    if (auto text = read_whole_file(overrides)) load_text(*text, overrides.string());
+  if (!overrides.empty() && std::filesystem::exists(std::filesystem::symlink_status(overrides, ec))) {
+    std::string why;
+    if (auto text = read_whole_file(overrides, &why))
+      load_text(*text, overrides.string());
+    else
+      warningf("Settings file {} cannot be read ({}); the shipped settings are used", overrides.string(), why);
+  }
 }
 
 std::string Settings::get(std::string_view key, std::string_view fallback) const {

@@ -1,7 +1,14 @@
 #include "platform/storage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,53 +24,198 @@ namespace tv {
 
 namespace fs = std::filesystem;
 
-bool write_file_atomically(const fs::path& file, std::string_view bytes) {
+int replace_file_atomically(const fs::path& file, std::string_view bytes) {
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   fs::path temporary = file;
   temporary += ".tmp";
-  FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (!out) {
-    warningf("Cannot write {}: {}", file.string(), std::strerror(errno));
-    return false;
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int error = 0;
+  for (std::size_t done = 0; done < bytes.size() && !error;) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  ok = std::fflush(out) == 0 && ok;
-  ok = ::fsync(fileno(out)) == 0 && ok;
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) {
-    warningf("Cannot write {}: {}", file.string(), std::strerror(errno));
+  if (!error && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+  if (error) {
     fs::remove(temporary, ec);
-    return false;
+    return error;
   }
-  fs::rename(temporary, file, ec);
-  if (ec) {
-    warningf("Cannot replace {}: {}", file.string(), ec.message());
-    fs::remove(temporary, ec);
-    return false;
+  // The rename itself reaches the disk with the folder.
+  int dir = ::open(file.has_parent_path() ? file.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
-  return true;
+  return 0;
 }
 
-std::optional<std::string> read_whole_file(const fs::path& file) {
-  // One read into a buffer of the file's size: saves of a few megabytes load in about a millisecond.
-  FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) return std::nullopt;
-  std::string bytes;
-  bool ok = std::fseek(in, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(in) : -1;
-  ok = ok && size >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
-    // Whatever grew meanwhile is read too.
-    char more[4096];
-    for (size_t n; ok && (n = std::fread(more, 1, sizeof more, in)) > 0;) bytes.append(more, n);
-    ok = ok && !std::ferror(in);
+bool write_file_atomically(const fs::path& file, std::string_view bytes) {
+  int error = replace_file_atomically(file, bytes);
+  if (error) warningf("Cannot write {}: {}", file.string(), std::strerror(error));
+  return error == 0;
+}
+
+std::optional<std::string> read_whole_file(const fs::path& file, std::string* why) {
+  auto fail = [&](std::string reason) -> std::optional<std::string> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  // Opened without blocking (a named pipe would wait for a writer), then checked to be a regular
+  // file: a folder reports a size that is no length at all.
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return fail(folder ? "it is a folder, not a file" : "it is not a regular file");
   }
-  std::fclose(in);
-  if (!ok) return std::nullopt;
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadBytes) {
+    ::close(fd);
+    return fail(fmt::format("it is larger than {} MiB", kMaxReadBytes >> 20));
+  }
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      // Whatever grew meanwhile is read too, up to the limit.
+      if (bytes.size() >= kMaxReadBytes) break;
+      bytes.resize(std::min<std::size_t>(kMaxReadBytes, bytes.size() + 65536));
+    }
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      return fail(std::strerror(error));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
   return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FileWriter::FileWriter() : thread_([this] { run(); }) {}
+
+FileWriter::~FileWriter() {
+  finish();
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void FileWriter::write(fs::path file, std::function<std::string()> make_bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    failed_.erase(file);
+    // Only the newest content of a file matters; replacing the last job keeps the order of the
+    // files' writes as they were handed over.
+    if (!queue_.empty() && queue_.back().file == file)
+      queue_.back() = Job{std::move(file), std::move(make_bytes), {}};
+    else
+      queue_.push_back(Job{std::move(file), std::move(make_bytes), {}});
+  }
+  wake_.notify_one();
+}
+
+void FileWriter::finish() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+void FileWriter::retry_failed() {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [file, job] : failed_) queue_.push_back(std::move(job));
+    failed_.clear();
+  }
+  wake_.notify_one();
+}
+
+bool FileWriter::has_failed() const {
+  std::lock_guard lock(mutex_);
+  return !failed_.empty();
+}
+
+std::vector<WriteReport> FileWriter::take_reports() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(reports_, {});
+}
+
+void FileWriter::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    if (!job.bytes) job.bytes = job.make_bytes ? job.make_bytes() : std::string();
+    job.make_bytes = nullptr;
+    int error = replace_file_atomically(job.file, *job.bytes);
+    lock.lock();
+    busy_ = false;
+    reports_.push_back({job.file, error});
+    // Kept for a retry unless a newer write of the file came meanwhile.
+    if (error && std::none_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.file == job.file; }))
+      failed_[job.file] = std::move(job);
+    if (queue_.empty()) done_.notify_all();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string SaveHealth::reason_text(int error) {
+  switch (error) {
+    case ENOSPC: return "no space left on the disk";
+    case EDQUOT: return "the disk quota is used up";
+    case EROFS: return "the disk is read-only";
+    case EACCES:
+    case EPERM: return "the data folder may not be written to";
+    case EISDIR: return "a folder stands where a save file belongs";
+    case EIO: return "the disk reports an error";
+    default: {
+      std::string text = std::strerror(error);
+      if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+      return text;
+    }
+  }
+}
+
+std::optional<std::string> SaveHealth::take(const std::vector<WriteReport>& reports) {
+  std::optional<std::string> notice;
+  for (const WriteReport& r : reports) {
+    auto was = failing_.find(r.file);
+    if (r.error == 0) {
+      if (was == failing_.end()) continue;
+      failing_.erase(was);
+      if (failing_.empty()) {
+        infof("Saving works again ({} written)", r.file.filename().string());
+        shown_ = 0;
+      }
+      continue;
+    }
+    bool known = std::any_of(failing_.begin(), failing_.end(), [&](const auto& f) { return f.second == r.error; });
+    failing_[r.file] = r.error;
+    if (!known) warningf("Cannot save {}: {}", r.file.filename().string(), std::strerror(r.error));
+    if (r.error != shown_) {
+      shown_ = r.error;
+      notice = "Your progress cannot be saved: " + reason_text(r.error);
+    }
+  }
+  return notice;
 }
 
 fs::path default_data_folder() {
@@ -91,25 +243,45 @@ fs::path DataFolder::path_of(std::string_view name) const {
   return root_ / fs::path(std::string(name));
 }
 
+void DataFolder::write_in_background() {
+  if (!writer_) writer_ = std::make_shared<FileWriter>();
+}
+
+void DataFolder::finish_writes() const {
+  if (writer_) writer_->finish();
+}
+
 bool DataFolder::exists(std::string_view name) const {
   fs::path p = path_of(name);
+  finish_writes();
   std::error_code ec;
   return !p.empty() && fs::is_regular_file(p, ec);
 }
 
 bool DataFolder::create(std::string_view name, std::string_view bytes) const {
+  return create_with(name, [copy = std::string(bytes)]() mutable { return std::move(copy); });
+}
+
+bool DataFolder::create_with(std::string_view name, std::function<std::string()> make_bytes) const {
   fs::path p = path_of(name);
-  return !p.empty() && write_file_atomically(p, bytes);
+  if (p.empty()) return false;
+  if (writer_) {
+    writer_->write(std::move(p), std::move(make_bytes));
+    return true;
+  }
+  return write_file_atomically(p, make_bytes());
 }
 
 std::optional<std::string> DataFolder::open(std::string_view name) const {
   fs::path p = path_of(name);
   if (p.empty()) return std::nullopt;
+  finish_writes();
   return read_whole_file(p);
 }
 
 bool DataFolder::remove(std::string_view name) const {
   fs::path p = path_of(name);
+  finish_writes();
   std::error_code ec;
   return !p.empty() && fs::remove(p, ec);
 }
@@ -117,9 +289,20 @@ bool DataFolder::remove(std::string_view name) const {
 void DataFolder::move_aside_damaged(std::string_view name, std::string_view why) const {
   fs::path p = path_of(name);
   if (p.empty()) return;
-  fs::path aside = p;
-  aside += ".damaged";
+  finish_writes();
+  auto copy = [&](int n) {
+    fs::path c = p;
+    c += ".damaged";
+    if (n > 0) c += "." + std::to_string(n);
+    return c;
+  };
+  // The older copies move one number on; the oldest beyond the last kept goes.
   std::error_code ec;
+  fs::remove(copy(kDamagedCopies - 1), ec);
+  for (int n = kDamagedCopies - 2; n >= 0; --n)
+    if (fs::exists(fs::symlink_status(copy(n), ec))) fs::rename(copy(n), copy(n + 1), ec);
+  fs::path aside = copy(0);
+  ec.clear();
   fs::rename(p, aside, ec);
   if (ec)
     warningf("{} cannot be read ({}) and cannot be moved aside: {}", p.filename().string(), why,
@@ -185,6 +368,12 @@ void Preferences::set_string(std::string_view key, std::string_view value) {
 
 bool Preferences::has_key(std::string_view key) const { return find(key) != nullptr; }
 
+std::optional<int> Preferences::find_int(std::string_view key) const {
+  const Value* v = find(key);
+  if (!v || v->kind != Value::Kind::Int) return std::nullopt;
+  return v->i;
+}
+
 void Preferences::delete_key(std::string_view key) {
   auto it = values_.find(key);
   if (it == values_.end()) return;
@@ -200,39 +389,53 @@ void Preferences::delete_all() {
 
 bool Preferences::load() {
   values_.clear();
+  source_ = Source::Absent;
   if (file_.empty()) return true;
   std::error_code ec;
-  if (!fs::exists(file_, ec)) return true;
+  if (!fs::exists(fs::symlink_status(file_, ec))) return true;
   auto damaged = [&](const std::string& why) {
     values_.clear();
+    source_ = Source::Damaged;
     DataFolder(file_.parent_path()).move_aside_damaged(file_.filename().string(), why);
     return false;
   };
-  auto text = read_whole_file(file_);
-  if (!text) return damaged("unreadable");
+  std::string why;
+  auto text = read_whole_file(file_, &why);
+  if (!text) return damaged(why);
   nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return damaged("not a preference file");
+  std::vector<std::string> refused;
   for (const char* section : {"int", "float", "text"}) {
     if (!doc.contains(section)) continue;
     const auto& table = doc[section];
     if (!table.is_object()) return damaged(std::string("\"") + section + "\" is not a table");
     for (const auto& [key, value] : table.items()) {
       Value v;
-      if (section[0] == 'i' && value.is_number_integer() && value.get<std::int64_t>() >= INT32_MIN &&
-          value.get<std::int64_t>() <= INT32_MAX) {
+      if (section[0] == 'i' && value.is_number_integer() &&
+          (value.is_number_unsigned() ? value.get<std::uint64_t>() <= INT32_MAX
+                                      : value.get<std::int64_t>() >= INT32_MIN && value.get<std::int64_t>() <= INT32_MAX)) {
         v.kind = Value::Kind::Int;
         v.i = value.get<int>();
-      } else if (section[0] == 'f' && value.is_number()) {
+      } else if (section[0] == 'f' && value.is_number() && std::isfinite(value.get<double>()) &&
+                 std::fabs(value.get<double>()) <= static_cast<double>(FLT_MAX)) {
         v.kind = Value::Kind::Float;
         v.f = value.get<float>();
       } else if (section[0] == 't' && value.is_string()) {
         v.kind = Value::Kind::Text;
         v.s = value.get<std::string>();
       } else {
-        return damaged("bad value for \"" + key + "\"");
+        // One bad value costs only itself: the rest of the store is kept.
+        refused.push_back(key);
+        continue;
       }
       values_[key] = std::move(v);
     }
+  }
+  source_ = Source::Read;
+  if (!refused.empty()) {
+    std::string list;
+    for (const auto& k : refused) list += (list.empty() ? "" : ", ") + k;
+    warningf("{}: refused {} (not a valid value of its type); the default is used", file_.filename().string(), list);
   }
   return true;
 }
@@ -251,7 +454,13 @@ void Preferences::flush() {
   }
   // Invalid UTF-8 in a text value is replaced rather than failing the whole write.
   std::string bytes = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (write_file_atomically(file_, bytes)) dirty_ = false;
+  if (writer_) {
+    // A failed write stays with the writer, which tries it again.
+    writer_->write(file_, [bytes = std::move(bytes)]() mutable { return std::move(bytes); });
+    dirty_ = false;
+  } else if (write_file_atomically(file_, bytes)) {
+    dirty_ = false;
+  }
 }
 
 void Preferences::flush_if_due(double real_time_now, double min_interval) {

@@ -51,12 +51,26 @@ TEST(Program, ScriptCanEndTheRunEarly) {
             std::string::npos);
 }
 
+TEST(Program, AFolderWhereADataFileBelongsGivesAWarningAndDefaults) {
+  tvtest::TempFolder dir;
+  fs::path data = dir.path() / "d";
+  for (const char* name : {"preferences.json", "settings.json"}) fs::create_directories(data / name / "inside");
+  ProgramRun r = run_program("--headless --frames 30 --data-dir " + data.string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("preferences.json cannot be read (it is a folder, not a file)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("settings.json cannot be read (it is a folder, not a file)"), std::string::npos) << r.output;
+}
+
 TEST(Program, BadCommandLinesAndFilesExitWithStatusTwo) {
   tvtest::TempFolder dir;
   fs::path script = dir.path() / "bad.txt";
   std::ofstream(script) << "1 down 1 2\n2 wiggle\n";
   fs::path keys = dir.path() / "keys.txt";
   std::ofstream(keys) << "Jump = space\n";
+  fs::path huge_frame = dir.path() / "huge_frame.txt";
+  std::ofstream(huge_frame) << "1 tap 5 5\n9223372036854775807 press Continue\n";
+  fs::path long_drag = dir.path() / "long_drag.txt";
+  std::ofstream(long_drag) << "0 drag 0 0 1 1 100000000\n";
   std::string data = " --data-dir " + (dir.path() / "d").string();
   struct Case {
     std::string args;
@@ -70,6 +84,11 @@ TEST(Program, BadCommandLinesAndFilesExitWithStatusTwo) {
       {"--headless --script " + script.string() + data, "bad.txt:2: unknown command \"wiggle\""},
       {"--headless --script " + (dir.path() / "missing.txt").string() + data, "missing.txt: cannot be read"},
       {"--headless --bindings " + keys.string() + data, "keys.txt:1: unknown button \"Jump\""},
+      {"--headless --script " + dir.path().string() + data, ": cannot be read: it is a folder, not a file"},
+      {"--headless --bindings " + dir.path().string() + data, ": cannot be read: it is a folder, not a file"},
+      {"--headless --script " + huge_frame.string() + data,
+       "huge_frame.txt:2: frame 9223372036854775807 is beyond the last frame a script may use"},
+      {"--headless --script " + long_drag.string() + data, "long_drag.txt:1: a drag lasts at most 100000 frames"},
   };
   for (const Case& c : cases) {
     ProgramRun r = run_program(c.args);

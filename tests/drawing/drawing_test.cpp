@@ -2,6 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "drawing/level_game.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hub/save_files.h"
+#include "platform/log.h"
+#include "screens/save_notice.h"
 #include "platform/physics/polygon_collider.h"
 #include "platform/render/line_renderer.h"
 #include "platform/ui/button.h"
@@ -91,6 +98,27 @@ TEST_F(DrawingInLevel, StopsAtTheMaterialLimit) {
   EXPECT_GT(d.MaterialBlinks, blinks);
   EXPECT_EQ(d.activeList.size(), 1u);
   EXPECT_EQ(g.gm->MaterialText->text, "0");
+}
+
+TEST_F(DrawingInLevel, AStrokeAtThePointCapGoesOnAsANewLineFromItsEnd) {
+  Drawing& d = g.drawing();
+  g.lm().MaterialAmount = d.DistanceLimit = 5000;
+  const std::size_t cap = Drawing::kMaxStrokePoints;
+  // Back and forth across open sky, far more points than one line may hold.
+  g.down(a);
+  for (int i = 1; i <= 30; ++i) g.move(a + tv::Vec2{i % 2 ? 80 * g.gap() : 0.0f, 0.01f * i});
+  g.up(a + tv::Vec2{0, 0.3f});
+  ASSERT_GE(g.lm().LevelLines.size(), 3u);
+  int units = 0;
+  for (std::size_t i = 0; i < g.lm().LevelLines.size(); ++i) {
+    const auto& points = *g.lm().LevelLines[i].LinePositions;
+    EXPECT_LE(points.size(), cap) << "line " << i;
+    if (i > 0) {
+      EXPECT_EQ(points.front(), g.lm().LevelLines[i - 1].LinePositions->back()) << "line " << i;
+    }
+    units += g.lm().LevelLines[i].Distance;
+  }
+  EXPECT_EQ(units, d.TotalDistance) << "the material is counted once";
 }
 
 TEST_F(DrawingInLevel, RefusesTheNoDrawZone) {
@@ -212,6 +240,87 @@ TEST(DrawingSaves, LinesSurviveAReloadAndARestart) {
   d.Undo();
   EXPECT_EQ(g.lm().LevelLines.size(), 1u);
   EXPECT_EQ(g.gm->_lms->AllLevels[0].LevelLines.size(), 1u);
+}
+
+TEST(DrawingPath, SimplifiedStrokesKeepTheirEndsAndShape) {
+  std::vector<tv::Vec2> straight, zigzag;
+  for (int i = 0; i < 5000; ++i) {
+    straight.push_back({i * 0.2f, 1.0f});
+    zigzag.push_back({i * 0.2f, (i / 10) % 2 ? 0.5f : 0.0f});
+  }
+  auto s = Drawing::SimplifyStroke(straight, 1000);
+  EXPECT_EQ(s, (std::vector<tv::Vec2>{straight.front(), straight.back()}));
+  auto z = Drawing::SimplifyStroke(zigzag, 1000);
+  EXPECT_LE(z.size(), 1000u);
+  EXPECT_EQ(z.front(), zigzag.front());
+  EXPECT_EQ(z.back(), zigzag.back());
+  // The corners stay: each kept point is one of the stroke's, and both heights are still there.
+  EXPECT_TRUE(std::any_of(z.begin(), z.end(), [](tv::Vec2 p) { return p.y == 0.5f; }));
+  auto small = Drawing::SimplifyStroke({{0, 0}, {1, 1}, {2, 0}}, 1000);
+  EXPECT_EQ(small.size(), 3u);
+}
+
+TEST(DrawingSaves, ASavedStrokeAboveTheCapLoadsSimplified) {
+  tvtest::TempFolder data;
+  LevelData level;
+  Line huge;
+  auto& points = huge.LinePositions.emplace();
+  for (int i = 0; i < 200000; ++i) points.push_back({-1 + i * 0.0001f, (i % 50) * 0.001f});
+  points.push_back({std::nanf(""), 0});
+  huge.Distance = 100;
+  level.LevelLines.emplace().push_back(huge);
+  save_levels(tv::DataFolder(data.path()), SavedLevels{level});
+  tv::LogCapture log;
+  LevelGame g(data.path());
+  g.open(1);
+  ASSERT_EQ(g.lm().LevelLines.size(), 1u);
+  const auto& loaded = *g.lm().LevelLines[0].LinePositions;
+  EXPECT_LE(loaded.size(), Drawing::kMaxStrokePoints);
+  EXPECT_EQ(loaded.front(), points.front());
+  EXPECT_EQ(loaded.back(), points[points.size() - 2]);
+  EXPECT_EQ(g.lm().LevelLines[0].Distance, 100);
+  EXPECT_EQ(log.count("is simplified to at most"), 1);
+  EXPECT_EQ(log.count("not finite"), 1);
+  EXPECT_EQ(g.drawing().activeList.size(), 1u);
+}
+
+TEST(DrawingSaves, AFailingSaveIsShownOnceAndAgainWhenTheReasonChanges) {
+  namespace fs = std::filesystem;
+  tvtest::TempFolder data;
+  // A folder that is not empty where the temporary save file goes: every write fails alike.
+  fs::create_directories(data.path() / "LevelsData.qz.tmp" / "in-the-way");
+  tv::LogCapture log;
+  LevelGame g(data.path());
+  g.open(1);
+  SaveNotice* notice = g.gm->node().get<SaveNotice>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->Shown(), "");
+  for (int i = 0; i < 3; ++i) {
+    g.stroke({-1, 0.5f * i}, {0.5f, 0}, 2);
+    g.engine().data().finish_writes();
+    g.frames(1);
+  }
+  EXPECT_EQ(notice->Shown(), "Your progress cannot be saved: a folder stands where a save file belongs");
+  EXPECT_EQ(log.count("Cannot save LevelsData.qz"), 1);
+  EXPECT_TRUE(g.engine().saving_fails());
+  // Cleared: the next save works, and says so once.
+  fs::remove_all(data.path() / "LevelsData.qz.tmp");
+  g.stroke({-1, 2}, {0.5f, 0}, 2);
+  g.engine().data().finish_writes();
+  g.frames(1);
+  EXPECT_FALSE(g.engine().saving_fails());
+  EXPECT_EQ(log.count("Saving works again"), 1);
+  ASSERT_TRUE(load_levels(tv::DataFolder(data.path())));
+  EXPECT_EQ(load_levels(tv::DataFolder(data.path()))->at(0)->LevelLines->size(), 4u);
+  // Another reason: told again.
+  fs::create_symlink("/dev/full", data.path() / "LevelsData.qz.tmp");
+  g.frames(int(SaveNotice{}.ShowSeconds * 60) + 10);
+  EXPECT_EQ(notice->Shown(), "") << "the notice goes after a while";
+  g.stroke({-1, 2.5f}, {0.5f, 0}, 2);
+  g.engine().data().finish_writes();
+  g.frames(1);
+  EXPECT_EQ(notice->Shown(), "Your progress cannot be saved: no space left on the disk");
+  EXPECT_EQ(log.count("Cannot save LevelsData.qz: No space left on device"), 1);
 }
 
 }  // namespace

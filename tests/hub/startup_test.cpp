@@ -1,11 +1,16 @@
 // Start-up, the loading screen and the hub's reaction to scene loads, on the whole game headless.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "hub/game_manager.h"
 #include "hub/hub_template.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/preference_keys.h"
 #include "hub/save_files.h"
+#include "levels/levels_manager.h"
+#include "wardrobe/catalogues.h"
+#include "platform/log.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
@@ -68,6 +73,96 @@ TEST(StartUp, ChoosesTheFirstSceneByTheStoredKeys) {
     ASSERT_NE(game.hub(), nullptr) << c.name;
     EXPECT_EQ(game.hub()->CurrentLevel, c.current_level) << c.name;
   }
+}
+
+// The four save files of a player with progress, as bytes by file name.
+std::map<std::string, std::string> write_progress(const std::filesystem::path& dir) {
+  tv::DataFolder folder(dir);
+  LevelData level;
+  level.BestScore = 1234;
+  level.Completed = true;
+  level.LevelLines.emplace().push_back(Line{std::vector<tv::Vec2>{{1, 2}, {3, 4}}, 2});
+  save_levels(folder, SavedLevels{level});
+  save_colors(folder, std::vector<bool>(Colors::ColorsInfo.size(), true));
+  save_accessories(folder, AccessorySave{std::vector<bool>(3, true), std::vector<bool>(3, false)});
+  PlayerData player;
+  player.PlayerName = "Ada";
+  save_player(folder, player);
+  std::map<std::string, std::string> bytes;
+  for (std::string_view f : {kLevelsFile, kColorsFile, kAccessoriesFile, kPlayerFile})
+    bytes[std::string(f.substr(1))] = folder.open(f).value_or("");
+  return bytes;
+}
+
+TEST(StartUp, ALostOrDamagedPreferencesFileNeverCostsTheSaves) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& prefs)> damage;
+  } cases[] = {
+      {"missing", [](const fs::path& f) { fs::remove(f); }},
+      {"cut after 100 bytes",
+       [](const fs::path& f) {
+         std::string text = tv::read_whole_file(f).value_or("");
+         ASSERT_GT(text.size(), 100u);
+         tv::write_file_atomically(f, text.substr(0, 100));
+       }},
+      {"an empty object", [](const fs::path& f) { tv::write_file_atomically(f, "{}"); }},
+      {"a float beyond a float",
+       [](const fs::path& f) {
+         tv::write_file_atomically(
+             f, R"({"int": {"NewVersion": 20, "CharacterCreated": 1}, "float": {"TotalAirTime": 1e39}})");
+       }},
+      {"a folder", [](const fs::path& f) { fs::remove(f), fs::create_directories(f / "inside"); }},
+  };
+  for (const Case& c : cases) {
+    tvtest::TempFolder dir;
+    with_prefs(dir.path(), [&](tv::Preferences& p) {
+      Set(p, keys::NewVersion, 20);
+      Set(p, keys::CharacterCreated, 1);
+      Set(p, keys::LastLevelOpened, 3);
+      Set(p, keys::TotalScore, 1234);
+      Set(p, keys::VantleID, "0f8fad5b-d9cb-469f-a165-70867728950e");
+    });
+    auto saved = write_progress(dir.path());
+    c.damage(dir.path() / "preferences.json");
+    {
+      tv::LogCapture log;
+      Game game(dir.path(), {});
+      ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }, 200)) << c.name << ": at " << game.scene();
+      EXPECT_EQ(Get(game.engine().prefs(), keys::NewVersion), 20) << c.name;
+      EXPECT_EQ(game.hub()->_lms->AllLevels[0].BestScore, 1234) << c.name;
+    }
+    for (const auto& [file, bytes] : saved)
+      EXPECT_EQ(tv::read_whole_file(dir.path() / file), bytes) << c.name << ": " << file;
+    // The next start reads the preferences written by this one.
+    tv::Preferences after(dir.path() / "preferences.json");
+    EXPECT_EQ(after.source(), tv::Preferences::Source::Read) << c.name;
+    EXPECT_EQ(after.find_int(keys::NewVersion.name), 20) << c.name;
+  }
+}
+
+TEST(StartUp, ProgressOfAnotherVersionIsSetAsideNotDeleted) {
+  namespace fs = std::filesystem;
+  tvtest::TempFolder dir;
+  with_prefs(dir.path(), [&](tv::Preferences& p) {
+    Set(p, keys::NewVersion, 19);
+    Set(p, keys::CharacterCreated, 1);
+  });
+  auto saved = write_progress(dir.path());
+  tv::LogCapture log;
+  Game game(dir.path(), {});
+  ASSERT_TRUE(game.frames_until([&] { return game.scene() == "CharacterCreator"; }, 200)) << game.scene();
+  EXPECT_EQ(log.count("written by data version 19"), 1);
+  std::vector<fs::path> folders;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.is_directory() && e.path().filename().string().starts_with("saves-of-version-19-")) folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  for (const auto& [file, bytes] : saved) {
+    EXPECT_FALSE(fs::exists(dir.path() / file)) << file;
+    EXPECT_EQ(tv::read_whole_file(folders[0] / file), bytes) << file;
+  }
+  EXPECT_EQ(Get(game.engine().prefs(), keys::NewVersion), 20);
 }
 
 TEST(StartUp, LoadingALevelSetsTheLevelStateAndRemembersIt) {

@@ -57,6 +57,8 @@ TEST(LevelFile, BrokenFilesNameTheFileAndField) {
       {"[[-10, -5], [10, -5], [10, -1], [-10, -1]]", "[[0, 0], [1, 1]]",
        "level9.json: ground[0].points: needs at least 3 points"},
       {"[[-10, -5], [10, -5]", "[[-10, -5], [10, \"x\"]", "level9.json: ground[0].points[1][1]: must be a number"},
+      {"[[-10, -5], [10, -5]", "[[-10, -5], [1e39, -5]",
+       "level9.json: ground[0].points[1][0]: must be a finite number within a float's range"},
       {"\"play_area\"", "\"playarea\"", "level9.json: play_area: is missing"},
       {"\"ground\": [", "\"objects\": [{\"type\": \"Dragon\", \"position\": [0, 0]}], \"ground\": [",
        "level9.json: objects[0].type: unknown object type \"Dragon\""},
