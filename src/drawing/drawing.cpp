@@ -42,6 +42,9 @@ void Drawing::on_create() {
 void Drawing::on_update() {
   tv::Input& input = engine().input();
   bool drawing_state = !_gm || _gm->LevelState == "drawing";
+  // A release always ends the stroke, even when a new press came in the same frame: the new one
+  // starts a line of its own rather than joining the two with a long segment.
+  if (input.pointer_went_up() && input.pointer_held() && ENABLE_DRAWING) EndStroke();
   if (input.pointer_held() && drawing_state && ENABLE_DRAWING) {
     // A stroke cannot begin on a button, but one under way goes on over it.
     if (pointsList.empty() && input.over_interface(input.pointer_position_at_down())) return;
@@ -79,12 +82,17 @@ void Drawing::on_update() {
     }
     refresh_material_text();
   } else if (input.pointer_went_up() && ENABLE_DRAWING) {
-    if (line && line->position_count() > 1) {
-      SetLine();
-    } else {
-      pointsList.clear();
-      if (line) line->set_position_count(0);
-    }
+    EndStroke();
+  }
+}
+
+void Drawing::EndStroke() {
+  if (line && line->position_count() > 1) {
+    SetLine();
+  } else {
+    // A tap leaves no line.
+    pointsList.clear();
+    if (line) line->set_position_count(0);
   }
 }
 

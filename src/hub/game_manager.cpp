@@ -4,6 +4,7 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
+#include "hub/loading_screen_manager.h"
 #include "hub/preference_keys.h"
 #include "hub/save_files.h"
 #include "levels/levels_manager.h"
@@ -119,6 +120,7 @@ int GameManager::LevelCount() const {
 
 void GameManager::OnSceneLoaded(const std::string& sceneName, int buildIndex) {
   if (gm != this) return;
+  if (buildIndex != LoadingScreenManager::loadingSceneIndex) SceneChangePending = false;
   int level = LevelIndexFromSceneName(sceneName);
   if (level >= 0) OnLevelLoaded(level, buildIndex);
   ReportProgressAchievements();

@@ -190,13 +190,19 @@ void LevelUI::Resume() {
 }
 
 void LevelUI::Restart() {
+  // Acts once until the scene has changed, however often it is clicked meanwhile.
+  if (LoadingScreenManager::SceneChangeUnderWay(engine())) return;
   if (_gm && _gm->_som) _gm->_som->PlayUISfx();
   tv::Scene* active = engine().scenes().active_scene();
-  if (active) LoadSceneNum(active->build_index());
+  if (!active) return;
+  // Leaving the scene is a way out of the pause screen too (the Space key, the level list).
+  if (_gm && _gm->Paused) Resume();
+  LoadSceneNum(active->build_index());
 }
 
 void LevelUI::LoadLevel(int levelIndex) {
-  if (!_gm) return;
+  // A second click before the level has changed would count from the level being left and skip one.
+  if (!_gm || LoadingScreenManager::SceneChangeUnderWay(engine())) return;
   if (_gm->_som) _gm->_som->PlayUISfx();
   if (levelIndex == -1) levelIndex = _gm->CurrentLevel + 1;
   if (levelIndex < 0 || levelIndex >= _gm->LevelCount()) {
@@ -211,6 +217,7 @@ void LevelUI::LoadLevel(int levelIndex) {
     }
     return;
   }
+  if (_gm->Paused) Resume();
   engine().clock().set_time_scale(1);
   LoadSceneNum(levelIndex + _gm->OtherScenes);
   _gm->CurrentLevel = levelIndex;

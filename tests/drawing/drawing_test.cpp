@@ -56,6 +56,33 @@ TEST_F(DrawingInLevel, ATapLeavesNothing) {
   EXPECT_TRUE(g.lm().LevelLines.empty());
 }
 
+TEST_F(DrawingInLevel, AReleaseAndANewPressInOneFrameMakeTwoLines) {
+  Drawing& d = g.drawing();
+  tv::Input& in = g.engine().input();
+  const tv::Vec2 b{-1, 2};  // a second stroke well away from the end of the first
+  g.down(a);
+  for (int i = 1; i <= 4; ++i) g.move(a + tv::Vec2{g.gap() * 1.2f * i, 0});
+  int first = d.TotalDistance;
+  // As a quick player (or xdotool) gives them: up, and down somewhere else, before the next frame.
+  in.pointer_up(g.screen(a + tv::Vec2{g.gap() * 4.8f, 0}));
+  in.pointer_down(g.screen(b));
+  g.frames(1);
+  for (int i = 1; i <= 4; ++i) g.move(b + tv::Vec2{g.gap() * 1.2f * i, 0});
+  g.up(b + tv::Vec2{g.gap() * 4.8f, 0});
+
+  ASSERT_EQ(d.activeList.size(), 2u);
+  EXPECT_EQ(d.activeList[0]->name(), "Line1/" + std::to_string(first));
+  for (tv::Node* line : d.activeList) {
+    auto* r = line->get<tv::LineRenderer>();
+    for (int i = 1; i < r->position_count(); ++i)
+      EXPECT_LE((r->position(i) - r->position(i - 1)).length(), g.gap() * 1.01f)
+          << line->name() << ": no segment joins the two strokes";
+  }
+  auto* second = d.activeList[1]->get<tv::LineRenderer>();
+  EXPECT_NEAR(second->position(0).y, b.y, 0.05f) << "the second line starts where it was pressed";
+  EXPECT_EQ(g.lm().LevelLines.size(), 2u);
+}
+
 TEST_F(DrawingInLevel, AStrokeCannotBeginOnAButton) {
   tv::Input& in = g.engine().input();
   tv::Vec2 undo{300, 920};  // the Undo button, bottom left

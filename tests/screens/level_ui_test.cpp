@@ -3,7 +3,9 @@
 
 #include "drawing/level_game.h"
 #include "platform/audio/audio.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
+#include "hub/loading_screen_manager.h"
 #include "screens/level_ui.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
@@ -58,6 +60,70 @@ TEST(LevelUI, LoadingTheNextLevelAndPausingAtASlowedTimeScale) {
     tv::Scene* s = e.scenes().active_scene();
     return s && s->name() == "level 2" && game.gm->LevelState == "drawing";
   }));
+}
+
+// The centre of a node's rectangle on screen.
+tv::Vec2 centre_of(tv::Node* node) {
+  return node->get<tv::RectTransform>()->pixel_rect().center();
+}
+
+TEST(LevelUI, ASceneChangingButtonActsOnceUntilTheSceneHasChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(test::LevelGame&)> open;  // brings the button up
+    std::function<tv::Node*(GameManager&)> button;
+    bool key_too;  // the Continue key in the same frame as the click, rather than a second click
+    const char* want;
+  };
+  auto complete = [](test::LevelGame& g) {
+    g.gm->LevelState = "completed";
+    g.lm().GameOver();
+  };
+  auto ride = [](test::LevelGame& g) { g.gm->_lui->Play(); };
+  auto levels = [](test::LevelGame& g) { g.gm->_lui->OpenLevelsMenu(); };
+  auto cont = [](GameManager& gm) { return gm.CompletedCanvas->find("RightSide/Continue"); };
+  auto retry = [](GameManager& gm) { return gm.GameplayCanvas->find("Retry"); };
+  auto entry = [](GameManager& gm) { return gm.LevelMenuCanvas->find("Placeholder/LevelsList/Content/Level1"); };
+  for (const Case& c : {Case{"Continue clicked twice", complete, cont, false, "level 2"},
+                        Case{"Continue clicked and its key pressed", complete, cont, true, "level 2"},
+                        Case{"Retry clicked twice", ride, retry, false, "level 1"},
+                        Case{"a level of the list clicked twice", levels, entry, false, "level 1"}}) {
+    SCOPED_TRACE(c.name);
+    test::LevelGame g;
+    g.open(1);
+    tv::Engine& e = g.engine();
+    c.open(g);
+    g.frames(40);  // the screen has opened
+    tv::Node* button = c.button(*g.gm);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->active_in_hierarchy());
+    int loads = 0;
+    e.scenes().scene_loaded.connect([&loads](tv::Scene& s, tv::LoadMode) { loads += s.build_index() == 2; });
+    // Two clicks in consecutive frames, each a whole click within its frame.
+    tv::Vec2 at = centre_of(button);
+    e.input().pointer_down(at);
+    e.input().pointer_up(at);
+    if (c.key_too) {
+      e.input().button_down("Continue");
+      g.frames(1);
+      e.input().button_up("Continue");
+    } else {
+      g.frames(1);
+      e.input().pointer_down(at);
+      e.input().pointer_up(at);
+    }
+    g.frames(1);
+    ASSERT_TRUE(g.headless().frames_until([&] {
+      tv::Scene* s = e.scenes().active_scene();
+      return s && s->build_index() != 2 && g.gm->LevelState == "drawing";
+    }));
+    g.frames(60);  // and nothing more comes of the second press
+    EXPECT_EQ(e.scenes().active_scene()->name(), c.want);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(g.gm->CurrentLevel, c.want[6] - '1');
+    // The next change is taken again.
+    EXPECT_FALSE(LoadingScreenManager::SceneChangeUnderWay(e));
+  }
 }
 
 TEST(LevelUI, CollectingTheDropWithoutAnAdvertCollectsAtOnce) {
