@@ -17,6 +17,7 @@
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
+#include "screens/level_ui.h"
 
 namespace tolvane {
 
@@ -51,10 +52,14 @@ void Drawing::on_update() {
     tv::Camera* cam = tv::Camera::main(engine());
     if (!cam || !line) return;
     mousePos = cam->screen_to_world(input.pointer_position());
-    bool refused = (SpawnBounds && SpawnBounds->CheckIfInBounds(mousePos)) || TotalDistance >= DistanceLimit;
+    bool in_start_zone = SpawnBounds && SpawnBounds->CheckIfInBounds(mousePos);
+    bool refused = in_start_zone || TotalDistance >= DistanceLimit;
     if (refused) {
       if (pointsList.size() < 2) {
         blink();
+        // Say why, so that a new player is not left guessing.
+        if (_gm && _gm->_lui)
+          _gm->_lui->ShowDrawingHint(in_start_zone ? LevelUI::kHintStartZone : LevelUI::kHintNoMaterial);
         pointsList.clear();
         line->set_position_count(0);
         return;

@@ -107,7 +107,9 @@ void GameManager::on_update() {
     if (in.button_went_down("Undo") && touch_area_active(UndoTouchDetect)) UndoDrawing(engine());
     if (in.button_went_down("Redo") && touch_area_active(RedoTouchDetect)) RedoDrawing(engine());
   } else if (LevelState == "playing") {
-    if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect)) _lui->Restart();
+    // On the pause screen Continue goes on with the ride, as its first button does.
+    if (in.button_went_down("Continue") && Paused) _lui->Resume();
+    else if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect)) _lui->Restart();
   } else if (LevelState == "completed") {
     if (in.button_went_down("Continue") && touch_area_active(ContinueTouchDetect)) _lui->LoadLevel(-1);
   }

@@ -18,7 +18,8 @@
 namespace tv {
 
 inline constexpr const char* kButtonNames[] = {"Continue", "Clear",     "Undo",      "Redo",
-                                               "Dismount", "TiltLeft", "TiltRight", "Back"};
+                                               "Dismount", "TiltLeft", "TiltRight", "Back",
+                                               "Pause"};
 
 struct InputEvent {
   enum class Kind { PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, Key, Text, Wheel, Quit };

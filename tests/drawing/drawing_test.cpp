@@ -7,6 +7,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
 #include "support/temp_folder.h"
 
 namespace tolvane::test {
@@ -135,6 +136,27 @@ TEST_F(DrawingInLevel, RefusesTheNoDrawZone) {
   auto* r = d.activeList[0]->get<tv::LineRenderer>();
   EXPECT_GT(r->position(r->position_count() - 1).x, -5.6f);
   g.up({-6.5f, 1});
+}
+
+TEST_F(DrawingInLevel, TheScreenNamesTheLevelAndSaysWhyAStrokeIsRefused) {
+  tv::Node* canvas = g.gm->DrawingCanvas;
+  EXPECT_EQ(canvas->find("LevelNumber/Label")->get<tv::TextWidget>()->text, "LEVEL 1");
+  tv::Node* hint = canvas->find("DrawHint");
+  auto hint_text = [&] { return hint->find("Label")->get<tv::TextWidget>()->text; };
+  EXPECT_FALSE(hint->active_self());
+
+  g.stroke({-7, 1}, {0.3f, 0}, 4);  // inside the start zone
+  EXPECT_TRUE(hint->active_self());
+  EXPECT_EQ(hint_text(), LevelUI::kHintStartZone);
+  g.frames(150);  // it goes by itself
+  EXPECT_FALSE(hint->active_self());
+
+  g.stroke(a, {g.gap() * 2.4f, 0}, 2);  // an allowed stroke says nothing
+  EXPECT_FALSE(hint->active_self());
+  g.lm().MaterialAmount = g.drawing().DistanceLimit = g.drawing().TotalDistance;
+  g.stroke({-1, 2}, {g.gap() * 2, 0}, 3);
+  EXPECT_TRUE(hint->active_self());
+  EXPECT_EQ(hint_text(), LevelUI::kHintNoMaterial);
 }
 
 TEST_F(DrawingInLevel, UndoRedoAndClear) {
