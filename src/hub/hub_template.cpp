@@ -176,7 +176,7 @@ tv::Node& BuildGameplay(tv::Node& hub) {
 tv::Node& BuildPause(tv::Node& hub) {
   tv::Node& c = Screen(hub, "PauseCanvas", 30);
   Backdrop(c);
-  tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {720, 760}});
+  tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {720, 700}});
   Label(panel, "Title", {kTop, {0, -90}, {600, 100}}, "Paused", 80);
   MakeButton(panel, "Resume", {kCenter, {0, 110}, {460, 120}}, {"Pill", pal::kGreen, "IconPlay", "", "Resume", 48},
              on_ui_click(hub, &LevelUI::Resume));

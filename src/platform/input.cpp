@@ -297,6 +297,7 @@ void Input::apply(const InputEvent& e) {
       if (pointer_held_) {
         pointer_held_ = false;
         pointer_up_ = true;
+        pointer_up_position_ = pointer_position_;
       }
       break;
     case K::ButtonDown: {
