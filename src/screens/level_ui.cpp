@@ -437,11 +437,13 @@ void LevelUI::ShowDrawingHint(std::string_view text) {
   if (auto* group = hint->get<tv::CanvasGroup>()) group->alpha = 1;
   hint->set_active(true);
   hint_shown_at_ = engine().clock().real_time();
-  if (!hint_fading_) start_routine(FadeDrawingHint());
+  if (!hint_fading_) {
+    hint_fading_ = true;
+    start_routine(FadeDrawingHint());
+  }
 }
 
 tv::Routine LevelUI::FadeDrawingHint() {
-  hint_fading_ = true;
   tv::Engine& e = engine();
   tv::Weak<tv::Node> hint(_gm && _gm->DrawingCanvas ? _gm->DrawingCanvas->find("DrawHint") : nullptr);
   // Stays while strokes keep being refused, then fades out.
