@@ -19,6 +19,7 @@
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
+#include "screens/level_ui.h"
 
 namespace tolvane {
 
@@ -44,16 +45,23 @@ void Drawing::on_create() {
 void Drawing::on_update() {
   tv::Input& input = engine().input();
   bool drawing_state = !_gm || _gm->LevelState == "drawing";
+  // A release always ends the stroke, even when a new press came in the same frame: the new one
+  // starts a line of its own rather than joining the two with a long segment.
+  if (input.pointer_went_up() && input.pointer_held() && ENABLE_DRAWING) EndStroke();
   if (input.pointer_held() && drawing_state && ENABLE_DRAWING) {
     // A stroke cannot begin on a button, but one under way goes on over it.
     if (pointsList.empty() && input.over_interface(input.pointer_position_at_down())) return;
     tv::Camera* cam = tv::Camera::main(engine());
     if (!cam || !line) return;
     mousePos = cam->screen_to_world(input.pointer_position());
-    bool refused = (SpawnBounds && SpawnBounds->CheckIfInBounds(mousePos)) || TotalDistance >= DistanceLimit;
+    bool in_start_zone = SpawnBounds && SpawnBounds->CheckIfInBounds(mousePos);
+    bool refused = in_start_zone || TotalDistance >= DistanceLimit;
     if (refused) {
       if (pointsList.size() < 2) {
         blink();
+        // Say why, so that a new player is not left guessing.
+        if (_gm && _gm->_lui)
+          _gm->_lui->ShowDrawingHint(in_start_zone ? LevelUI::kHintStartZone : LevelUI::kHintNoMaterial);
         pointsList.clear();
         line->set_position_count(0);
         return;
@@ -87,12 +95,17 @@ void Drawing::on_update() {
     }
     refresh_material_text();
   } else if (input.pointer_went_up() && ENABLE_DRAWING) {
-    if (line && line->position_count() > 1) {
-      SetLine();
-    } else {
-      pointsList.clear();
-      if (line) line->set_position_count(0);
-    }
+    EndStroke();
+  }
+}
+
+void Drawing::EndStroke() {
+  if (line && line->position_count() > 1) {
+    SetLine();
+  } else {
+    // A tap leaves no line.
+    pointsList.clear();
+    if (line) line->set_position_count(0);
   }
 }
 

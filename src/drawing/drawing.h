@@ -70,6 +70,8 @@ class Drawing : public tv::Component {
 
  private:
   LevelManager* find_level_manager();
+  // The release of the pointer: finishes the stroke, or drops it when it is a single point.
+  void EndStroke();
   void blink();
   void refresh_material_text();
   void save();

@@ -26,7 +26,14 @@ void BackButton::Quit() {
 }
 
 void BackButton::on_update() {
-  if (engine().platform() == "webgl" || !engine().input().button_went_down("Back") || !_gm) return;
+  if (!_gm) return;
+  tv::Input& in = engine().input();
+  if (engine().platform() == "webgl" || !in.button_went_down("Back")) {
+    // P pauses and resumes the ride as the back key does then (a desktop comfort).
+    if (in.button_went_down("Pause") && _gm->LevelState == "playing" && !popup_open() && _gm->_lui)
+      _gm->_lui->PauseOrResume();
+    return;
+  }
   PopupsManager* popups = node().get<PopupsManager>();
   if (popup_open() && !ExitPressed) {
     if (popups) start_routine(popups->ClosePopup());
@@ -47,7 +54,8 @@ void BackButton::on_update() {
     start_routine(popups->ConfirmationPopup(
         "Are you sure you want to quit the game?", "QUIT", [this] { Quit(); }, [this] { ExitPressed = false; }));
   } else if (_gm->_lui) {
-    if (state == "shop") _gm->_lui->CloseShop();
+    if (state == "playing") _gm->_lui->PauseOrResume();
+    else if (state == "shop") _gm->_lui->CloseShop();
     else if (state == "levels") _gm->_lui->CloseLevelsMenu();
     else if (state == "settings") _gm->_lui->CloseSettings();
     // "credits" belongs to the settings screen, which closes its own credits once it exists.

@@ -6,6 +6,7 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
+#include "hub/loading_screen_manager.h"
 #include "hub/preference_keys.h"
 #include "hub/save_files.h"
 #include "levels/levels_manager.h"
@@ -108,7 +109,9 @@ void GameManager::on_update() {
     if (in.button_went_down("Undo") && touch_area_active(UndoTouchDetect)) UndoDrawing(engine());
     if (in.button_went_down("Redo") && touch_area_active(RedoTouchDetect)) RedoDrawing(engine());
   } else if (LevelState == "playing") {
-    if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect)) _lui->Restart();
+    // On the pause screen Continue goes on with the ride, as its first button does.
+    if (in.button_went_down("Continue") && Paused) _lui->Resume();
+    else if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect)) _lui->Restart();
   } else if (LevelState == "completed") {
     if (in.button_went_down("Continue") && touch_area_active(ContinueTouchDetect)) _lui->LoadLevel(-1);
   }
@@ -121,6 +124,7 @@ int GameManager::LevelCount() const {
 
 void GameManager::OnSceneLoaded(const std::string& sceneName, int buildIndex) {
   if (gm != this) return;
+  if (buildIndex != LoadingScreenManager::loadingSceneIndex) SceneChangePending = false;
   int level = LevelIndexFromSceneName(sceneName);
   if (level >= 0) OnLevelLoaded(level, buildIndex);
   ReportProgressAchievements();

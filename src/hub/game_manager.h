@@ -45,6 +45,8 @@ class GameManager : public tv::Component {
   bool RemoveHair = false;
   bool Paused = false;
   bool LevelLoaded = false;
+  // From a scene change's request until the scene it asked for is shown (LoadingScreenManager).
+  bool SceneChangePending = false;
   std::string LevelState;
   int OtherScenes = 3;
   int CurrentLevel = 0;

@@ -37,6 +37,12 @@ constexpr Vec2 kBottomLeft{0, 0};
 constexpr Vec2 kBottomRight{1, 0};
 constexpr Vec2 kTop{0.5f, 1};
 
+// The results stand alone: their backdrop hides the world, where the rider rolls on after the
+// finish and falls off the level's end.
+void Cover(tv::Node& backdrop) {
+  if (auto* image = backdrop.get<tv::ImageWidget>()) image->color = {0.14f, 0.18f, 0.32f, 1};
+}
+
 // Calls a LevelUI operation of the hub that owns `node` when clicked.
 std::function<void()> on_ui(tv::Node& hub, void (LevelUI::*op)()) {
   tv::Weak<tv::Node> weak(hub);
@@ -76,6 +82,17 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   tv::Node& pencil = Box(material, "MaterialIcon", {{0, 0.5f}, {70, 0}, {70, 70}});
   AddImage(pencil, "MaterialPickup");
   Label(material, "MaterialText", {kCenter, {40, 0}, {220, 90}}, "0", 64);
+  // The level's number, top right; the in-level interface writes it when the level is set up.
+  tv::Node& number = Box(c, "LevelNumber", {kTopRight, {-190, -100}, {290, 100}});
+  AddImage(number, "Pill", pal::kPurple);
+  Label(number, "Label", {kCenter, {0, 2}, {270, 90}}, "LEVEL 1", 50, pal::kWhite);
+  // Why a stroke was refused, under the counter; shown and faded out by the in-level interface.
+  tv::Node& hint = Box(c, "DrawHint", {kTop, {0, -192}, {760, 66}});
+  AddImage(hint, "Pill", {0.17f, 0.17f, 0.23f, 0.82f});
+  Label(hint, "Label", {{0, 0}, {0, 2}, {0, 0}, {0.5f, 0.5f}}, "", 32, pal::kWhite);
+  hint.find_child("Label")->get<tv::RectTransform>()->stretch({20, 0}, {-20, 0});
+  hint.add<tv::CanvasGroup>();
+  hint.set_active(false);
   // The menu, top left: the button and the panel it opens.
   tv::Node& menu_button = MakeButton(c, "MenuButton", {kTopLeft, {100, -100}, {140, 140}},
                                      {"RoundButton", pal::kPurple, "IconMenu", "", "", 40},
@@ -160,11 +177,14 @@ tv::Node& BuildGameplay(tv::Node& hub) {
 tv::Node& BuildPause(tv::Node& hub) {
   tv::Node& c = Screen(hub, "PauseCanvas", 30);
   Backdrop(c);
-  tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {720, 620}});
+  tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {720, 700}});
   Label(panel, "Title", {kTop, {0, -90}, {600, 100}}, "Paused", 80);
-  MakeButton(panel, "Resume", {kCenter, {0, 40}, {460, 120}}, {"Pill", pal::kGreen, "IconPlay", "", "Resume", 48},
+  MakeButton(panel, "Resume", {kCenter, {0, 110}, {460, 120}}, {"Pill", pal::kGreen, "IconPlay", "", "Resume", 48},
              on_ui_click(hub, &LevelUI::Resume));
-  MakeButton(panel, "Restart", {kCenter, {0, -110}, {460, 120}}, {"Pill", pal::kOrange, "IconRetry", "", "Restart", 48},
+  // The level list opens over the pause screen; choosing a level there leaves the pause.
+  MakeButton(panel, "Levels", {kCenter, {0, -190}, {460, 120}}, {"Pill", pal::kBlue, "IconLevels", "", "Levels", 48},
+             on_ui_click(hub, &LevelUI::OpenLevelsMenu));
+  MakeButton(panel, "Restart", {kCenter, {0, -40}, {460, 120}}, {"Pill", pal::kOrange, "IconRetry", "", "Restart", 48},
              [weak = tv::Weak<tv::Node>(hub)] {
                if (tv::Node* h = weak.get())
                  if (LevelUI* lui = h->get<LevelUI>()) {
@@ -233,7 +253,7 @@ tv::Animator& AddFinishAnimator(tv::Node& screen, const std::function<void(tv::A
 tv::Node& BuildCompleted(tv::Node& hub) {
   constexpr tv::Color kTint{0.93f, 0.94f, 0.98f, 1};
   tv::Node& c = Screen(hub, "CompletedCanvas", 20);
-  Backdrop(c);
+  Cover(Backdrop(c));
 
   // Left: the run's stars, score and time, and the reward chest.
   tv::Node& left = Panel(c, "LeftSide", {{0.285f, 0.5f}, {0, -30}, {820, 860}});
@@ -325,8 +345,22 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   scroll.vertical = true;
   scroll.movement = tv::ScrollView::Movement::Elastic;
 
-  tv::Node& cont = MakeButton(right, "Continue", {{0.5f, 0}, {0, 105}, {460, 140}},
-                              {"Pill", pal::kGreen, "IconNext", "PlayIcon", "CONTINUE", 52});
+  // The ways on along the bottom, centred: round buttons with their names under them, then Continue.
+  // One more round button fits in the row.
+  constexpr float kRound = 100, kRoundGap = 14, kBeforeContinue = 10, kContinueWidth = 370, kRowY = 122;
+  const std::tuple<const char*, const char*, const char*, tv::Color, std::function<void()>> ways[] = {
+      {"Levels", "IconLevels", "Levels", pal::kBlue, on_ui_click(hub, &LevelUI::OpenLevelsMenu)},
+      {"Retry", "IconRetry", "Retry", pal::kOrange, on_ui(hub, &LevelUI::Restart)}};
+  const float row = std::size(ways) * (kRound + kRoundGap) + kBeforeContinue + kContinueWidth;
+  float at = -row / 2;
+  for (const auto& [name, icon, label, color, act] : ways) {
+    MakeButton(right, name, {{0.5f, 0}, {at + kRound / 2, kRowY + 12}, {kRound, kRound}},
+               {"RoundButton", color, icon, "", label, 40}, act);
+    at += kRound + kRoundGap;
+  }
+  at += kBeforeContinue;
+  tv::Node& cont = MakeButton(right, "Continue", {{0.5f, 0}, {at + kContinueWidth / 2, kRowY}, {kContinueWidth, 116}},
+                              {"Pill", pal::kGreen, "IconNext", "PlayIcon", "CONTINUE", 40});
   tv::Node& ad = Box(cont, "AdIcon", {{0, 0.5f}, {70, 0}, {76, 76}});
   AddImage(ad, "IconAd");
   ad.set_active(false);
@@ -355,7 +389,7 @@ tv::Node& BuildCompleted(tv::Node& hub) {
 // The end of the last level: the closing screen of the game.
 tv::Node& BuildEnding(tv::Node& hub) {
   tv::Node& c = Screen(hub, "EndingCanvas", 25);
-  Backdrop(c);
+  Cover(Backdrop(c));
   tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {1120, 800}});
   tv::Node& glow = Box(panel, "Glow", {kTop, {0, -165}, {420, 420}});
   AddImage(glow, "Glow", {1.0f, 0.85f, 0.3f, 0.8f});

@@ -21,11 +21,30 @@ constexpr float kSignInAllowance = 30;
 int LoadingScreenManager::sceneToLoad = -1;
 int LoadingScreenManager::previousScene = -1;
 
-void LoadingScreenManager::LoadScene(tv::Engine& engine, int levelNum) {
+namespace {
+// The hub of this engine, which remembers a change under way; none before the hub exists.
+GameManager* hub_of(tv::Engine& engine) {
+  GameManager* gm = GameManager::gm;
+  return gm && &gm->engine() == &engine ? gm : nullptr;
+}
+}  // namespace
+
+bool LoadingScreenManager::SceneChangeUnderWay(tv::Engine& engine) {
+  GameManager* gm = hub_of(engine);
+  return gm && gm->SceneChangePending;
+}
+
+bool LoadingScreenManager::LoadScene(tv::Engine& engine, int levelNum) {
+  GameManager* gm = hub_of(engine);
+  if (gm) {
+    if (gm->SceneChangePending) return false;
+    gm->SceneChangePending = true;
+  }
   tv::Scene* shown = engine.scenes().active_scene();
   previousScene = shown ? shown->build_index() : -1;
   sceneToLoad = levelNum;
   engine.scenes().load(loadingSceneIndex);
+  return true;
 }
 
 void LoadingScreenManager::on_create() {

@@ -38,8 +38,12 @@ class LoadingScreenManager : public tv::Component {
   static int previousScene;
   static constexpr int loadingSceneIndex = 2;
 
-  // The one way the game changes scene: through the loading scene.
-  static void LoadScene(tv::Engine& engine, int levelNum);
+  // The one way the game changes scene: through the loading scene. A request made while another
+  // change is still under way is dropped (a double click on Continue would skip a level); false
+  // then.
+  static bool LoadScene(tv::Engine& engine, int levelNum);
+  // A change has been asked for and its scene is not shown yet.
+  static bool SceneChangeUnderWay(tv::Engine& engine);
 
   void on_create() override;
 

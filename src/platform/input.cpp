@@ -54,6 +54,8 @@ Bindings default_bindings() {
   b["TiltLeft"] = {key(SDLK_LEFT), key(SDLK_a), pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT)};
   b["TiltRight"] = {key(SDLK_RIGHT), key(SDLK_d), pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)};
   b["Back"] = {key(SDLK_ESCAPE), key(SDLK_AC_BACK), pad(SDL_CONTROLLER_BUTTON_BACK)};
+  // A desktop comfort: the riding pauses on P as well as on the back key.
+  b["Pause"] = {key(SDLK_p)};
   return b;
 }
 
@@ -304,6 +306,7 @@ void Input::apply(const InputEvent& e) {
       if (pointer_held_) {
         pointer_held_ = false;
         pointer_up_ = true;
+        pointer_up_position_ = pointer_position_;
       }
       break;
     case K::ButtonDown: {

@@ -18,7 +18,8 @@
 namespace tv {
 
 inline constexpr const char* kButtonNames[] = {"Continue", "Clear",     "Undo",      "Redo",
-                                               "Dismount", "TiltLeft", "TiltRight", "Back"};
+                                               "Dismount", "TiltLeft", "TiltRight", "Back",
+                                               "Pause"};
 
 struct InputEvent {
   enum class Kind { PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, Key, Text, Wheel, Quit };
@@ -89,6 +90,8 @@ class Input {
   bool pointer_went_up() const { return pointer_up_; }
   Vec2 pointer_position() const { return pointer_position_; }
   Vec2 pointer_position_at_down() const { return pointer_down_position_; }
+  // Where the pointer was last let go (the pointer may be down again in the same frame).
+  Vec2 pointer_position_at_up() const { return pointer_up_position_; }
   float wheel() const { return wheel_; }
 
   bool button_held(std::string_view name) const;
@@ -120,7 +123,7 @@ class Input {
   std::vector<InputEvent> queue_;
   std::map<std::string, ButtonState, std::less<>> buttons_;
   bool pointer_held_ = false, pointer_down_ = false, pointer_up_ = false;
-  Vec2 pointer_position_, pointer_down_position_;
+  Vec2 pointer_position_, pointer_down_position_, pointer_up_position_;
   float wheel_ = 0;
   std::string text_;
   std::vector<std::string> keys_;

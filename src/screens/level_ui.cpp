@@ -1,5 +1,6 @@
 #include "screens/level_ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/sound_manager.h"
@@ -18,6 +19,7 @@
 #include "platform/services/open_url.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
@@ -110,7 +112,11 @@ void LevelUI::set_state(const char* state) {
 
 void LevelUI::Draw() {
   set_state("drawing");
-  if (_gm && _gm->DrawingCanvas) _gm->DrawingCanvas->set_active(true);
+  if (_gm && _gm->DrawingCanvas) {
+    _gm->DrawingCanvas->set_active(true);
+    if (tv::Node* n = _gm->DrawingCanvas->find("LevelNumber/Label"))
+      if (auto* text = n->get<tv::TextWidget>()) text->text = "LEVEL " + std::to_string(_gm->CurrentLevel + 1);
+  }
 }
 
 void LevelUI::Play() {
@@ -189,14 +195,29 @@ void LevelUI::Resume() {
   engine().clock().set_time_scale(LastTimeScale);
 }
 
+void LevelUI::PauseOrResume() {
+  if (!_gm) return;
+  if (_gm->_som) _gm->_som->PlayUISfx();
+  if (_gm->Paused)
+    Resume();
+  else
+    Pause();
+}
+
 void LevelUI::Restart() {
+  // Acts once until the scene has changed, however often it is clicked meanwhile.
+  if (LoadingScreenManager::SceneChangeUnderWay(engine())) return;
   if (_gm && _gm->_som) _gm->_som->PlayUISfx();
   tv::Scene* active = engine().scenes().active_scene();
-  if (active) LoadSceneNum(active->build_index());
+  if (!active) return;
+  // Leaving the scene is a way out of the pause screen too (the Space key, the level list).
+  if (_gm && _gm->Paused) Resume();
+  LoadSceneNum(active->build_index());
 }
 
 void LevelUI::LoadLevel(int levelIndex) {
-  if (!_gm) return;
+  // A second click before the level has changed would count from the level being left and skip one.
+  if (!_gm || LoadingScreenManager::SceneChangeUnderWay(engine())) return;
   if (_gm->_som) _gm->_som->PlayUISfx();
   if (levelIndex == -1) levelIndex = _gm->CurrentLevel + 1;
   if (levelIndex < 0 || levelIndex >= _gm->LevelCount()) {
@@ -211,6 +232,7 @@ void LevelUI::LoadLevel(int levelIndex) {
     }
     return;
   }
+  if (_gm->Paused) Resume();
   engine().clock().set_time_scale(1);
   LoadSceneNum(levelIndex + _gm->OtherScenes);
   _gm->CurrentLevel = levelIndex;
@@ -234,6 +256,7 @@ void LevelUI::ResetUI() {
     a->set_bool("OpenMenu", false);
   }
   show(drawing, "Menu", false);
+  show(drawing, "DrawHint", false);
   for (const char* n : {"Material", "Clear", "Undo", "Redo"}) show(drawing, n, true);
 
   tv::Node* gameplay = gm.GameplayCanvas;
@@ -300,13 +323,16 @@ void LevelUI::OpenLevelsMenu() {
   if (_gm->_lms) _gm->_lms->RefreshUnlockedLevels();
   show(_gm->LevelMenuCanvas, "", true);
   set_bool(_gm->LevelMenuCanvas, "OpenLevelsMenu", true);
+  const std::string& from = _gm->LevelState;
+  state_before_levels_ = from == "completed" || from == "playing" ? from : "drawing";
   set_state("levels");
 }
 
 void LevelUI::CloseLevelsMenu() {
   if (!_gm) return;
   show(_gm->LevelMenuCanvas, "", false);
-  set_state("drawing");
+  set_state(state_before_levels_.c_str());
+  state_before_levels_ = "drawing";
 }
 
 void LevelUI::OpenSettings() {
@@ -350,6 +376,7 @@ tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
     ads->Info.clear();
   }
   show(gm->CompletedCanvas, "LeftSide/AccessoriesDrop", false);
+  start_routine(CentreScoreBlock());
   ShopManager* shop = gm->_sm;
   const Level* level = gm->_lms && gm->CurrentLevel >= 0 &&
                                gm->CurrentLevel < static_cast<int>(gm->_lms->AllLevels.size())
@@ -376,6 +403,64 @@ tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
   }
   shop->CheckAchievements();
   shop->SaveAccessories();
+}
+
+// Without the chest's box the score block glides back to the middle of the panel, where it sits
+// when a level drops nothing.
+tv::Routine LevelUI::CentreScoreBlock() {
+  tv::Node* block = _gm && _gm->CompletedCanvas ? _gm->CompletedCanvas->find("LeftSide/ScoreBlock") : nullptr;
+  tv::Weak<tv::RectTransform> rect(block ? block->get<tv::RectTransform>() : nullptr);
+  if (!rect.get()) co_return;
+  constexpr float kLowered = -240, kSeconds = 0.3f;
+  const float from = rect.get()->offset_min().y;
+  for (float t = 0; t < 1;) {
+    // Real time: the finish has slowed the game down.
+    t = std::min(1.0f, t + engine().clock().unscaled_delta() / kSeconds);
+    float eased = 1 - (1 - t) * (1 - t);
+    tv::RectTransform* r = rect.get();
+    if (!r) co_return;
+    float y = from + (kLowered - from) * eased;
+    r->set_offset_min({0, y});
+    r->set_offset_max({0, y});
+    if (t < 1) co_await tv::next_frame();
+  }
+}
+
+void LevelUI::ShowDrawingHint(std::string_view text) {
+  tv::Node* hint = _gm && _gm->DrawingCanvas ? _gm->DrawingCanvas->find("DrawHint") : nullptr;
+  if (!hint) return;
+  if (tv::Node* label = hint->find("Label"))
+    if (auto* t = label->get<tv::TextWidget>()) t->text = std::string(text);
+  if (auto* rect = hint->get<tv::RectTransform>())
+    // About as wide as its text.
+    rect->set_size_delta({static_cast<float>(text.size()) * 21.0f + 90.0f, rect->size_delta().y});
+  if (auto* group = hint->get<tv::CanvasGroup>()) group->alpha = 1;
+  hint->set_active(true);
+  hint_shown_at_ = engine().clock().real_time();
+  if (!hint_fading_) {
+    hint_fading_ = true;
+    start_routine(FadeDrawingHint());
+  }
+}
+
+tv::Routine LevelUI::FadeDrawingHint() {
+  tv::Engine& e = engine();
+  tv::Weak<tv::Node> hint(_gm && _gm->DrawingCanvas ? _gm->DrawingCanvas->find("DrawHint") : nullptr);
+  // Stays while strokes keep being refused, then fades out.
+  constexpr double kShown = 1.6, kFade = 0.3;
+  for (;;) {
+    tv::Node* n = hint.get();
+    if (!n || !n->active_self()) break;
+    double since = e.clock().real_time() - hint_shown_at_;
+    if (since >= kShown + kFade) {
+      n->set_active(false);
+      break;
+    }
+    if (auto* group = n->get<tv::CanvasGroup>())
+      group->alpha = since <= kShown ? 1.0f : static_cast<float>(1 - (since - kShown) / kFade);
+    co_await tv::next_frame();
+  }
+  hint_fading_ = false;
 }
 
 }  // namespace tolvane

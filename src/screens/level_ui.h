@@ -39,6 +39,8 @@ class LevelUI : public tv::Component {
   void Dismount();
   void Pause();
   void Resume();
+  // The back key or P while riding: pauses, or resumes when paused.
+  void PauseOrResume();
   void Restart();
   // -1 is the next level.
   void LoadLevel(int levelIndex);
@@ -62,7 +64,19 @@ class LevelUI : public tv::Component {
   // Fades an image out by `speed` steps of its 8-bit alpha per frame.
   tv::Routine FadeOutImage(tv::Node* image, int speed);
 
+  // A short line on the drawing screen saying why a stroke was refused; it fades out on its own.
+  void ShowDrawingHint(std::string_view text);
+  // The texts of the refusals.
+  static constexpr const char* kHintStartZone = "YOU CAN'T DRAW IN THE START ZONE";
+  static constexpr const char* kHintNoMaterial = "NO MATERIAL LEFT: UNDO OR CLEAR A LINE";
+
  private:
+  // The level list also opens over the results and the pause screen; closing it goes back there.
+  std::string state_before_levels_ = "drawing";
+  double hint_shown_at_ = 0;
+  bool hint_fading_ = false;
+  tv::Routine FadeDrawingHint();
+  tv::Routine CentreScoreBlock();
   tv::Routine ManagePlay();
   tv::Routine WaitTillWatchesDropAd(bool withAdvert);
   void set_state(const char* state);

@@ -238,7 +238,8 @@ tv::Routine CharacterCreator::HideSignInWhenConnected() {
 }
 
 void CharacterCreator::Play() {
-  if (!_pm) return;
+  // Once: a second press before the level shows would post the player twice.
+  if (!_pm || LoadingScreenManager::SceneChangeUnderWay(engine())) return;
   click_sound();
   ConfirmName();
   _pm->Save();

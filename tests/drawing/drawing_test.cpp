@@ -14,6 +14,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
 #include "support/temp_folder.h"
 
 namespace tolvane::test {
@@ -61,6 +62,33 @@ TEST_F(DrawingInLevel, ATapLeavesNothing) {
   EXPECT_EQ(g.drawing().TotalDistance, 0);
   EXPECT_EQ(g.drawing().line->position_count(), 0);
   EXPECT_TRUE(g.lm().LevelLines.empty());
+}
+
+TEST_F(DrawingInLevel, AReleaseAndANewPressInOneFrameMakeTwoLines) {
+  Drawing& d = g.drawing();
+  tv::Input& in = g.engine().input();
+  const tv::Vec2 b{-1, 2};  // a second stroke well away from the end of the first
+  g.down(a);
+  for (int i = 1; i <= 4; ++i) g.move(a + tv::Vec2{g.gap() * 1.2f * i, 0});
+  int first = d.TotalDistance;
+  // As a quick player (or xdotool) gives them: up, and down somewhere else, before the next frame.
+  in.pointer_up(g.screen(a + tv::Vec2{g.gap() * 4.8f, 0}));
+  in.pointer_down(g.screen(b));
+  g.frames(1);
+  for (int i = 1; i <= 4; ++i) g.move(b + tv::Vec2{g.gap() * 1.2f * i, 0});
+  g.up(b + tv::Vec2{g.gap() * 4.8f, 0});
+
+  ASSERT_EQ(d.activeList.size(), 2u);
+  EXPECT_EQ(d.activeList[0]->name(), "Line1/" + std::to_string(first));
+  for (tv::Node* line : d.activeList) {
+    auto* r = line->get<tv::LineRenderer>();
+    for (int i = 1; i < r->position_count(); ++i)
+      EXPECT_LE((r->position(i) - r->position(i - 1)).length(), g.gap() * 1.01f)
+          << line->name() << ": no segment joins the two strokes";
+  }
+  auto* second = d.activeList[1]->get<tv::LineRenderer>();
+  EXPECT_NEAR(second->position(0).y, b.y, 0.05f) << "the second line starts where it was pressed";
+  EXPECT_EQ(g.lm().LevelLines.size(), 2u);
 }
 
 TEST_F(DrawingInLevel, AStrokeCannotBeginOnAButton) {
@@ -136,6 +164,27 @@ TEST_F(DrawingInLevel, RefusesTheNoDrawZone) {
   auto* r = d.activeList[0]->get<tv::LineRenderer>();
   EXPECT_GT(r->position(r->position_count() - 1).x, -5.6f);
   g.up({-6.5f, 1});
+}
+
+TEST_F(DrawingInLevel, TheScreenNamesTheLevelAndSaysWhyAStrokeIsRefused) {
+  tv::Node* canvas = g.gm->DrawingCanvas;
+  EXPECT_EQ(canvas->find("LevelNumber/Label")->get<tv::TextWidget>()->text, "LEVEL 1");
+  tv::Node* hint = canvas->find("DrawHint");
+  auto hint_text = [&] { return hint->find("Label")->get<tv::TextWidget>()->text; };
+  EXPECT_FALSE(hint->active_self());
+
+  g.stroke({-7, 1}, {0.3f, 0}, 4);  // inside the start zone
+  EXPECT_TRUE(hint->active_self());
+  EXPECT_EQ(hint_text(), LevelUI::kHintStartZone);
+  g.frames(150);  // it goes by itself
+  EXPECT_FALSE(hint->active_self());
+
+  g.stroke(a, {g.gap() * 2.4f, 0}, 2);  // an allowed stroke says nothing
+  EXPECT_FALSE(hint->active_self());
+  g.lm().MaterialAmount = g.drawing().DistanceLimit = g.drawing().TotalDistance;
+  g.stroke({-1, 2}, {g.gap() * 2, 0}, 3);
+  EXPECT_TRUE(hint->active_self());
+  EXPECT_EQ(hint_text(), LevelUI::kHintNoMaterial);
 }
 
 TEST_F(DrawingInLevel, UndoRedoAndClear) {

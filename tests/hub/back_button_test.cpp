@@ -61,12 +61,44 @@ TEST(BackKey, QuitQuestionAnsweredBothWays) {
   }
 }
 
-TEST(BackKey, DoesNothingWhilePlaying) {
-  PopupsHub hub;
-  hub.gm->LevelState = "playing";
-  hub.back_key();
-  EXPECT_EQ(hub.shown(), "");
-  EXPECT_FALSE(hub.engine().quitting());
+TEST(BackKey, PausesAndResumesTheRideAsPDoes) {
+  for (const char* key : {"Back", "Pause"}) {
+    SCOPED_TRACE(key);
+    PopupsHub hub;
+    tv::Engine& e = hub.engine();
+    hub.gm->LevelState = "playing";
+    e.clock().set_time_scale(0.5f);  // as in a slow-motion zone
+    auto press = [&] {
+      e.input().button_down(key);
+      hub.frames(1);
+      e.input().button_up(key);
+      hub.frames(1);
+    };
+    press();
+    EXPECT_TRUE(hub.gm->Paused);
+    EXPECT_TRUE(hub.gm->PauseCanvas->active_self());
+    EXPECT_EQ(e.clock().time_scale(), 0.0f);
+    press();
+    EXPECT_FALSE(hub.gm->Paused);
+    EXPECT_FALSE(hub.gm->PauseCanvas->active_self());
+    EXPECT_FLOAT_EQ(e.clock().time_scale(), 0.5f);
+    EXPECT_EQ(hub.shown(), "") << "no quit question while riding";
+    EXPECT_FALSE(e.quitting());
+  }
+}
+
+TEST(BackKey, DoesNothingAfterTheFinishOrWhileLoading) {
+  for (const char* state : {"completed", "loading"}) {
+    SCOPED_TRACE(state);
+    PopupsHub hub;
+    hub.gm->LevelState = state;
+    hub.back_key();
+    hub.engine().input().button_down("Pause");
+    hub.frames(1);
+    EXPECT_EQ(hub.shown(), "");
+    EXPECT_FALSE(hub.gm->Paused);
+    EXPECT_FALSE(hub.engine().quitting());
+  }
 }
 
 }  // namespace

@@ -74,6 +74,15 @@ TEST(ResultsScreenshot, CompletedWithTwoStarsANewBestAndTheChest) {
       gm.CompletedCanvas->find("LeftSide/ScoreBlock/Best")->get<tv::RectTransform>()->pixel_rect();
   EXPECT_GT(drop.min.y, block_best.max.y)
       << "the chest sits below the score, not over it";  // y grows downwards
+  // The results cover the world, where the rider would go on rolling: around and between the
+  // panels only the backdrop shows.
+  tv::Node& backdrop = *gm.CompletedCanvas->find("Backdrop");
+  Rgb cover = pixel(e, backdrop, 0.02f, 0.02f);
+  for (auto [sx, sy] : {std::pair{0.518f, 0.5f}, std::pair{0.518f, 0.9f}, std::pair{0.98f, 0.6f}, std::pair{0.02f, 0.97f}}) {
+    Rgb c = pixel(e, backdrop, sx, sy);
+    EXPECT_TRUE(c.r == cover.r && c.g == cover.g && c.b == cover.b) << sx << "," << sy << ": " << c.r << " " << c.g << " " << c.b;
+  }
+  EXPECT_LT(cover.r + cover.g + cover.b, 3 * 110) << "a dark backdrop";
 }
 
 TEST(ResultsScreenshot, CompletedWithAllStarsAndNoChest) {

@@ -205,6 +205,14 @@ TEST(Results, TheChestDropsEachAccessoryOnce) {
   EXPECT_TRUE(shown(completed, "LeftSide/AccessoriesDrop/Collect/CheckIcon"));
   EXPECT_FALSE(shown(completed, "LeftSide/AccessoriesDrop/Collect/AdIcon"));
 
+  // Collecting takes the chest's box away, and the score block goes back to the middle of the
+  // panel rather than leaving a hole under it.
+  ui::ButtonOf(*completed->find("LeftSide/AccessoriesDrop/Collect"))->click();
+  g.frames(30);
+  EXPECT_FALSE(shown(completed, "LeftSide/AccessoriesDrop"));
+  EXPECT_EQ(rect->offset_min(), (tv::Vec2{0, -240}));
+  EXPECT_EQ(rect->offset_max(), (tv::Vec2{0, -240}));
+
   // A second completion: nothing is left to drop, so there is no chest.
   gm._lui->ResetUI();
   g.frames(1);

@@ -3,8 +3,12 @@
 
 #include "drawing/level_game.h"
 #include "platform/audio/audio.h"
+#include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
+#include "hub/loading_screen_manager.h"
 #include "screens/level_ui.h"
+#include "screens/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -58,6 +62,134 @@ TEST(LevelUI, LoadingTheNextLevelAndPausingAtASlowedTimeScale) {
     tv::Scene* s = e.scenes().active_scene();
     return s && s->name() == "level 2" && game.gm->LevelState == "drawing";
   }));
+}
+
+// The centre of a node's rectangle on screen.
+tv::Vec2 centre_of(tv::Node* node) {
+  return node->get<tv::RectTransform>()->pixel_rect().center();
+}
+
+TEST(LevelUI, ASceneChangingButtonActsOnceUntilTheSceneHasChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(test::LevelGame&)> open;  // brings the button up
+    std::function<tv::Node*(GameManager&)> button;
+    bool key_too;  // the Continue key in the same frame as the click, rather than a second click
+    const char* want;
+  };
+  auto complete = [](test::LevelGame& g) {
+    g.gm->LevelState = "completed";
+    g.lm().GameOver();
+  };
+  auto ride = [](test::LevelGame& g) { g.gm->_lui->Play(); };
+  auto levels = [](test::LevelGame& g) { g.gm->_lui->OpenLevelsMenu(); };
+  auto cont = [](GameManager& gm) { return gm.CompletedCanvas->find("RightSide/Continue"); };
+  auto retry = [](GameManager& gm) { return gm.GameplayCanvas->find("Retry"); };
+  auto entry = [](GameManager& gm) { return gm.LevelMenuCanvas->find("Placeholder/LevelsList/Content/Level1"); };
+  for (const Case& c : {Case{"Continue clicked twice", complete, cont, false, "level 2"},
+                        Case{"Continue clicked and its key pressed", complete, cont, true, "level 2"},
+                        Case{"Retry clicked twice", ride, retry, false, "level 1"},
+                        Case{"Retry of the results clicked twice", complete,
+                             [](GameManager& gm) { return gm.CompletedCanvas->find("RightSide/Retry"); }, false,
+                             "level 1"},
+                        Case{"a level of the list clicked twice", levels, entry, false, "level 1"}}) {
+    SCOPED_TRACE(c.name);
+    test::LevelGame g;
+    g.open(1);
+    tv::Engine& e = g.engine();
+    c.open(g);
+    g.frames(40);  // the screen has opened
+    tv::Node* button = c.button(*g.gm);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->active_in_hierarchy());
+    int loads = 0;
+    e.scenes().scene_loaded.connect([&loads](tv::Scene& s, tv::LoadMode) { loads += s.build_index() == 2; });
+    // Two clicks in consecutive frames, each a whole click within its frame.
+    tv::Vec2 at = centre_of(button);
+    e.input().pointer_down(at);
+    e.input().pointer_up(at);
+    if (c.key_too) {
+      e.input().button_down("Continue");
+      g.frames(1);
+      e.input().button_up("Continue");
+    } else {
+      g.frames(1);
+      e.input().pointer_down(at);
+      e.input().pointer_up(at);
+    }
+    g.frames(1);
+    ASSERT_TRUE(g.headless().frames_until([&] {
+      tv::Scene* s = e.scenes().active_scene();
+      return s && s->build_index() != 2 && g.gm->LevelState == "drawing";
+    }));
+    g.frames(60);  // and nothing more comes of the second press
+    EXPECT_EQ(e.scenes().active_scene()->name(), c.want);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(g.gm->CurrentLevel, c.want[6] - '1');
+    // The next change is taken again.
+    EXPECT_FALSE(LoadingScreenManager::SceneChangeUnderWay(e));
+  }
+}
+
+TEST(LevelUI, TheLevelListGoesBackToTheScreenItWasOpenedFrom) {
+  struct Case {
+    const char* name;
+    std::function<void(test::LevelGame&)> open;  // brings the screen with the Levels button up
+    const char* button;                           // that button, under the hub
+    const char* state;
+    std::function<tv::Node*(GameManager&)> screen;  // shown again after the list closes
+  };
+  const Case cases[] = {
+      {"results", [](test::LevelGame& g) { g.gm->LevelState = "completed"; g.lm().GameOver(); },
+       "CompletedCanvas/RightSide/Levels", "completed", [](GameManager& gm) { return gm.CompletedCanvas; }},
+      {"pause", [](test::LevelGame& g) { g.gm->_lui->Play(); g.frames(5); g.gm->_lui->Pause(); },
+       "PauseCanvas/Panel/Levels", "playing", [](GameManager& gm) { return gm.PauseCanvas; }},
+      {"drawing", [](test::LevelGame& g) { g.gm->_lui->OpenOrCloseMenu(); }, "DrawingCanvas/Menu/Levels", "drawing",
+       [](GameManager& gm) { return gm.DrawingCanvas; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LevelGame g;
+    g.open(1);
+    tv::Engine& e = g.engine();
+    c.open(g);
+    g.frames(2);
+    tv::Node* hub = e.find_by_tag("GameManager");
+    tv::Node* button = hub->find(c.button);
+    ASSERT_NE(button, nullptr);
+    ui::ButtonOf(*button)->click();
+    EXPECT_EQ(g.gm->LevelState, "levels");
+    EXPECT_TRUE(g.gm->LevelMenuCanvas->active_self());
+    // The back key closes the list, as its close button does.
+    e.input().button_down("Back");
+    g.frames(1);
+    e.input().button_up("Back");
+    g.frames(1);
+    EXPECT_FALSE(g.gm->LevelMenuCanvas->active_self());
+    EXPECT_EQ(g.gm->LevelState, c.state);
+    EXPECT_TRUE(c.screen(*g.gm)->active_self());
+  }
+}
+
+TEST(LevelUI, ChoosingALevelFromThePauseLeavesThePause) {
+  test::LevelGame g;
+  g.open(1);
+  tv::Engine& e = g.engine();
+  g.gm->_lui->Play();
+  g.frames(5);
+  g.gm->_lui->Pause();
+  g.gm->_lui->OpenLevelsMenu();
+  g.gm->_lui->LoadLevel(1);
+  EXPECT_FALSE(g.gm->Paused);
+  ASSERT_TRUE(g.headless().frames_until([&] {
+    tv::Scene* s = e.scenes().active_scene();
+    return s && s->name() == "level 2" && g.gm->LevelState == "drawing";
+  }));
+  EXPECT_EQ(e.clock().time_scale(), 1.0f);
+  g.gm->_lui->Play();
+  g.gm->_lui->Pause();
+  EXPECT_TRUE(g.gm->Paused) << "the next ride can be paused again";
+  EXPECT_EQ(e.clock().time_scale(), 0.0f);
 }
 
 TEST(LevelUI, CollectingTheDropWithoutAnAdvertCollectsAtOnce) {

@@ -191,6 +191,30 @@ TEST_F(Pressing, ClickIsAPressAndReleaseOnTheButton) {
   EXPECT_EQ(clicks_, 2);
 }
 
+TEST_F(Pressing, AReleaseAndANewPressInOneFrameEndTheOldPressFirst) {
+  // Released on the button and pressed on the detector before the next frame: the button is
+  // clicked, and the detector is down until its own release.
+  engine().input().pointer_down(px(960, 540));
+  frames();
+  engine().input().pointer_up(px(960, 540));
+  engine().input().pointer_down(px(960 - 600, 540));
+  frames();
+  EXPECT_EQ(clicks_, 1);
+  EXPECT_FALSE(button_->pressed());
+  EXPECT_EQ(events_, "down ");
+  EXPECT_TRUE(detector_->pressed());
+  // And back: the detector is let go, the new press on the button clicks only when released.
+  engine().input().pointer_up(px(960 - 600, 540));
+  engine().input().pointer_down(px(960, 540));
+  frames();
+  EXPECT_EQ(events_, "down up ");
+  EXPECT_EQ(clicks_, 1);
+  EXPECT_TRUE(button_->pressed());
+  engine().input().pointer_up(px(960, 540));
+  frames();
+  EXPECT_EQ(clicks_, 2);
+}
+
 TEST_F(Pressing, ButtonThatCannotBeUsedLooksDimmedAndIgnoresClicks) {
   button_->interactable = false;
   frames();

@@ -183,6 +183,29 @@ void Interface::route_pointer() {
   Input& in = engine_.input();
   Vec2 at = in.pointer_position();
 
+  // The end of a press: a click when it is let go on the button it began on.
+  auto release = [this](Vec2 where) {
+    Press p = press_;
+    press_ = {};
+    if (ScrollView* s = p.scroll.get(); s && p.dragging) s->end_drag();
+    int i = p.dragging ? -1 : hit(where);
+    Node* released_on = i >= 0 ? press_handler(entries_[i].node) : nullptr;
+    Button* b = p.button.get();
+    bool click = b && released_on == &b->node() && b->usable();
+    if (b) b->set_pressed(false);
+    InputField* f = p.field.get();
+    bool edit = f && released_on == &f->node() && f->usable();
+    if (PressDetector* d = p.detector.get()) d->release();
+    if (click) b->on_click.emit();
+    if (edit) {
+      if (InputField* again = p.field.get()) again->begin_editing();
+    }
+  };
+  // A release and a new press in one frame (the pointer is down again): the old press ends first,
+  // where it was let go, so that its click is not lost and the new press waits for its own release.
+  const bool up_then_down = in.pointer_went_down() && in.pointer_went_up() && in.pointer_held();
+  if (up_then_down && press_.active) release(in.pointer_position_at_up());
+
   if (in.pointer_went_down()) {
     Vec2 down = in.pointer_position_at_down();
     int i = hit(down);
@@ -224,23 +247,7 @@ void Interface::route_pointer() {
     if (s && press_.dragging) s->drag_to(at);
   }
 
-  if (in.pointer_went_up() && press_.active) {
-    Press p = press_;
-    press_ = {};
-    if (ScrollView* s = p.scroll.get(); s && p.dragging) s->end_drag();
-    int i = p.dragging ? -1 : hit(at);
-    Node* released_on = i >= 0 ? press_handler(entries_[i].node) : nullptr;
-    Button* b = p.button.get();
-    bool click = b && released_on == &b->node() && b->usable();
-    if (b) b->set_pressed(false);
-    InputField* f = p.field.get();
-    bool edit = f && released_on == &f->node() && f->usable();
-    if (PressDetector* d = p.detector.get()) d->release();
-    if (click) b->on_click.emit();
-    if (edit) {
-      if (InputField* again = p.field.get()) again->begin_editing();
-    }
-  }
+  if (in.pointer_went_up() && press_.active && !up_then_down) release(at);
 
   if (in.wheel() != 0) {
     int i = hit(at);
