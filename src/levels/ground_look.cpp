@@ -174,15 +174,19 @@ void DressGroundPiece(tv::Node& node, const GroundPiece& piece, std::size_t inde
   lo.y = std::max(lo.y, hi.y - kTextureDepth);
   tv::Node& texture = Child(node, "Texture");
   int marks = 0;
-  const int columns = static_cast<int>((hi.x - lo.x) / kCell) + 1, rows = static_cast<int>((hi.y - lo.y) / kCell) + 1;
+  // Small pieces (a boulder) get a finer grid and smaller marks, so that they are textured too.
+  const float cell = std::clamp(std::min(hi.x - lo.x, hi.y - lo.y) / 4.0f, 0.4f, kCell);
+  const float shrink = std::max(cell / kCell, 0.5f);
+  const float skip = cell < kCell ? 0.2f : 0.35f;
+  const int columns = static_cast<int>((hi.x - lo.x) / cell) + 1, rows = static_cast<int>((hi.y - lo.y) / cell) + 1;
   for (int row = 0; row < rows && marks < kMostMarks; ++row) {
     for (int col = 0; col < columns && marks < kMostMarks; ++col) {
       std::uint32_t h = Hash(seed, static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row));
-      if (Unit(h) < 0.35f) continue;  // not every cell holds a mark
-      Vec2 c{lo.x + (static_cast<float>(col) + 0.15f + 0.7f * Unit(Hash(h, 1, 0))) * kCell,
-             hi.y - (static_cast<float>(row) + 0.15f + 0.7f * Unit(Hash(h, 2, 0))) * kCell};
-      float size = rock ? 0.16f + 0.22f * Unit(Hash(h, 3, 0)) : 0.07f + 0.11f * Unit(Hash(h, 3, 0));
-      if (!Inside(outline, c) || EdgeDistance(outline, c) < size * 2.2f + kOutlineWidth + 0.22f) continue;
+      if (Unit(h) < skip) continue;  // not every cell holds a mark
+      Vec2 c{lo.x + (static_cast<float>(col) + 0.15f + 0.7f * Unit(Hash(h, 1, 0))) * cell,
+             hi.y - (static_cast<float>(row) + 0.15f + 0.7f * Unit(Hash(h, 2, 0))) * cell};
+      float size = shrink * (rock ? 0.16f + 0.22f * Unit(Hash(h, 3, 0)) : 0.07f + 0.11f * Unit(Hash(h, 3, 0)));
+      if (!Inside(outline, c) || EdgeDistance(outline, c) < size * 1.4f + kOutlineWidth * 0.5f + 0.08f) continue;
       // Deeper marks are darker: the piece reads as lit from above.
       float depth = std::clamp((hi.y - c.y) / kTextureDepth, 0.0f, 1.0f);
       tv::Color shade = Darker(piece.fill, (rock ? 0.86f : 0.80f) - 0.08f * depth);
