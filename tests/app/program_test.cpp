@@ -106,10 +106,14 @@ TEST(Program, StopSignalsEndARideAtOnceTheNormalWay) {
     ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     auto waited = steady_clock::now();
     while (!fs::exists(riding) && steady_clock::now() - waited < seconds(60)) std::this_thread::sleep_for(milliseconds(10));
-    ASSERT_TRUE(fs::exists(riding)) << "the ride never started";
+    if (!fs::exists(riding)) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      FAIL() << "the ride never started";
+    }
 
     auto sent = steady_clock::now();
-    ASSERT_EQ(::kill(child, sig), 0);
+    EXPECT_EQ(::kill(child, sig), 0);
     int status = 0;
     pid_t done = 0;
     while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && steady_clock::now() - sent < seconds(5))
