@@ -27,13 +27,21 @@ void CameraFollow::on_start() {
   }
   if (!cam) cam = get<tv::Camera>();
   if (target) m_LastTargetPosition = tv::Vec3(target->position(), target->z());
-  if (cam) {
-    tv::Vec2 out = cam->output_size();
-    cam->orthographic_size = WidenTo16by9(cam->orthographic_size, out.x, out.y);
-  }
+  if (cam) designed_size_ = cam->orthographic_size;
+  Refit();
+}
+
+void CameraFollow::Refit() {
+  if (!cam) return;
+  tv::Vec2 out = cam->output_size();
+  if (out == fitted_for_) return;
+  fitted_for_ = out;
+  cam->orthographic_size = WidenTo16by9(designed_size_, out.x, out.y);
 }
 
 void CameraFollow::on_update() {
+  // A window can change size at any time; the width rule holds for the size it has now.
+  Refit();
   if (!target || !_lm || !_lm->CameraFollow) return;
   tv::Node& me = node();
   if (_ab && !_ab->CheckIfInBounds(me.position())) return;

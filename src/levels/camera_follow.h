@@ -25,11 +25,18 @@ class CameraFollow : public tv::Component {
 
   void on_start() override;
   void on_update() override;
+  // Applies the width rule to the designed size for the output's present size; nothing when the
+  // output has not changed since the last fit.
+  void Refit();
 
   // The orthographic size that keeps a view at least as wide as 16:9 at `size`.
   static float WidenTo16by9(float size, float width, float height);
   // One step of critically damped smoothing toward `goal`; `velocity` carries across calls.
   static float SmoothDamp(float current, float goal, float& velocity, float smooth_time, float dt);
+
+ private:
+  float designed_size_ = 0;
+  tv::Vec2 fitted_for_;
 };
 
 }  // namespace tolvane

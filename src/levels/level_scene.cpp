@@ -8,6 +8,7 @@
 #include "levels/area_bounds.h"
 #include "levels/camera_follow.h"
 #include "levels/finish.h"
+#include "levels/ground_look.h"
 #include "levels/level_manager.h"
 #include "levels/slow_mo.h"
 #include "levels/target_arrow.h"
@@ -249,12 +250,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
     const GroundPiece& g = level.ground[i];
     tv::Node& n = ground.add_child(fmt::format("Ground{}", i));
     n.set_layer(tv::kLayerCollidable);
-    auto& look = n.add<tv::PolygonRenderer>();
-    look.set_points(g.points);
-    look.fill_color = g.fill;
-    look.outline_color = g.outline;
-    look.outline_width = 0.14f;
-    look.sorting_layer = "Ground";
+    DressGroundPiece(n, g, i, level.play_area);
     n.add<tv::PolygonCollider>().set_path(0, g.points);
   }
 

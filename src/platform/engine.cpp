@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <random>
 #include <thread>
 
@@ -11,6 +13,38 @@
 #include "platform/render/assets.h"
 
 namespace tv {
+
+namespace {
+
+// Set by SIGINT and SIGTERM while the frame loop runs; the loop ends after the frame in progress.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void on_stop_signal(int sig) { stop_signal.store(sig, std::memory_order_relaxed); }
+
+// Our own handlers for the length of the frame loop, the earlier ones back afterwards.
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal.store(0);
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &old_int_);
+    sigaction(SIGTERM, &sa, &old_term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {}, old_term_ {};
+};
+
+}  // namespace
 
 // --- Display ----------------------------------------------------------------------------------
 
@@ -67,8 +101,51 @@ Vec2 Display::window_scale() const {
 
 void Display::toggle_fullscreen() {
   if (!window_) return;
-  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!fullscreen_) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreen_ = true;
+    // A window manager answers within a few frames by moving the window to the desktop's corner;
+    // without one nothing moves (and the size the game is told of is only the one it asked for).
+    SDL_Rect desk{};
+    const bool at_corner = SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desk) == 0 &&
+                           windowed_.x == desk.x && windowed_.y == desk.y;
+    answered_ = at_corner;
+    check_at_ = SDL_GetTicks() + 400;
+  } else {
+    if (covering_)
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+    else
+      SDL_SetWindowFullscreen(window_, 0);
+    fullscreen_ = covering_ = false;
+    check_at_ = 0;
+    if (windowed_.w > 0 && windowed_.h > 0) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+  }
+  refresh_size();
+}
+
+void Display::check_fullscreen() {
+  if (!window_ || !fullscreen_ || covering_ || check_at_ == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), check_at_) == 0)
+    return;
+  check_at_ = 0;
+  if (answered_) return;
+  SDL_Rect desk{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desk) != 0) return;
+  info("No window manager made the window fullscreen; it covers the desktop itself");
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, desk.x, desk.y);
+  SDL_SetWindowSize(window_, desk.w, desk.h);
+  covering_ = true;
+  refresh_size();
+}
+
+void Display::note_window_event(const SDL_WindowEvent& e) {
+  if (e.event == SDL_WINDOWEVENT_MOVED) answered_ = true;
 }
 
 void Display::present() {
@@ -166,6 +243,8 @@ bool Engine::init() {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
       SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     }
+    // The frame loop handles SIGINT and SIGTERM itself (run()).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     if (SDL_Init(systems) != 0) {
       error(std::string("Cannot start SDL: ") + SDL_GetError());
@@ -190,8 +269,15 @@ int Engine::run() {
   using clock = std::chrono::steady_clock;
   const auto frame_budget = std::chrono::duration<double>(1.0 / std::max(1, config_.target_fps));
   auto next = clock::now();
+  StopSignals signals;
   while (!quit_ && (config_.frames < 0 || clock_.frame() < config_.frames)) {
     step_frame();
+    if (int sig = stop_signal.load(std::memory_order_relaxed)) {
+      // Ends as closing the window does: the normal way out, saves and all.
+      infof("Signal {}: quitting", sig);
+      quit(0);
+      break;
+    }
     if (!display_.headless()) {
       // Paced to the target rate without vertical sync.
       next += std::chrono::duration_cast<clock::duration>(frame_budget);
@@ -208,6 +294,7 @@ int Engine::run() {
 
 void Engine::poll_events() {
   if (!sdl_started_) return;
+  display_.check_fullscreen();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
@@ -218,6 +305,7 @@ void Engine::poll_events() {
       SDL_GameControllerOpen(e.cdevice.which);
       continue;
     }
+    if (e.type == SDL_WINDOWEVENT) display_.note_window_event(e.window);
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) display_.refresh_size();
     if (display_.headless() && e.type != SDL_QUIT) continue;  // a script is the only input
     input_.handle_sdl_event(e, display_.window_scale(),

@@ -81,7 +81,14 @@ class Display {
   // Window coordinates to output pixels (they differ on high-density screens).
   Vec2 window_scale() const;
   void refresh_size();
+  // Desktop-sized fullscreen and back to the window's own size and place. Where no window manager
+  // carries the request out (a bare X server), the window is made to cover the desktop itself.
   void toggle_fullscreen();
+  bool fullscreen() const { return fullscreen_; }
+  // Called once a frame: sees whether a fullscreen request was carried out.
+  void check_fullscreen();
+  // Window events from the event loop: a move made by a window manager answers a request.
+  void note_window_event(const SDL_WindowEvent& e);
   void present();
   // Reads the output back and writes it as PNG.
   bool save_png(const std::filesystem::path& file) const;
@@ -93,6 +100,11 @@ class Display {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   int width_ = 0, height_ = 0;
+  bool fullscreen_ = false;
+  bool covering_ = false;  // fullscreen by a borderless desktop-sized window
+  std::uint32_t check_at_ = 0;
+  bool answered_ = false;
+  SDL_Rect windowed_{};
 };
 
 using Template = std::function<void(Node&)>;

@@ -26,10 +26,7 @@ Rgba8 Colors::GetColor(std::string_view colorName) {
   return i < 0 ? Rgba8{} : ColorsInfo[i].Color;
 }
 
-tv::Color Colors::HeadTint(std::string_view colorName) {
-  tv::Color c = GetColor(colorName).to_color();
-  return {0.7f + 0.3f * c.r, 0.7f + 0.3f * c.g, 0.7f + 0.3f * c.b, 1};
-}
+tv::Color Colors::HeadTint(std::string_view /*colorName*/) { return {1, 1, 1, 1}; }
 
 int Colors::GetColorIndexByName(std::string_view colorName) {
   return index_of(ColorsInfo, colorName, &ColorInfo::ColorName);

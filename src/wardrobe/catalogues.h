@@ -51,8 +51,9 @@ class Colors {
   // Fully transparent black for a name that is not a colour.
   static Rgba8 GetColor(std::string_view colorName);
   static int GetColorIndexByName(std::string_view colorName);
-  // The tint of a head picture for a body colour: the face keeps most of its own colours and
-  // takes only a light wash of the rider's.
+  // The tint of a head picture for a body colour. The head pictures are drawn in their own colours
+  // (skin, hair, eyes) and hold nothing in the rider's colour, so every body colour leaves them as
+  // drawn: a blue or green rider keeps the same skin as a red one.
   static tv::Color HeadTint(std::string_view colorName);
 };
 

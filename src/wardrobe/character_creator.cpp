@@ -7,6 +7,7 @@
 #include "hub/preference_keys.h"
 #include "online/facebook_manager.h"
 #include "platform/log.h"
+#include "platform/render/graphics.h"
 #include "platform/scene.h"
 #include "platform/services/game_service.h"
 #include "platform/ui/button.h"
@@ -17,6 +18,7 @@
 #include "screens/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
+#include "wardrobe/rider_preview.h"
 
 namespace tolvane {
 
@@ -45,11 +47,10 @@ void BuildScreen(tv::Node& root) {
   // The rider on the left, large.
   tv::Node& card = ui::Panel(root, "PreviewCard", {{0.5f, 0.5f}, {-440, -10}, {720, 740}});
   ui::Label(card, "Hello", {{0.5f, 1}, {0, -70}, {640, 70}}, "Ready to ride!", 48, ui::palette::kMuted);
-  tv::Node& preview = ui::Box(root, "Preview", {{0.5f, 0.5f}, {-440, -60}, {700, 700}});
-  ui::AddImage(ui::Box(preview, "ScooterPreview", {{0.5f, 0.5f}, {20, -150}, {560, 320}}), "scooter1");
-  ui::AddImage(ui::Box(preview, "CharacterPreview", {{0.5f, 0.5f}, {-60, 0}, {160, 250}}), "pTORSO");
-  auto& head = ui::AddImage(ui::Box(preview, "HeadPreview", {{0.5f, 0.5f}, {-50, 175}, {190, 190}}), "Male");
-  head.preserve_aspect = true;
+  // The rider as the level shows it: on the scooter, arms and legs and all.
+  const tv::Vec2 preview_size{600, 560};
+  tv::Node& preview = ui::Box(root, "Preview", {{0.5f, 0.5f}, {-440, -50}, preview_size});
+  BuildRiderPreview(preview, preview_size, root.engine().module<tv::Graphics>());
 
   // The choices on the right.
   tv::Node& form = ui::Panel(root, "Form", {{0.5f, 0.5f}, {400, -10}, {860, 740}});
@@ -116,6 +117,18 @@ void CharacterCreator::on_create() {
   HeadPreview = ImageAt(me.find("Preview/HeadPreview"));
   CharacterPreview = ImageAt(me.find("Preview/CharacterPreview"));
   ScooterPreview = ImageAt(me.find("Preview/ScooterPreview"));
+  // The limbs take the body's colour, the handle and wheels the scooter's, as in a level.
+  if (tv::Node* preview = me.find("Preview")) {
+    BodyPreviewParts.clear();
+    ScooterPreviewParts.clear();
+    for (const auto& part : preview->children()) {
+      tv::ImageWidget* image = ImageAt(part.get());
+      if (!image || image == HeadPreview) continue;
+      bool scooter = part->name() == "ScooterPreview" || part->name() == "Handle" ||
+                     part->name().find("Wheel") != std::string::npos;
+      (scooter ? ScooterPreviewParts : BodyPreviewParts).push_back(image);
+    }
+  }
 
   if (NameInputField) NameInputField->on_end_edit.connect([this](const std::string&) { ConfirmName(); });
   auto wire = [](tv::Node* n, std::function<void()> action) {
@@ -173,11 +186,13 @@ void CharacterCreator::SelectColor(const std::string& colorName, int type) {
     _pm->PlayerColor = colorName;
     if (HeadPreview) HeadPreview->color = Colors::HeadTint(colorName);
     if (CharacterPreview) CharacterPreview->color = color;
+    for (tv::ImageWidget* part : BodyPreviewParts) part->color = color;
     row = CharacterColorsParent;
   } else if (type == 2) {
     _pm->ScooterColor = colorName;
     _pm->AccessoriesColor = colorName;
     if (ScooterPreview) ScooterPreview->color = color;
+    for (tv::ImageWidget* part : ScooterPreviewParts) part->color = color;
     row = ScooterColorsParent;
   } else {
     tv::warningf("character creator: no colour row of type {}", type);

@@ -2,6 +2,7 @@
 // The screen before the first level: the rider's name, gender and colours, the scooter's colour,
 // an optional social sign-in, and Play, which saves the profile and goes on to the game.
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/component.h"
@@ -35,6 +36,9 @@ class CharacterCreator : public tv::Component {
   tv::ImageWidget* HeadPreview = nullptr;
   tv::ImageWidget* CharacterPreview = nullptr;
   tv::ImageWidget* ScooterPreview = nullptr;
+  // The rest of the rider's picture: limbs in the body's colour, handle and wheels in the scooter's.
+  std::vector<tv::ImageWidget*> BodyPreviewParts;
+  std::vector<tv::ImageWidget*> ScooterPreviewParts;
 
   void on_create() override;
   void on_start() override;

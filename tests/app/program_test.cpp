@@ -1,9 +1,14 @@
 // The tolvane program as a player or a script runs it.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/storage.h"
 #include "support/temp_folder.h"
@@ -98,6 +103,52 @@ TEST(Program, BadCommandLinesAndFilesExitWithStatusTwo) {
   ProgramRun help = run_program("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--fixed-dt S"), std::string::npos);
+}
+
+TEST(Program, StopSignalsEndARideAtOnceTheNormalWay) {
+  using namespace std::chrono;
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    tvtest::TempFolder dir;
+    // Through the creator into the first level, the daily reward closed, then Play: riding by 300.
+    fs::path script = dir.path() / "ride.txt";
+    std::ofstream(script) << "60 tap 453 335\n250 press Back\n270 press Continue\n";
+    fs::path data = dir.path() / "d", riding = dir.path() / "riding.png";
+    std::vector<std::string> args = {std::string(TOLVANE_BINARY_DIR) + "/tolvane",
+                                     "--headless", "--size", "640x360", "--fixed-dt", "0.0166667",
+                                     "--script", script.string(), "--data-dir", data.string(),
+                                     "--screenshot", "300:" + riding.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    auto waited = steady_clock::now();
+    while (!fs::exists(riding) && steady_clock::now() - waited < seconds(60)) std::this_thread::sleep_for(milliseconds(10));
+    if (!fs::exists(riding)) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      FAIL() << "the ride never started";
+    }
+
+    auto sent = steady_clock::now();
+    EXPECT_EQ(::kill(child, sig), 0);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && steady_clock::now() - sent < seconds(5))
+      std::this_thread::sleep_for(milliseconds(2));
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "still running 5 s after the signal";
+    }
+    EXPECT_LT(duration<double>(steady_clock::now() - sent).count(), 0.5);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string log = tv::read_whole_file(data / "tolvane.log").value_or("");
+    EXPECT_NE(log.find("Signal " + std::to_string(sig) + ": quitting"), std::string::npos) << log;
+    EXPECT_NE(log.find("Ran "), std::string::npos) << "the normal way out writes its last line";
+  }
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ inline GameManager* StartWithLevels(tvtest::Headless& h, int levels) {
 class LevelGame {
  public:
   // A fresh data folder, or `data_dir` to see what an earlier run saved.
-  explicit LevelGame(const std::filesystem::path& data_dir = {}) {
+  explicit LevelGame(const std::filesystem::path& data_dir = {}, tvtest::HeadlessOptions options = {}) {
     GameManager::gm = nullptr;
-    headless_ = data_dir.empty() ? std::make_unique<tvtest::Headless>()
-                                 : std::make_unique<tvtest::Headless>(data_dir, tvtest::HeadlessOptions{});
+    headless_ = data_dir.empty() ? std::make_unique<tvtest::Headless>(options)
+                                 : std::make_unique<tvtest::Headless>(data_dir, options);
     add_modules(engine());
     gm = StartWithLevels(*headless_, 3);
   }

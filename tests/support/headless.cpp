@@ -5,7 +5,7 @@ namespace tvtest {
 namespace {
 tv::EngineConfig make_config(const std::filesystem::path& dir, const HeadlessOptions& o) {
   tv::EngineConfig c;
-  c.headless = true;
+  c.headless = !o.window;
   c.open_display = o.open_display;
   c.fixed_dt = o.fixed_dt;
   c.width = o.width;

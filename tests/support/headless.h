@@ -19,6 +19,9 @@ struct HeadlessOptions {
   int width = 1920;
   int height = 1080;
   std::string platform = "linux";
+  // A window on SDL's video driver (the dummy one in tests) instead of the offscreen surface, for
+  // tests of what follows the window's size.
+  bool window = false;
 };
 
 class Headless {

@@ -10,6 +10,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/rect_transform.h"
 #include "screens/ui_kit.h"
 #include "support/fake_services.h"
 #include "support/headless.h"
@@ -88,6 +89,39 @@ TEST(CharacterCreator, PlayWithoutChoicesSavesTheDefaultsAndGoesOn) {
   EXPECT_EQ(p.PlayerGender, PlayerGender::male);
   EXPECT_EQ(Get(c.h.engine().prefs(), keys::CharacterCreated), 1);
   EXPECT_EQ(LoadingScreenManager::sceneToLoad, 3);
+}
+
+TEST(CharacterCreator, ThePreviewIsTheWholeRiderOnTheScooterInTheChosenColours) {
+  Creator c;
+  tv::Node* preview = c.creator->node().find("Preview");
+  ASSERT_NE(preview, nullptr);
+  auto centre = [&](std::string_view name) {
+    tv::Node* n = preview->find_child(name);
+    EXPECT_NE(n, nullptr) << name;
+    return n ? n->get<tv::RectTransform>()->reference_rect().center() : tv::Vec2{};
+  };
+  for (const char* part : {"pTopArm1", "pBottomArm1", "pTopArm2", "pBottomArm2", "pTopLeg1", "pBottomLeg1",
+                           "pTopLeg2", "pBottomLeg2", "Handle", "BWheelSprite", "FWheelSprite"})
+    EXPECT_NE(preview->find_child(part), nullptr) << part;
+  // Head over body, body over the deck, feet on it: one figure, nothing floating beside it.
+  tv::Vec2 head = centre("HeadPreview"), torso = centre("CharacterPreview"), frame = centre("ScooterPreview");
+  tv::Vec2 foot = centre("pBottomLeg1"), back_wheel = centre("BWheelSprite"), front_wheel = centre("FWheelSprite");
+  EXPECT_GT(head.y, torso.y);
+  EXPECT_GT(torso.y, foot.y);
+  EXPECT_GT(foot.y, back_wheel.y);
+  EXPECT_LT(std::abs(head.x - torso.x), 80.0f);
+  EXPECT_GT(foot.x, back_wheel.x);
+  EXPECT_LT(foot.x, front_wheel.x);
+  EXPECT_LT(std::abs(frame.x - (back_wheel.x + front_wheel.x) / 2), 80.0f);
+
+  c.click("blue1");
+  c.click("orange1", c.creator->ScooterColorsParent);
+  const tv::Color blue = Colors::GetColor("blue1").to_color(), orange = Colors::GetColor("orange1").to_color();
+  ASSERT_GE(c.creator->BodyPreviewParts.size(), 9u);
+  for (tv::ImageWidget* part : c.creator->BodyPreviewParts) EXPECT_EQ(part->color, blue) << part->node().name();
+  ASSERT_GE(c.creator->ScooterPreviewParts.size(), 4u);
+  for (tv::ImageWidget* part : c.creator->ScooterPreviewParts) EXPECT_EQ(part->color, orange) << part->node().name();
+  EXPECT_EQ(c.creator->HeadPreview->color, Colors::HeadTint("blue1"));
 }
 
 TEST(CharacterCreator, TypedNameGenderAndColoursAreSaved) {

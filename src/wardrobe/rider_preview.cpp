@@ -1,0 +1,101 @@
+#include "wardrobe/rider_preview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/node.h"
+#include "platform/render/graphics.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/image_widget.h"
+#include "rider/player_template.h"
+#include "screens/ui_kit.h"
+
+namespace tolvane {
+
+namespace {
+
+// The head pictures' own size in SVG units, for runs without the drawing module.
+constexpr float kHeadSvgSize = 128;
+
+struct Part {
+  std::string name, sprite;
+  tv::Vec2 centre, size;  // world units, in the template's space
+  float angle = 0;        // degrees
+  int order = 0;
+  bool body = false, head = false, torso = false, frame = false;
+};
+
+bool Under(const tv::Node& n, std::string_view name) {
+  for (const tv::Node* p = n.parent(); p; p = p->parent())
+    if (p->name() == name) return true;
+  return false;
+}
+
+}  // namespace
+
+RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* graphics) {
+  // The template built off-line: no hooks run, nothing joins the physics, and it goes at the end.
+  tv::Node holder(box.engine(), "PlayerHolder");
+  BuildPlayer(holder);
+  std::vector<tv::SpriteRenderer*> sprites;
+  holder.get_all_in_children(sprites, true);
+
+  std::vector<Part> parts;
+  tv::Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  for (tv::SpriteRenderer* r : sprites) {
+    tv::Vec2 s = r->size;
+    if (!(s.x > 0 && s.y > 0)) {
+      tv::Vec2 natural = graphics ? graphics->sprite_size(r->sprite) : tv::Vec2{kHeadSvgSize, kHeadSvgSize};
+      float ppu = r->pixels_per_unit > 0 ? r->pixels_per_unit : 100.0f;
+      s = natural / ppu;
+    }
+    if (!(s.x > 0 && s.y > 0)) continue;
+    const tv::Node& n = r->node();
+    const tv::Affine w = n.world_transform();
+    Part p;
+    p.sprite = r->sprite;
+    p.centre = w.apply({(0.5f - r->pivot.x) * s.x, (0.5f - r->pivot.y) * s.y});
+    p.size = {s.x * std::hypot(w.a, w.b), s.y * std::hypot(w.c, w.d)};
+    p.angle = std::atan2(w.b, w.a) * tv::kRadToDeg;
+    p.order = r->order_in_layer;
+    const tv::Node* owner = n.parent();
+    p.body = Under(n, "Player");
+    p.head = p.body && owner && owner->name() == "pHead";
+    p.torso = p.body && owner && owner->name() == "pTORSO";
+    p.frame = !p.body && owner && owner->name() == "Scooter";
+    // Limbs by their limb's name (pTopLeg1), scooter parts by their own (Handle, BWheelSprite).
+    p.name = p.head ? "HeadPreview" : p.torso ? "CharacterPreview" : p.frame ? "ScooterPreview"
+             : p.body && owner                ? owner->name()
+                                              : n.name();
+    // The corners, for the bounds of the whole picture.
+    tv::Vec2 half = p.size * 0.5f;
+    float ca = std::cos(p.angle * tv::kDegToRad), sa = std::sin(p.angle * tv::kDegToRad);
+    for (tv::Vec2 k : {tv::Vec2{-1, -1}, tv::Vec2{1, -1}, tv::Vec2{1, 1}, tv::Vec2{-1, 1}}) {
+      tv::Vec2 c = p.centre + tv::Vec2{ca * k.x * half.x - sa * k.y * half.y, sa * k.x * half.x + ca * k.y * half.y};
+      lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+      hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+    }
+    parts.push_back(std::move(p));
+  }
+
+  RiderPreview out;
+  if (parts.empty()) return out;
+  std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.order < b.order; });
+  const tv::Vec2 extent = hi - lo;
+  const float scale = std::min(box_size.x / std::max(extent.x, 0.01f), box_size.y / std::max(extent.y, 0.01f));
+  const tv::Vec2 mid = (lo + hi) * 0.5f;
+  for (const Part& p : parts) {
+    tv::Node& n = ui::Box(box, p.name, {{0.5f, 0.5f}, (p.centre - mid) * scale, p.size * scale});
+    n.set_local_rotation(p.angle);
+    tv::ImageWidget& image = ui::AddImage(n, p.sprite);
+    if (p.head) out.Head = &image;
+    else if (p.body) out.Body.push_back(&image);
+    else out.Scooter.push_back(&image);
+    if (p.torso) out.Torso = &image;
+    if (p.frame) out.Frame = &image;
+  }
+  return out;
+}
+
+}  // namespace tolvane
