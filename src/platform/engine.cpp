@@ -124,6 +124,7 @@ bool Engine::init() {
   data_ = std::make_unique<DataFolder>(config_.data_dir.empty() ? default_data_folder() : config_.data_dir);
   open_log_file(data_->root() / "tolvane.log");
   prefs_ = std::make_unique<Preferences>(data_->root() / "preferences.json");
+  infof("Assets: {}", assets_folder().string());
   settings_.load(assets_folder() / "settings.json", data_->root() / "settings.json");
 
   if (!config_.bindings.empty()) {
@@ -161,6 +162,9 @@ bool Engine::init() {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
       SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     }
+    // The desktop entry's id, so that the desktop shows the window with the game's icon.
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "org.tolvane.Tolvane");
+    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "org.tolvane.Tolvane");
     Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     if (SDL_Init(systems) != 0) {
       error(std::string("Cannot start SDL: ") + SDL_GetError());
