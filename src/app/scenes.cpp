@@ -12,6 +12,7 @@
 #include "platform/net/http_client.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/graphics.h"
+#include "platform/render/screenshot_note.h"
 #include "platform/services/notifications.h"
 #include "platform/services/simulated_services.h"
 #include "platform/ui/image_widget.h"
@@ -60,6 +61,7 @@ void add_modules(tv::Engine& engine) {
   engine.add_module<tv::PhysicsWorld>(engine);
   engine.add_module<tv::Graphics>(engine);
   engine.add_module<tv::Interface>(engine);
+  engine.add_module<tv::ScreenshotNote>(engine);
   engine.add_module<tv::Audio>(engine);
   engine.add_module<tv::DesktopNotifications>(engine);
   engine.add_module<tv::HttpClient>(engine);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <thread>
 
@@ -213,6 +214,10 @@ void Engine::poll_events() {
       display_.toggle_fullscreen();
       continue;
     }
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat) {
+      request_screenshot();
+      continue;
+    }
     if (e.type == SDL_CONTROLLERDEVICEADDED) {
       SDL_GameControllerOpen(e.cdevice.which);
       continue;
@@ -291,6 +296,22 @@ void Engine::take_screenshots() {
   long index = clock_.frame() - 1;
   for (const Screenshot& s : config_.screenshots)
     if (s.frame == index && display_.save_png(s.file)) infof("Screenshot {}", s.file.string());
+  if (!screenshot_requested_ || !data_) return;
+  screenshot_requested_ = false;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  // Two in one second get a number rather than replacing the first.
+  std::filesystem::path folder = data_->root() / "screenshots";
+  std::filesystem::path file = folder / fmt::format("tolvane_{}.png", stamp);
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(file, ec); ++n) file = folder / fmt::format("tolvane_{}_{}.png", stamp, n);
+  if (!display_.save_png(file)) return;
+  infof("Screenshot {}", file.string());
+  last_screenshot_ = file;
+  last_screenshot_time_ = clock_.real_time();
 }
 
 void Engine::run_pending_starts() {
