@@ -8,9 +8,8 @@ namespace tv {
 
 ScreenshotNote::ScreenshotNote(Engine& engine) : engine_(engine) {}
 
-ScreenshotNote::~ScreenshotNote() {
-  if (auto* g = engine_.module<Graphics>(); g && overlay_ >= 0) g->remove_overlay(overlay_);
-}
+// The drawing module may already be gone: modules live and go with the engine, together.
+ScreenshotNote::~ScreenshotNote() = default;
 
 std::string ScreenshotNote::text() const {
   const auto& file = engine_.last_screenshot();
