@@ -17,6 +17,7 @@
 #include "platform/services/simulated_services.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/interface.h"
+#include "platform/ui/pad_control.h"
 #include "platform/ui/text_widget.h"
 #include "screens/ui_kit.h"
 #include "wardrobe/character_creator.h"
@@ -61,6 +62,7 @@ void add_modules(tv::Engine& engine) {
   engine.add_module<tv::PhysicsWorld>(engine);
   engine.add_module<tv::Graphics>(engine);
   engine.add_module<tv::Interface>(engine);
+  engine.add_module<tv::PadControl>(engine);
   engine.add_module<tv::ScreenshotNote>(engine);
   engine.add_module<tv::Audio>(engine);
   engine.add_module<tv::DesktopNotifications>(engine);

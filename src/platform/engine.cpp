@@ -166,7 +166,9 @@ bool Engine::init() {
     // The desktop entry's id, so that the desktop shows the window with the game's icon.
     SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "org.tolvane.Tolvane");
     SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "org.tolvane.Tolvane");
-    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    const bool pads = !config_.headless || config_.controllers;
+    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO) |
+                     (pads ? SDL_INIT_GAMECONTROLLER : 0);
     if (SDL_Init(systems) != 0) {
       error(std::string("Cannot start SDL: ") + SDL_GetError());
       return false;
@@ -218,12 +220,23 @@ void Engine::poll_events() {
       request_screenshot();
       continue;
     }
+    // Plugged in or out at any time, also during a ride.
     if (e.type == SDL_CONTROLLERDEVICEADDED) {
-      SDL_GameControllerOpen(e.cdevice.which);
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+        infof("Controller connected: {}", SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed");
+      continue;
+    }
+    if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
+      if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which)) SDL_GameControllerClose(pad);
+      input_.pad_removed(e.cdevice.which);
+      info("Controller disconnected");
       continue;
     }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) display_.refresh_size();
-    if (display_.headless() && e.type != SDL_QUIT) continue;  // a script is the only input
+    const bool pad_event = e.type == SDL_CONTROLLERAXISMOTION || e.type == SDL_CONTROLLERBUTTONDOWN ||
+                           e.type == SDL_CONTROLLERBUTTONUP;
+    // A script is the only input of a headless run, besides controllers it was asked to take.
+    if (display_.headless() && e.type != SDL_QUIT && !(pad_event && config_.controllers)) continue;
     input_.handle_sdl_event(e, display_.window_scale(),
                             {static_cast<float>(display_.width()), static_cast<float>(display_.height())});
   }

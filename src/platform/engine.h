@@ -48,6 +48,9 @@ struct EngineConfig {
   bool open_display = true;
   // Target frames per second of a windowed run (no vertical sync).
   int target_fps = 60;
+  // Game controllers: on in a window; headless runs take them only when asked (a test's virtual
+  // controller), so that a pad on the machine cannot change a scripted run.
+  bool controllers = false;
 };
 
 // An engine service stepped by the frame loop.

@@ -26,8 +26,10 @@ struct Shape {
   int width, height;
 };
 
-const Shape kShapes[] = {{"16x9", 1920, 1080}, {"16x10", 1280, 800}, {"4x3", 1440, 1080},
-                         {"21x9", 2560, 1080}, {"tall", 1080, 1920}};
+const Shape kShapes[] = {{"Wide16x9", 1920, 1080}, {"Wide16x10", 1280, 800}, {"Square4x3", 1440, 1080},
+                         {"Ultrawide21x9", 2560, 1080}, {"Tall", 1080, 1920}};
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 std::string path_of(const tv::Node& n) {
   std::string out = n.name();
@@ -181,7 +183,7 @@ TEST_P(WindowShape, LevelRidingAndResultsFitTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShape, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name == std::string("16x9") ? "Wide16x9" : info.param.name == std::string("16x10") ? "Wide16x10" : info.param.name == std::string("4x3") ? "Square4x3" : info.param.name == std::string("21x9") ? "Ultrawide21x9" : "Tall"); });
+                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolvane

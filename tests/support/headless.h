@@ -19,6 +19,7 @@ struct HeadlessOptions {
   int width = 1920;
   int height = 1080;
   std::string platform = "linux";
+  bool controllers = false;  // take game controllers (SDL's virtual ones in tests)
 };
 
 class Headless {

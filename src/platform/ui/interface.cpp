@@ -159,6 +159,18 @@ Node* Interface::element_at(Vec2 pixel) {
   return i >= 0 ? entries_[i].node : nullptr;
 }
 
+std::vector<Node*> Interface::reachable_buttons() {
+  layout();
+  std::vector<Node*> out;
+  for (const Entry& e : entries_) {
+    Button* b = enabled_component<Button>(*e.node);
+    if (!b || !b->usable() || !e.raycasts) continue;
+    int i = hit(e.to_pixels.apply(e.rect.center()));
+    if (i >= 0 && press_handler(entries_[i].node) == e.node) out.push_back(e.node);
+  }
+  return out;
+}
+
 Node* Interface::press_handler(Node* from) const {
   for (Node* n = from; n; n = n->parent()) {
     if (enabled_component<Button>(*n) || enabled_component<PressDetector>(*n) ||
