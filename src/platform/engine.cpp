@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -163,9 +164,10 @@ bool Engine::init() {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
       SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     }
-    // The desktop entry's id, so that the desktop shows the window with the game's icon.
-    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "org.tolvane.Tolvane");
-    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "org.tolvane.Tolvane");
+    // The desktop entry's id as the window's class, so that the desktop shows the game's icon
+    // (SDL reads these from the environment; a player's own setting stays).
+    setenv("SDL_VIDEO_X11_WMCLASS", "org.tolvane.Tolvane", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.tolvane.Tolvane", 0);
     const bool pads = !config_.headless || config_.controllers;
     Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO) |
                      (pads ? SDL_INIT_GAMECONTROLLER : 0);
