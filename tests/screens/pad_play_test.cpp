@@ -8,6 +8,8 @@
 #include "drawing/drawing.h"
 #include "rider/replay.h"
 #include "platform/ui/pad_control.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
 #include "screens/level_ui.h"
 
 namespace tolvane::test {
@@ -60,13 +62,13 @@ class VirtualPad {
 
 class PadGame {
  public:
-  PadGame() {
+  explicit PadGame(int levels = 2) {
     GameManager::gm = nullptr;
     tvtest::HeadlessOptions o;
     o.controllers = true;
     h_ = std::make_unique<tvtest::Headless>(o);
     add_modules(engine());
-    gm = StartWithLevels(*h_, 2);
+    gm = StartWithLevels(*h_, levels);
   }
   tv::Engine& engine() { return h_->engine(); }
   void frames(int n = 1) { h_->frames(n); }
@@ -200,6 +202,32 @@ TEST(PadPlay, TheMenuTakesTheDpadAndBClosesIt) {
   g.frames(20);
   EXPECT_EQ(g.pad().mode(), tv::PadControl::Mode::Cursor) << "the menu closed";
   EXPECT_EQ(g.gm->LevelState, "drawing");
+}
+
+TEST(PadPlay, TheLevelListScrollsToTheHighlight) {
+  PadGame g(30);
+  ASSERT_TRUE(g.open(1));
+  VirtualPad p;
+  g.frames(2);
+  // Every entry can be chosen.
+  LevelsManager& lms = *g.gm->_lms;
+  for (Level& l : lms.AllLevels) l.Completed = l.Unlocked = true;
+  for (int i = 0; i < static_cast<int>(lms.AllLevels.size()); ++i) lms.SetUpLevel(false, nullptr, i, false);
+  g.gm->_lui->OpenLevelsMenu();
+  g.frames(30);
+  ASSERT_EQ(g.pad().mode(), tv::PadControl::Mode::Focus);
+  tv::Node* list = g.gm->LevelMenuCanvas->find("Placeholder/LevelsList");
+  ASSERT_TRUE(list && list->get<tv::ScrollView>());
+  tv::Rectangle view = list->get<tv::RectTransform>()->pixel_rect();
+  float start = list->get<tv::ScrollView>()->normalized_position().y;
+  press(g, p, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  for (int i = 0; i < 12; ++i) {
+    press(g, p, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    ASSERT_TRUE(g.pad().focused());
+    tv::Rectangle r = g.pad().focused()->get<tv::RectTransform>()->pixel_rect();
+    EXPECT_TRUE(r.min.y >= view.min.y - 2 && r.max.y <= view.max.y + 2) << "step " << i;
+  }
+  EXPECT_LT(list->get<tv::ScrollView>()->normalized_position().y, start) << "the list scrolled down";
 }
 
 TEST(PadPlay, PluggedInAndOutDuringARide) {

@@ -7,6 +7,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/interface.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
 
 namespace tv {
 
@@ -136,7 +137,14 @@ void PadControl::navigate(float dt) {
         best_score = score;
       }
     }
-    if (best) focused_ = Weak<Node>(current = best);
+    if (best) {
+      focused_ = Weak<Node>(current = best);
+      for (Node* n = current->parent(); n; n = n->parent())
+        if (auto* list = n->get<ScrollView>()) {
+          list->scroll_into_view(*current);
+          break;
+        }
+    }
   }
 
   if (in.pad_went_down(SDL_CONTROLLER_BUTTON_A))
