@@ -2,7 +2,9 @@
 
 #include "hub/game_manager.h"
 #include "platform/engine.h"
+#include "platform/ui/button.h"
 #include "screens/level_ui.h"
+#include "screens/ui_kit.h"
 
 namespace tolvane {
 
@@ -35,6 +37,20 @@ tv::PadControl::Mode PadControls::WantedMode() const {
 }
 
 void PadControls::back() {
+  // B on a popup is its close button, with whatever closing it means (no to a question), where the
+  // back key would answer some questions (a second back quits).
+  if (popup_open()) {
+    auto& popups = _gm->PopupCanvas->children();
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+      if ((*it)->destroying() || !(*it)->active_self()) continue;
+      tv::Node* close = (*it)->find("Placeholder/Close");
+      if (tv::Button* b = close ? ui::ButtonOf(*close) : nullptr; b && b->usable()) {
+        b->click();
+        return;
+      }
+      break;
+    }
+  }
   // Popups, the shop, the level list and the settings close by the back key.
   if (popup_open() || !_gm || !_gm->_lui) {
     tv::Input& in = engine().input();

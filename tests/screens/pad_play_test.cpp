@@ -204,6 +204,26 @@ TEST(PadPlay, TheMenuTakesTheDpadAndBClosesIt) {
   EXPECT_EQ(g.gm->LevelState, "drawing");
 }
 
+TEST(PadPlay, APopupTakesTheHighlightAndBClosesIt) {
+  PadGame g;
+  ASSERT_TRUE(g.open(1));
+  VirtualPad p;
+  g.frames(2);
+  press(g, p, SDL_CONTROLLER_BUTTON_BACK);  // asks whether to quit
+  g.frames(30);
+  ASSERT_GT(g.gm->PopupCanvas->child_count(), 0u);
+  ASSERT_EQ(g.pad().mode(), tv::PadControl::Mode::Focus);
+  ASSERT_TRUE(g.pad().focus_shown());
+  bool on_popup = false;
+  for (tv::Node* n = g.pad().focused(); n; n = n->parent()) on_popup = on_popup || n == g.gm->PopupCanvas;
+  EXPECT_TRUE(on_popup) << "the highlight is on the popup";
+  press(g, p, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_TRUE(g.frames_until([&] { return g.gm->PopupCanvas->child_count() == 0; }, 120));
+  EXPECT_FALSE(g.engine().quitting());
+  g.frames(2);
+  EXPECT_EQ(g.pad().mode(), tv::PadControl::Mode::Cursor);
+}
+
 TEST(PadPlay, TheLevelListScrollsToTheHighlight) {
   PadGame g(30);
   ASSERT_TRUE(g.open(1));
