@@ -12,10 +12,12 @@
 #include "platform/net/http_client.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/graphics.h"
+#include "platform/render/screenshot_note.h"
 #include "platform/services/notifications.h"
 #include "platform/services/simulated_services.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/interface.h"
+#include "platform/ui/pad_control.h"
 #include "platform/ui/text_widget.h"
 #include "screens/ui_kit.h"
 #include "wardrobe/character_creator.h"
@@ -60,6 +62,8 @@ void add_modules(tv::Engine& engine) {
   engine.add_module<tv::PhysicsWorld>(engine);
   engine.add_module<tv::Graphics>(engine);
   engine.add_module<tv::Interface>(engine);
+  engine.add_module<tv::PadControl>(engine);
+  engine.add_module<tv::ScreenshotNote>(engine);
   engine.add_module<tv::Audio>(engine);
   engine.add_module<tv::DesktopNotifications>(engine);
   engine.add_module<tv::HttpClient>(engine);

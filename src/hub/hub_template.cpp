@@ -14,6 +14,7 @@
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "screens/level_ui_drawing.h"
+#include "screens/pad_controls.h"
 #include "screens/popups_manager.h"
 #include "screens/save_notice.h"
 #include "screens/ui_kit.h"
@@ -464,6 +465,7 @@ void BuildHub(tv::Node& hub) {
   hub.add<PlayerManager>();
   hub.add<ShopManager>();
   hub.add<LevelsManager>();
+  hub.add<PadControls>();
   AddOnlineManagers(hub, gm);
   hub.add<SaveNotice>();
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include <thread>
 
@@ -201,6 +203,7 @@ bool Engine::init() {
   data_ = std::make_unique<DataFolder>(config_.data_dir.empty() ? default_data_folder() : config_.data_dir);
   open_log_file(data_->root() / "tolvane.log");
   prefs_ = std::make_unique<Preferences>(data_->root() / "preferences.json");
+  infof("Assets: {}", assets_folder().string());
   // Saves are written by a thread of their own: the frame only hands a snapshot over.
   data_->write_in_background();
   prefs_->write_through(data_->writer());
@@ -245,7 +248,13 @@ bool Engine::init() {
     }
     // The frame loop handles SIGINT and SIGTERM itself (run()).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    // The desktop entry's id as the window's class, so that the desktop shows the game's icon
+    // (SDL reads these from the environment; a player's own setting stays).
+    setenv("SDL_VIDEO_X11_WMCLASS", "org.tolvane.Tolvane", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.tolvane.Tolvane", 0);
+    const bool pads = !config_.headless || config_.controllers;
+    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO) |
+                     (pads ? SDL_INIT_GAMECONTROLLER : 0);
     if (SDL_Init(systems) != 0) {
       error(std::string("Cannot start SDL: ") + SDL_GetError());
       return false;
@@ -301,13 +310,28 @@ void Engine::poll_events() {
       display_.toggle_fullscreen();
       continue;
     }
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat) {
+      request_screenshot();
+      continue;
+    }
+    // Plugged in or out at any time, also during a ride.
     if (e.type == SDL_CONTROLLERDEVICEADDED) {
-      SDL_GameControllerOpen(e.cdevice.which);
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+        infof("Controller connected: {}", SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed");
+      continue;
+    }
+    if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
+      if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which)) SDL_GameControllerClose(pad);
+      input_.pad_removed(e.cdevice.which);
+      info("Controller disconnected");
       continue;
     }
     if (e.type == SDL_WINDOWEVENT) display_.note_window_event(e.window);
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) display_.refresh_size();
-    if (display_.headless() && e.type != SDL_QUIT) continue;  // a script is the only input
+    const bool pad_event = e.type == SDL_CONTROLLERAXISMOTION || e.type == SDL_CONTROLLERBUTTONDOWN ||
+                           e.type == SDL_CONTROLLERBUTTONUP;
+    // A script is the only input of a headless run, besides controllers it was asked to take.
+    if (display_.headless() && e.type != SDL_QUIT && !(pad_event && config_.controllers)) continue;
     input_.handle_sdl_event(e, display_.window_scale(),
                             {static_cast<float>(display_.width()), static_cast<float>(display_.height())});
   }
@@ -401,6 +425,22 @@ void Engine::take_screenshots() {
   long index = clock_.frame() - 1;
   for (const Screenshot& s : config_.screenshots)
     if (s.frame == index && display_.save_png(s.file)) infof("Screenshot {}", s.file.string());
+  if (!screenshot_requested_ || !data_) return;
+  screenshot_requested_ = false;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  // Two in one second get a number rather than replacing the first.
+  std::filesystem::path folder = data_->root() / "screenshots";
+  std::filesystem::path file = folder / fmt::format("tolvane_{}.png", stamp);
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(file, ec); ++n) file = folder / fmt::format("tolvane_{}_{}.png", stamp, n);
+  if (!display_.save_png(file)) return;
+  infof("Screenshot {}", file.string());
+  last_screenshot_ = file;
+  last_screenshot_time_ = clock_.real_time();
 }
 
 void Engine::run_pending_starts() {

@@ -50,6 +50,9 @@ struct EngineConfig {
   bool open_display = true;
   // Target frames per second of a windowed run (no vertical sync).
   int target_fps = 60;
+  // Game controllers: on in a window; headless runs take them only when asked (a test's virtual
+  // controller), so that a pad on the machine cannot change a scripted run.
+  bool controllers = false;
 };
 
 // An engine service stepped by the frame loop.
@@ -150,6 +153,13 @@ class Engine {
   // Build settings: the shipped settings file, overridden by settings.json in the data folder.
   Settings& settings() { return settings_; }
 
+  // --- Screenshots on request (F12): saved after this frame is drawn, into the data folder's
+  // screenshots/, named by local date and time.
+  void request_screenshot() { screenshot_requested_ = true; }
+  // The last one saved (empty: none yet) and the real time it was saved at.
+  const std::filesystem::path& last_screenshot() const { return last_screenshot_; }
+  double last_screenshot_time() const { return last_screenshot_time_; }
+
   // --- Nodes.
   // A new node under `parent`, or at the scene level of the active scene.
   Node& create_node(std::string name, Node* parent = nullptr);
@@ -247,6 +257,9 @@ class Engine {
   std::vector<ScriptEvent> script_;
   size_t script_next_ = 0;
   bool quit_ = false;
+  bool screenshot_requested_ = false;
+  std::filesystem::path last_screenshot_;
+  double last_screenshot_time_ = 0;
   int exit_status_ = 0;
   bool initialised_ = false;
   bool sdl_started_ = false;

@@ -45,8 +45,8 @@ std::string key_source(SDL_Keycode k) { return "key:" + std::to_string(k); }
 
 Bindings default_bindings() {
   Bindings b;
-  b["Continue"] = {key(SDLK_SPACE), key(SDLK_RETURN), key(SDLK_KP_ENTER), pad(SDL_CONTROLLER_BUTTON_A),
-                   pad(SDL_CONTROLLER_BUTTON_START)};
+  // A controller's A draws and chooses what is highlighted, so only Start plays.
+  b["Continue"] = {key(SDLK_SPACE), key(SDLK_RETURN), key(SDLK_KP_ENTER), pad(SDL_CONTROLLER_BUTTON_START)};
   b["Clear"] = {key(SDLK_c), pad(SDL_CONTROLLER_BUTTON_Y)};
   b["Undo"] = {key(SDLK_z), key(SDLK_z, true), pad(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)};
   b["Redo"] = {key(SDLK_y), key(SDLK_y, true), pad(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
@@ -269,10 +269,16 @@ void Input::handle_sdl_event(const SDL_Event& e, Vec2 window_scale, Vec2 output_
           if (b.key == k && b.key != SDLK_UNKNOWN && b.ctrl == ctrl) queue({K::ButtonDown, {}, name, key_source(k)});
       break;
     }
+    case SDL_CONTROLLERAXISMOTION: {
+      float v = std::clamp(e.caxis.value / 32767.0f, -1.0f, 1.0f);
+      queue({K::PadAxis, {v, 0}, std::to_string(e.caxis.axis), "pad:" + std::to_string(e.caxis.which)});
+      break;
+    }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       auto b = static_cast<SDL_GameControllerButton>(e.cbutton.button);
       std::string source = "pad:" + std::to_string(e.cbutton.which) + ":" + std::to_string(b);
+      queue({e.type == SDL_CONTROLLERBUTTONUP ? K::PadButtonUp : K::PadButtonDown, {}, std::to_string(b), source});
       if (e.type == SDL_CONTROLLERBUTTONUP) {
         queue({K::ButtonUp, {}, {}, source});
         break;
@@ -289,9 +295,78 @@ void Input::handle_sdl_event(const SDL_Event& e, Vec2 window_scale, Vec2 output_
   }
 }
 
+void Input::pad_removed(int instance_id) {
+  queue({InputEvent::Kind::PadRemoved, {}, {}, "pad:" + std::to_string(instance_id)});
+}
+
+bool Input::pad_held(SDL_GameControllerButton b) const {
+  auto it = pad_buttons_.find(b);
+  return it != pad_buttons_.end() && !it->second.holders.empty();
+}
+bool Input::pad_went_down(SDL_GameControllerButton b) const {
+  auto it = pad_buttons_.find(b);
+  return it != pad_buttons_.end() && it->second.down;
+}
+bool Input::pad_went_up(SDL_GameControllerButton b) const {
+  auto it = pad_buttons_.find(b);
+  return it != pad_buttons_.end() && it->second.up;
+}
+
+Vec2 Input::left_stick() const {
+  // The strongest stick of all controllers; a radial dead zone that still reaches 1 at the rim.
+  constexpr float kDeadZone = 0.18f;
+  Vec2 best;
+  for (const auto& [key, x] : pad_axes_) {
+    size_t colon = key.rfind(':');
+    if (key.substr(colon + 1) != std::to_string(SDL_CONTROLLER_AXIS_LEFTX)) continue;
+    auto y_it = pad_axes_.find(key.substr(0, colon + 1) + std::to_string(SDL_CONTROLLER_AXIS_LEFTY));
+    Vec2 v{x, y_it != pad_axes_.end() ? y_it->second : 0.0f};
+    if (v.length() > best.length()) best = v;
+  }
+  float length = best.length();
+  if (length <= kDeadZone) return {};
+  return best * (std::min(1.0f, (length - kDeadZone) / (1 - kDeadZone)) / length);
+}
+
 void Input::apply(const InputEvent& e) {
   using K = InputEvent::Kind;
+  // The pad's own cursor moves the pointer too ("pad"); the mouse and the keys take over from it.
+  bool pointer = e.kind == K::PointerDown || e.kind == K::PointerMove || e.kind == K::PointerUp;
+  if ((pointer && e.source != "pad") || e.kind == K::Wheel || e.kind == K::Text ||
+      (e.kind == K::ButtonDown && e.source.rfind("key:", 0) == 0))
+    pad_in_use_ = false;
+  if (e.kind == K::PadButtonDown) pad_in_use_ = true;
   switch (e.kind) {
+    case K::PadButtonDown:
+    case K::PadButtonUp: {
+      int b = std::atoi(e.text.c_str());
+      PadButton& state = pad_buttons_[b];
+      if (e.kind == K::PadButtonDown) {
+        if (state.holders.empty()) state.down = true;
+        state.holders.insert(e.source);
+      } else if (state.holders.erase(e.source) && state.holders.empty()) {
+        state.up = true;
+      }
+      break;
+    }
+    case K::PadAxis: {
+      pad_axes_[e.source + ":" + e.text] = e.position.x;
+      if (std::fabs(e.position.x) > 0.5f) pad_in_use_ = true;
+      break;
+    }
+    case K::PadRemoved: {
+      const std::string prefix = e.source + ":";
+      for (auto& [name, state] : buttons_)
+        if (std::erase_if(state.holders, [&](const std::string& h) { return h.rfind(prefix, 0) == 0; }) &&
+            state.holders.empty())
+          state.up = true;
+      for (auto& [b, state] : pad_buttons_)
+        if (std::erase_if(state.holders, [&](const std::string& h) { return h.rfind(prefix, 0) == 0; }) &&
+            state.holders.empty())
+          state.up = true;
+      std::erase_if(pad_axes_, [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; });
+      break;
+    }
     case K::PointerDown:
       pointer_position_ = e.position;
       if (!pointer_held_) {
@@ -335,6 +410,7 @@ void Input::begin_frame() {
   text_.clear();
   keys_.clear();
   for (auto& [name, state] : buttons_) state.down = state.up = false;
+  for (auto& [b, state] : pad_buttons_) state.down = state.up = false;
   std::vector<InputEvent> events;
   events.swap(queue_);
   for (const InputEvent& e : events) apply(e);

@@ -22,7 +22,12 @@ inline constexpr const char* kButtonNames[] = {"Continue", "Clear",     "Undo", 
                                                "Pause"};
 
 struct InputEvent {
-  enum class Kind { PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, Key, Text, Wheel, Quit };
+  enum class Kind {
+    PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, Key, Text, Wheel, Quit,
+    // A controller's own buttons and axes (SDL names in `text`), whatever the bindings say; the
+    // axis value is position.x in -1..1. PadRemoved lets go of everything a controller held.
+    PadButtonDown, PadButtonUp, PadAxis, PadRemoved
+  };
   Kind kind = Kind::PointerMove;
   Vec2 position;        // window pixels, for pointer events; wheel amount for Wheel
   std::string text;     // button name, typed text, or key name
@@ -106,6 +111,17 @@ class Input {
   bool text_editing() const { return text_editing_; }
   bool quit_requested() const { return quit_; }
 
+  // --- Controllers (any connected one counts).
+  bool pad_held(SDL_GameControllerButton b) const;
+  bool pad_went_down(SDL_GameControllerButton b) const;
+  bool pad_went_up(SDL_GameControllerButton b) const;
+  // The left stick, with a dead zone: length 0 at rest up to 1 at full tilt; y down, as on screen.
+  Vec2 left_stick() const;
+  // Whether the controller, rather than the mouse or the keyboard, was used last.
+  bool pad_in_use() const { return pad_in_use_; }
+  // A controller was unplugged: what it held is let go of at the next frame.
+  void pad_removed(int instance_id);
+
   // The interface answers whether the pointer is over one of its elements.
   void set_interface_hit_test(std::function<bool(Vec2)> test) { hit_test_ = std::move(test); }
   bool pointer_over_interface() const { return hit_test_ && hit_test_(pointer_position_); }
@@ -129,6 +145,13 @@ class Input {
   std::vector<std::string> keys_;
   bool text_editing_ = false;
   bool quit_ = false;
+  struct PadButton {
+    std::set<std::string> holders;
+    bool down = false, up = false;
+  };
+  std::map<int, PadButton> pad_buttons_;
+  std::map<std::string, float> pad_axes_;  // "<instance>:<axis>"
+  bool pad_in_use_ = false;
   std::function<bool(Vec2)> hit_test_;
   mutable std::set<std::string, std::less<>> warned_;
 };

@@ -104,6 +104,7 @@ void SceneManager::activate(SceneLoad& load) {
   ref.root_->go_live();
   load.progress_ = 1.0f;
   load.done_ = true;
+  infof("Scene \"{}\" loaded", def.name);
   scene_loaded.emit(ref, load.mode_);
 }
 

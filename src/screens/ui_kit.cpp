@@ -29,7 +29,8 @@ tv::Node& Screen(tv::Node& parent, std::string name, int sort_order) {
   tv::Node& n = parent.add_child(std::move(name));
   auto& group = n.add<tv::ScreenGroup>();
   group.sort_order = sort_order;
-  group.match = 0.5f;
+  // Every window shape, from ultra-wide to tall, holds the whole 1920 x 1080 layout.
+  group.scale_mode = tv::ScreenGroup::ScaleMode::Expand;
   n.add<tv::RectTransform>().stretch();
   return n;
 }

@@ -12,6 +12,7 @@ tv::EngineConfig make_config(const std::filesystem::path& dir, const HeadlessOpt
   c.height = o.height;
   c.data_dir = dir;
   c.platform = o.platform;
+  c.controllers = o.controllers;
   return c;
 }
 }  // namespace

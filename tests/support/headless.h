@@ -22,6 +22,7 @@ struct HeadlessOptions {
   // A window on SDL's video driver (the dummy one in tests) instead of the offscreen surface, for
   // tests of what follows the window's size.
   bool window = false;
+  bool controllers = false;  // take game controllers (SDL's virtual ones in tests)
 };
 
 class Headless {

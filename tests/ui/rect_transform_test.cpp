@@ -28,6 +28,7 @@ struct Output {
   int width, height;
   float match;
   float scale;  // pixels per interface unit
+  bool expand = false;
 };
 
 // The placements the screens use, each with its rectangle in group units for a group W x H.
@@ -72,6 +73,10 @@ const Output kOutputs[] = {
     {1024, 768, 0, 1024.0f / 1920},                             // 4:3 matching width: taller group
     {1024, 768, 1, 768.0f / 1080},                              // 4:3 matching height: narrower group
     {1024, 768, 0.5f, std::sqrt(1024.0f / 1920 * 768 / 1080)},  // a blend of the two
+    // Expanding: the whole reference fits, whichever way the window is longer.
+    {2560, 1080, 0, 1.0f, true},
+    {1280, 800, 0, 1280.0f / 1920, true},
+    {1080, 1920, 0, 1080.0f / 1920, true},
 };
 
 TEST(RectTransformLayout, ScreenPlacementsAtEveryOutputSize) {
@@ -85,12 +90,14 @@ TEST(RectTransformLayout, ScreenPlacementsAtEveryOutputSize) {
     tv::Node& root = h.engine().create_node("Canvas");
     auto& group = root.add<tv::ScreenGroup>();
     group.match = out.match;
+    if (out.expand) group.scale_mode = tv::ScreenGroup::ScaleMode::Expand;
     ASSERT_NEAR(group.scale(), out.scale, 1e-4f);
     float W = out.width / out.scale, H = out.height / out.scale;
     expect_rect(group.rect(), {{0, 0}, {W, H}}, "group");
 
     for (const Shape& shape : kShapes) {
-      std::string what = fmt::format("{} at {}x{} match {}", shape.name, out.width, out.height, out.match);
+      std::string what = fmt::format("{} at {}x{} {} {}", shape.name, out.width, out.height,
+                                     out.expand ? "expand" : "match", out.match);
       tv::Node& n = tvtest::add_element(root, shape.name, shape.place);
       auto& rt = *n.get<tv::RectTransform>();
       Rectangle ref = shape.expected(W, H);

@@ -4,8 +4,9 @@
 
 namespace tv {
 
-// The assets folder: beside the program (../assets or ./assets next to the executable), else the
-// source tree's. Empty when none exists (one warning).
+// The assets folder: $TOLVANE_ASSETS when it names one; else, relative to the program, the
+// installed share/tolvane, or ../assets or ./assets (a build folder links these to the source's).
+// Empty when none exists (one warning).
 const std::filesystem::path& assets_folder();
 
 // Searches the folders above from scratch (the result of assets_folder() is kept for the run).

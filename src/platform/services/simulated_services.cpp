@@ -331,7 +331,7 @@ void SimulatedAdverts::show(const std::string& placement, ResultCallback done) {
   Node& root = engine_.scenes().persistent().root().add_child("SimulatedAdvert");
   auto& group = root.add<ScreenGroup>();
   group.sort_order = kSortOrder;
-  group.match = 0.5f;
+  group.scale_mode = ScreenGroup::ScaleMode::Expand;
   root.add<RectTransform>().stretch();
   Node& back = root.add_child("Background");
   back.add<RectTransform>().stretch();

@@ -159,6 +159,33 @@ Node* Interface::element_at(Vec2 pixel) {
   return i >= 0 ? entries_[i].node : nullptr;
 }
 
+std::vector<Node*> Interface::reachable_buttons() {
+  layout();
+  std::vector<Node*> out;
+  for (const Entry& e : entries_) {
+    Button* b = enabled_component<Button>(*e.node);
+    if (!b || !b->usable() || !e.raycasts) continue;
+    int i = hit(e.to_pixels.apply(e.rect.center()));
+    if (i >= 0 && press_handler(entries_[i].node) == e.node) {
+      out.push_back(e.node);
+      continue;
+    }
+    // Scrolled out of its list's view: reachable when the list is, since the list can bring it in.
+    ScrollView* s = e.clip >= 0 ? scroll_above(e.node) : nullptr;
+    Node* view = s ? s->viewport_node() : nullptr;
+    auto* view_rect = view ? view->get<RectTransform>() : nullptr;
+    if (view_rect) {
+      int j = hit(view_rect->pixel_rect().center());
+      for (Node* n = j >= 0 ? entries_[j].node : nullptr; n; n = n->parent())
+        if (n == view) {
+          out.push_back(e.node);
+          break;
+        }
+    }
+  }
+  return out;
+}
+
 Node* Interface::press_handler(Node* from) const {
   for (Node* n = from; n; n = n->parent()) {
     if (enabled_component<Button>(*n) || enabled_component<PressDetector>(*n) ||

@@ -39,6 +39,10 @@ class Interface : public Module {
   Node* element_at(Vec2 pixel);
   bool over_element(Vec2 pixel) { return element_at(pixel) != nullptr; }
 
+  // Buttons a press at their centre would reach (usable, not covered by anything that takes
+  // presses), in drawing order: what a controller can move its highlight between.
+  std::vector<Node*> reachable_buttons();
+
   // The active screen groups in drawing order (sort order, then the order they were enabled).
   std::vector<ScreenGroup*> groups() const;
   InputField* focused_field() const { return focused_.get(); }

@@ -19,6 +19,7 @@ float ScreenGroup::scale() const {
   Vec2 out = output_size();
   Vec2 ref = reference_resolution;
   if (!(ref.x > 0) || !(ref.y > 0) || !(out.x > 0) || !(out.y > 0)) return 1.0f;
+  if (scale_mode == ScaleMode::Expand) return std::min(out.x / ref.x, out.y / ref.y);
   float m = std::isfinite(match) ? std::clamp(match, 0.0f, 1.0f) : 0.0f;
   float log_w = std::log2(out.x / ref.x), log_h = std::log2(out.y / ref.y);
   return std::exp2(log_w + (log_h - log_w) * m);

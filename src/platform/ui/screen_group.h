@@ -12,7 +12,12 @@ namespace tv {
 class ScreenGroup : public Component {
  public:
   Vec2 reference_resolution{1920, 1080};
-  // 0 scales with the output width, 1 with its height, between blends the two (logarithmically).
+  // How the reference is scaled to the output. Match: by `match`, 0 with the output width, 1 with
+  // its height, between blends the two (logarithmically). Expand: as large as the whole reference
+  // still fits, so the group is at least the reference in both directions and a layout made for it
+  // fits any window shape (the extra room goes to the edges' anchors).
+  enum class ScaleMode { Match, Expand };
+  ScaleMode scale_mode = ScaleMode::Match;
   float match = 0.0f;
   int sort_order = 0;
   // Whether presses can land on this group's elements.

@@ -146,6 +146,23 @@ void ScrollView::set_normalized_position(Vec2 position) {
   velocity_ = {};
 }
 
+void ScrollView::scroll_into_view(const Node& node) {
+  RectTransform* rt = content_transform();
+  auto r = rect_in(node, *viewport_node());
+  auto v = view_bounds();
+  if (!rt || !r || !v) return;
+  Vec2 move;
+  for (int i = 0; i < 2; ++i) {
+    float low = axis(v->min, i) - axis(r->min, i), high = axis(v->max, i) - axis(r->max, i);
+    // Too big to fit: its near edge shows.
+    if (low > 0) set_axis(move, i, low);
+    else if (high < 0) set_axis(move, i, std::max(high, low));
+  }
+  if (move == Vec2{}) return;
+  move_content_to(rt->anchored_position() + view_to_parent(move));
+  velocity_ = {};
+}
+
 void ScrollView::begin_drag(Vec2 pixel) {
   RectTransform* rt = content_transform();
   if (!rt) return;

@@ -34,6 +34,8 @@ class ScrollView : public Component {
   // 0 at the left or bottom end, 1 at the right or top end, per axis; 0 where nothing can scroll.
   Vec2 normalized_position() const;
   void set_normalized_position(Vec2 position);
+  // Moves the content the least that brings `node` (under the content) wholly into view.
+  void scroll_into_view(const Node& node);
   // The content's bounds in viewport space and the viewport's own rectangle (interface units).
   std::optional<Rectangle> content_bounds() const;
   std::optional<Rectangle> view_bounds() const;

@@ -1,0 +1,99 @@
+#include "screens/pad_controls.h"
+
+#include "hub/game_manager.h"
+#include "platform/engine.h"
+#include "platform/ui/button.h"
+#include "screens/level_ui.h"
+#include "screens/ui_kit.h"
+
+namespace tolvane {
+
+void PadControls::on_create() {
+  _gm = node().get<GameManager>();
+  if (!_gm) _gm = GameManager::gm;
+}
+
+bool PadControls::popup_open() const {
+  if (!_gm || !_gm->PopupCanvas) return false;
+  for (const auto& child : _gm->PopupCanvas->children())
+    if (!child->destroying() && child->active_self()) return true;
+  return false;
+}
+
+bool PadControls::menu_open() const {
+  if (!_gm || !_gm->DrawingCanvas || !_gm->DrawingCanvas->active_in_hierarchy()) return false;
+  tv::Node* menu = _gm->DrawingCanvas->find("Menu");
+  return menu && menu->active_in_hierarchy();
+}
+
+tv::PadControl::Mode PadControls::WantedMode() const {
+  using Mode = tv::PadControl::Mode;
+  if (!_gm || popup_open() || menu_open()) return Mode::Focus;
+  if (_gm->PauseCanvas && _gm->PauseCanvas->active_in_hierarchy()) return Mode::Focus;
+  const std::string& state = _gm->LevelState;
+  if (state == "drawing") return Mode::Cursor;
+  if (state == "playing") return Mode::None;
+  return Mode::Focus;
+}
+
+void PadControls::back() {
+  // B on a popup is its close button, with whatever closing it means (no to a question), where the
+  // back key would answer some questions (a second back quits).
+  if (popup_open()) {
+    auto& popups = _gm->PopupCanvas->children();
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+      if ((*it)->destroying() || !(*it)->active_self()) continue;
+      tv::Node* close = (*it)->find("Placeholder/Close");
+      if (tv::Button* b = close ? ui::ButtonOf(*close) : nullptr; b && b->usable()) {
+        b->click();
+        return;
+      }
+      break;
+    }
+  }
+  // Popups, the shop, the level list and the settings close by the back key.
+  if (popup_open() || !_gm || !_gm->_lui) {
+    tv::Input& in = engine().input();
+    in.button_down("Back", "pad-back");
+    in.button_up("Back", "pad-back");
+    return;
+  }
+  if (menu_open()) {
+    _gm->_lui->OpenOrCloseMenu();
+  } else if (_gm->PauseCanvas && _gm->PauseCanvas->active_in_hierarchy()) {
+    _gm->_lui->Resume();
+  } else {
+    const std::string& state = _gm->LevelState;
+    if (state == "shop" || state == "levels" || state == "settings" || state == "credits") {
+      tv::Input& in = engine().input();
+      in.button_down("Back", "pad-back");
+      in.button_up("Back", "pad-back");
+    }
+  }
+}
+
+void PadControls::stick_tilt(bool riding) {
+  tv::Input& in = engine().input();
+  float x = riding ? in.left_stick().x : 0.0f;
+  auto hold = [&](bool& held, bool want, const char* button) {
+    if (want == held) return;
+    held = want;
+    if (want)
+      in.button_down(button, "stick");
+    else
+      in.button_up(button, "stick");
+  };
+  hold(tilt_right_, tilt_right_ ? x > kTiltOff : x > kTiltOn, "TiltRight");
+  hold(tilt_left_, tilt_left_ ? x < -kTiltOff : x < -kTiltOn, "TiltLeft");
+}
+
+void PadControls::on_update() {
+  auto* pad = engine().module<tv::PadControl>();
+  if (!pad) return;
+  tv::PadControl::Mode mode = WantedMode();
+  pad->set_mode(mode);
+  stick_tilt(mode == tv::PadControl::Mode::None && _gm && _gm->LevelState == "playing");
+  if (mode == tv::PadControl::Mode::Focus && engine().input().pad_went_down(SDL_CONTROLLER_BUTTON_B)) back();
+}
+
+}  // namespace tolvane
