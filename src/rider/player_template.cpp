@@ -24,6 +24,11 @@ constexpr float k = rig::kLimbScale;
 // SVG units per world unit: the rider's pictures and the scooter's.
 constexpr float kRiderPpu = 140.0f;
 constexpr float kScooterPpu = 53.7f;
+// The rider's hold on the pose, times each joint's own stiffness.
+constexpr float kMuscle = 3.0f;
+// Small enough that a joint meets the scooter only when the rider is really thrown onto it.
+constexpr float kJointTriggerRadius = 0.04f;
+constexpr float kSensorAhead = 0.08f;
 // Spin dies down once the tilt is let go.
 constexpr float kLimbAngularDrag = 1.5f;
 constexpr float kFrameAngularDrag = 2.0f;
@@ -132,10 +137,11 @@ tv::HingeJoint& hinge(Limb& own, tv::RigidBody& to, Vec2 anchor, float lower, fl
   j.set_anchor(anchor);
   j.set_limits(lower, upper);
   j.set_use_limits(true);
-  // A weak motor holding the pose stands for the rider's muscles.
+  // A motor holding the pose stands for the rider's muscles: firm enough that a hard landing does
+  // not fold the rider onto the handlebar, weak enough to go limp in a crash.
   j.set_use_motor(stiffness > 0);
   j.set_motor_speed(0);
-  j.set_max_motor_torque(stiffness);
+  j.set_max_motor_torque(stiffness * kMuscle);
   return j;
 }
 
@@ -144,7 +150,7 @@ void joint_trigger(Limb& limb, Vec2 local_world_offset = {}) {
   tv::Node& t = limb.node->add_child("JointCollider");
   t.set_layer(tv::kLayerPlayer);
   t.set_local_position(local_world_offset * (1.0f / k));
-  auto& c = t.add<tv::CircleCollider>(0.07f / k);
+  auto& c = t.add<tv::CircleCollider>(kJointTriggerRadius / k);
   c.set_trigger(true);
   t.add<PlayerJointCollider>();
 }
@@ -175,7 +181,7 @@ void BuildPlayer(tv::Node& root) {
   // The scooter is not ground for its own wheel rays.
   scooter.set_layer(tv::kLayerIgnoreRaycast);
   auto& frame_body = scooter.add<tv::RigidBody>();
-  frame_body.set_mass(1.0f);
+  frame_body.set_mass(rig::kFrameMass);
   frame_body.set_interpolate(true);
   frame_body.set_angular_drag(kFrameAngularDrag);
   frame_body.set_constraints(tv::kFreezeAll);
@@ -208,7 +214,7 @@ void BuildPlayer(tv::Node& root) {
     w.set_layer(tv::kLayerIgnoreRaycast);
     w.set_local_position(axles[i]);
     auto& body = w.add<tv::RigidBody>();
-    body.set_mass(0.3f);
+    body.set_mass(rig::kWheelMass);
     body.set_interpolate(true);
     auto& tyre = w.add<tv::CircleCollider>(rig::kWheelRadius);
     tyre.set_friction(1.2f);
@@ -228,8 +234,11 @@ void BuildPlayer(tv::Node& root) {
     suspension.set_use_limits(true);
     tv::Node& breaker = look.add_child(std::string(wheel_names[i]) + "JointCollider");
     breaker.set_layer(tv::kLayerIgnoreRaycast);
-    breaker.set_local_position(axles[i] + Vec2{0, 0.05f});
-    auto& sensor = breaker.add<tv::CircleCollider>(0.12f);
+    // The sensor sits inside the tyre a little ahead of the axle: a wall that drives the wheel back
+    // into the frame reaches it, the ground pushing the wheel up its travel on a landing or a kink
+    // does not.
+    breaker.set_local_position(axles[i] + Vec2{kSensorAhead, 0});
+    auto& sensor = breaker.add<tv::CircleCollider>(0.05f);
     sensor.set_trigger(true);
     auto& wb = breaker.add<WheelBreak>();
     wb.Joint = tv::Weak<tv::WheelJoint>(&suspension);
@@ -407,6 +416,7 @@ void BuildPlayer(tv::Node& root) {
   m.TrickDoneText = trick_text;
   m.TrickDoneParticles = trick_particles;
   m.TiltTorque = rig::kTiltTorque;
+  m.GroundDetectLength = rig::kGroundDetectLength;
   m.DismountBoost = rig::kDismountBoost;
   m.GroundedRotReducer = rig::kGroundedRotReducer;
   m.GripToScooter = {tv::Weak<tv::Joint>(&grip_hand1), tv::Weak<tv::Joint>(&grip_hand2),

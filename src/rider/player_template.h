@@ -18,7 +18,17 @@ inline constexpr float kLimbScale = 0.1625f;
 // Pictures on the limbs (head, accessories) use this many SVG units per limb unit.
 inline constexpr float kAccessoryPpu = 50.0f;
 inline constexpr float kWheelRadius = 0.32f;
-inline constexpr float kTiltTorque = 6.0f;
+// Wheels heavy enough against the rig that their joints hold through kinks and landings. The frame
+// carries the launch push (shared by the whole rig), so it grows with them to keep the launch
+// speed (11.3 units per second with the first scooter).
+inline constexpr float kWheelMass = 0.6f;
+inline constexpr float kFrameMass = 1.115f;
+// Lifts the nose against the rider's weight within a few tenths of a second instead of flinging
+// it over; pulsed, it holds a wheelie.
+inline constexpr float kTiltTorque = 5.0f;
+// A wheel counts as on the ground within a hand's breadth of it, so a wheelie begins at about 10
+// degrees of nose-up, well below the point where the rider tips over backwards (about 35).
+inline constexpr float kGroundDetectLength = 0.6f;
 inline constexpr float kDismountBoost = 1.5f;
 inline constexpr float kGroundedRotReducer = 2.0f;
 inline constexpr float kGravity = -14.0f;

@@ -1,5 +1,6 @@
 // The ride as a player feels it, on scenery built here (the first level's spawn point, our own
-// ground): a back flip off a ramp, an ordinary drop landed whole, a bar at head height.
+// ground): a back flip off a ramp, an ordinary drop landed whole, a wheelie held by pulsing the
+// tilt, a bar at head height.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "drawing/level_game.h"
 #include "levels/area_bounds.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "rider/ragdoll.h"
 #include "screens/level_ui.h"
@@ -84,6 +86,40 @@ TEST_F(Ride, AFiveUnitDropOntoFlatGroundKeepsBothWheels) {
   ride(120);
   for (const char* wheel : {"BackWheelJointCollider", "FrontWheelJointCollider"})
     EXPECT_FALSE(m->Scooter->find_child("Sprite")->find_child(wheel)->get<WheelBreak>()->Broke) << wheel;
+}
+
+// A player keeps the nose up by tapping the tilt whenever it is about to sink, judging by where
+// it is and where it is heading, and looks again every tenth of a second.
+TEST_F(Ride, AWheelieIsHeldForTwoSecondsByPulsingTheTilt) {
+  solid({{x0 - 20, spawn_top - 4}, {x0 + 60, spawn_top - 4}, {x0 + 60, spawn_top}, {x0 - 20, spawn_top}});
+  g.engine().find_by_tag("LevelManager")->get<AreaBounds>()->X2Y2_world.x = x0 + 80;
+  // On the way a bump has put one wheel down alone: the tilt is already the reduced one.
+  m->Grounded = true;
+  tv::Input& in = g.engine().input();
+  g.gm->_lui->Play();
+  float longest = 0;
+  bool held = false;
+  for (int f = 0; f < 250; ++f) {
+    if (f >= 20 && f < 200 && f % 6 == 0) {
+      float ahead = m->Scooter->rotation() + m->rb->angular_velocity() * 0.2f;
+      bool want = ahead < 16;
+      if (want != held) want ? in.button_down("TiltLeft") : in.button_up("TiltLeft");
+      held = want;
+    }
+    if (f == 200 && held) in.button_up("TiltLeft");
+    g.frames(1);
+    longest = std::max(longest, m->WheelieTime);
+    ASSERT_LT(std::fabs(m->Scooter->rotation()), 60.0f) << "thrown over at frame " << f;
+  }
+  EXPECT_GE(longest, 2.0f);
+  EXPECT_FALSE(any_limb_broken());
+  // Both wheels down again: the wheelie is scored and shown.
+  std::string shown;
+  tv::Node* overlay = g.engine().find_by_name("OverlayCanvas");
+  for (size_t i = 0; i < overlay->child_count(); ++i)
+    if (overlay->child(i).name() == "TrickDone")
+      shown += overlay->child(i).find_child("TrickDone")->get<tv::TextWidget>()->text;
+  EXPECT_NE(shown.find("Wheelie"), std::string::npos) << shown;
 }
 
 TEST_F(Ride, ABarAtHeadHeightTakesTheHeadOff) {
