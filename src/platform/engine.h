@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -48,7 +51,14 @@ struct EngineConfig {
   bool open_display = true;
   // Target frames per second of a windowed run (no vertical sync).
   int target_fps = 60;
+  // How a window is drawn: "auto", "gpu" or "software"; empty takes the build setting "renderer".
+  std::string renderer;
 };
+
+// The renderer choices of a window.
+enum class RendererChoice { Automatic, Gpu, Software };
+// "auto", "gpu" or "software"; nullopt for anything else.
+std::optional<RendererChoice> parse_renderer_choice(std::string_view text);
 
 // An engine service stepped by the frame loop.
 class Module {
@@ -60,6 +70,10 @@ class Module {
   virtual void animate() {}
   // Draws into the display's renderer; modules draw in the order they were added.
   virtual void draw(SDL_Renderer* /*renderer*/) {}
+  // True when draw() sets every pixel of the output itself, so the frame needs no clear first.
+  virtual bool covers_frame() const { return false; }
+  // True when the last draw() left the output as it was (the same frame again): nothing to present.
+  virtual bool frame_unchanged() const { return false; }
   // After end-of-frame routines, before deferred destroys.
   virtual void end_of_frame() {}
 };
@@ -68,7 +82,8 @@ class Module {
 class Display {
  public:
   ~Display();
-  bool open(const EngineConfig& config);
+  bool open(const EngineConfig& config, RendererChoice choice = RendererChoice::Automatic,
+            std::string_view choice_source = "the default");
   void close();
   SDL_Renderer* renderer() const { return renderer_; }
   SDL_Window* window() const { return window_; }
@@ -81,6 +96,14 @@ class Display {
   void refresh_size();
   void toggle_fullscreen();
   void present();
+  // The surface that SDL's software renderer shows (the offscreen one, or the window's), for
+  // drawing straight into it; nullptr with any other renderer.
+  SDL_Surface* software_surface();
+  // True with SDL's software renderer (no GPU in use).
+  bool software() const { return software_; }
+  // Set when what is on screen may have been lost (exposed, resized): the next frame is drawn in full.
+  bool take_damage() { return std::exchange(damaged_, false); }
+  void damage() { damaged_ = true; }
   // Reads the output back and writes it as PNG.
   bool save_png(const std::filesystem::path& file) const;
   // Reads one output pixel as RGBA (tests).
@@ -91,6 +114,11 @@ class Display {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   int width_ = 0, height_ = 0;
+  bool software_ = false;
+  bool damaged_ = true;
+
+  bool open_window(const EngineConfig& config, Uint32 extra_flags);
+  bool open_software(const std::string& reason);
 };
 
 using Template = std::function<void(Node&)>;

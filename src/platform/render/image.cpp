@@ -1,6 +1,7 @@
 #include "platform/render/image.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tv {
 
@@ -29,6 +30,31 @@ void to_pixel_order(std::uint32_t* pixels, size_t count, PixelOrder order, bool 
     pixels[i] = order == PixelOrder::ARGB ? (a << 24) | (r << 16) | (g << 8) | b
                                           : (a << 24) | (b << 16) | (g << 8) | r;
   }
+}
+
+std::uint64_t Image::next_serial() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
+void Image::find_opaque_runs() {
+  opaque_runs.assign(size_t(std::max(0, height)), {0, 0});
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels.data() + size_t(y) * size_t(width);
+    int best_first = 0, best_end = 0;
+    for (int x = 0; x < width;) {
+      if ((row[x] >> 24) != 255) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < width && (row[end] >> 24) == 255) ++end;
+      if (end - x > best_end - best_first) best_first = x, best_end = end;
+      x = end;
+    }
+    opaque_runs[size_t(y)] = {best_first, best_end};
+  }
+  opaque_revision = revision;
 }
 
 Image::~Image() {
