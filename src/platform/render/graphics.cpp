@@ -155,7 +155,7 @@ void Graphics::draw_sprite(std::string_view name, const SDL_FRect& dest, Color t
   const bool fx = (flip & SDL_FLIP_HORIZONTAL) != 0, fy = (flip & SDL_FLIP_VERTICAL) != 0;
   if (std::fmod(angle, 360.0) == 0) {
     if (!impl_->drawing) return;
-    const Image* img = impl_->sprites.image(name, std::fabs(dest.w), std::fabs(dest.h));
+    const Image* img = impl_->sprites.image(name, std::fabs(dest.w), std::fabs(dest.h), &tint);
     if (!img) return;
     UvRect uv{fx ? 1.0f : 0.0f, fy ? 1.0f : 0.0f, fx ? 0.0f : 1.0f, fy ? 0.0f : 1.0f};
     impl_->canvas->image_rect(*img, dest, uv, tint);
@@ -188,7 +188,7 @@ void Graphics::draw_sprite_quad(std::string_view name, const Vec2 (&q)[4], Color
     return;
   }
   const float w = distance(q[0], q[1]), h = distance(q[0], q[3]);
-  const Image* img = impl_->sprites.image(name, w, h);
+  const Image* img = impl_->sprites.image(name, w, h, &tint);
   if (!img) return;
   const float u0 = flip_x ? 1.0f : 0.0f, u1 = 1.0f - u0, v0 = flip_y ? 1.0f : 0.0f, v1 = 1.0f - v0;
   const float eps = 1e-3f;

@@ -38,21 +38,26 @@ std::uint64_t Image::next_serial() {
 }
 
 void Image::find_opaque_runs() {
-  opaque_runs.assign(size_t(std::max(0, height)), {0, 0});
+  opaque_runs.assign(size_t(std::max(0, height)), {});
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* row = pixels.data() + size_t(y) * size_t(width);
-    int best_first = 0, best_end = 0;
-    for (int x = 0; x < width;) {
+    RowSpans& spans = opaque_runs[size_t(y)];
+    int first = 0, end = width;
+    while (first < end && row[first] == 0) ++first;
+    while (end > first && row[end - 1] == 0) --end;
+    spans.shown_first = first;
+    spans.shown_end = end;
+    spans.opaque_first = spans.opaque_end = first;
+    for (int x = first; x < end;) {
       if ((row[x] >> 24) != 255) {
         ++x;
         continue;
       }
-      int end = x;
-      while (end < width && (row[end] >> 24) == 255) ++end;
-      if (end - x > best_end - best_first) best_first = x, best_end = end;
-      x = end;
+      int run = x;
+      while (run < end && (row[run] >> 24) == 255) ++run;
+      if (run - x > spans.opaque_end - spans.opaque_first) spans.opaque_first = x, spans.opaque_end = run;
+      x = run;
     }
-    opaque_runs[size_t(y)] = {best_first, best_end};
   }
   opaque_revision = revision;
 }

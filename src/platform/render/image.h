@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "platform/math.h"
@@ -41,9 +40,13 @@ class Image {
   // Unique to this image for the whole run, so that a frame can tell its pictures from others'.
   const std::uint64_t serial;
 
-  // Per row, the longest run of opaque pixels [first, second): copied without blending. Made by
-  // find_opaque_runs() for the revision in opaque_revision.
-  std::vector<std::pair<int, int>> opaque_runs;
+  // Per row, where anything shows and the longest run of opaque pixels (copied without blending),
+  // each as [first, end). Made by find_opaque_runs() for the revision in opaque_revision.
+  struct RowSpans {
+    int shown_first = 0, shown_end = 0;
+    int opaque_first = 0, opaque_end = 0;
+  };
+  std::vector<RowSpans> opaque_runs;
   unsigned opaque_revision = ~0u;
   void find_opaque_runs();
 

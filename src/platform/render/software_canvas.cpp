@@ -330,7 +330,7 @@ class SoftwareCanvas final : public Canvas {
     const double pixels = area(c);
     work_ += pixels;
     // Big pictures learn where they are opaque, so that those runs are copied, not blended.
-    if (pixels >= 32768 && image.opaque_revision != image.revision) const_cast<Image&>(image).find_opaque_runs();
+    if (pixels >= 16384 && image.opaque_revision != image.revision) const_cast<Image&>(image).find_opaque_runs();
     commands_.push_back(c);
   }
 
@@ -578,36 +578,46 @@ class SoftwareCanvas final : public Canvas {
     // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span, and
     // its opaque run is copied (untinted) or tinted without reading what is underneath.
     const bool straight = columns[size_t(n - 1)] - columns[0] == n - 1;
-    const bool runs = straight && img.opaque_revision == img.revision && img.opaque_runs.size() == size_t(ih);
+    const bool spans = img.opaque_revision == img.revision && img.opaque_runs.size() == size_t(ih);
+    const bool ascending = columns[size_t(n - 1)] >= columns[0];
     for (int y = iy0; y < iy1; ++y) {
       float v = c.uv.v0 + (float(y) + 0.5f - c.y0) * dv;
       int ty = std::clamp(floor_int(v * float(ih)), 0, ih - 1);
       const u32* src = img.pixels.data() + size_t(ty) * size_t(iw);
       u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
+      // Only the part of the row where the picture shows is visited.
+      int lo = 0, hi = n;
+      if (spans && ascending) {
+        const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
+        if (r.shown_end <= r.shown_first) continue;
+        while (lo < hi && columns[size_t(lo)] < r.shown_first) ++lo;
+        while (hi > lo && columns[size_t(hi - 1)] >= r.shown_end) --hi;
+      }
       if (straight) {
         src += columns[0];
-        int a = 0, b = 0;  // the opaque run, in this span's pixels
-        if (runs && tint.a == 256) {
-          a = std::clamp(img.opaque_runs[size_t(ty)].first - columns[0], 0, n);
-          b = std::clamp(img.opaque_runs[size_t(ty)].second - columns[0], a, n);
+        int a = lo, b = lo;  // the opaque run, in this span's pixels
+        if (spans && tint.a == 256) {
+          const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
+          a = std::clamp(r.opaque_first - columns[0], lo, hi);
+          b = std::clamp(r.opaque_end - columns[0], a, hi);
         }
         if (tint.identity) {
-          for (int i = 0; i < a; ++i) blend(row[i], src[i]);
+          for (int i = lo; i < a; ++i) blend(row[i], src[i]);
           if (b > a) std::memcpy(row + a, src + a, size_t(b - a) * 4);
-          for (int i = b; i < n; ++i) blend(row[i], src[i]);
+          for (int i = b; i < hi; ++i) blend(row[i], src[i]);
         } else {
-          for (int i = 0; i < a; ++i)
+          for (int i = lo; i < a; ++i)
             if (src[i]) blend(row[i], modulate(src[i], tint));
           for (int i = a; i < b; ++i) row[i] = modulate(src[i], tint);
-          for (int i = b; i < n; ++i)
+          for (int i = b; i < hi; ++i)
             if (src[i]) blend(row[i], modulate(src[i], tint));
         }
         continue;
       }
       if (tint.identity) {
-        for (int i = 0; i < n; ++i) blend(row[i], src[columns[size_t(i)]]);
+        for (int i = lo; i < hi; ++i) blend(row[i], src[columns[size_t(i)]]);
       } else {
-        for (int i = 0; i < n; ++i) {
+        for (int i = lo; i < hi; ++i) {
           u32 s = src[columns[size_t(i)]];
           if (s) blend(row[i], modulate(s, tint));
         }

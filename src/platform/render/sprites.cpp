@@ -129,7 +129,7 @@ int SpriteLibrary::bucket(float pixels) {
   return std::min(4096, static_cast<int>(std::ceil(std::exp2(k / 4.0) - 1e-6)));
 }
 
-const Image* SpriteLibrary::image(std::string_view name, float width, float height) {
+const Image* SpriteLibrary::image(std::string_view name, float width, float height, Color* tint) {
   Entry* e = load(name);
   if (!e || !(width > 0) || !(height > 0)) return nullptr;
   int bw = bucket(width), bh = bucket(height);
@@ -142,7 +142,7 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
   }
   if (!e->bitmap.empty()) {
     // One raster at the picture's own size; drawing scales it.
-    Raster& r = e->rasters[{0, 0}];
+    Raster& r = e->rasters[{0, 0, kWhite}];
     r.last_used = frame_;
     if (!r.image) {
       r.image = std::make_unique<Image>(e->bitmap_width, e->bitmap_height);
@@ -154,33 +154,42 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
   }
   const int ew = static_cast<int>(std::lround(width)), eh = static_cast<int>(std::lround(height));
   if (double(ew) * double(eh) >= kExactPixels && double(ew) * double(eh) <= kMaxRasterPixels) {
-    auto exact = e->rasters.find({-ew, -eh});
+    // An opaque tint is applied once to the raster rather than to every pixel of every frame.
+    const std::uint32_t baked = tint && tint->a >= 1 ? pack_premultiplied(*tint, order_) : kWhite;
+    const std::tuple<int, int, std::uint32_t> key{-ew, -eh, baked};
+    auto give = [&](Image* img) {
+      if (img && tint && baked != kWhite) *tint = {1, 1, 1, 1};
+      return img;
+    };
+    auto exact = e->rasters.find(key);
     if (exact != e->rasters.end() && exact->second.image) {
       exact->second.last_used = frame_;
-      return exact->second.image.get();
+      return give(exact->second.image.get());
     }
     // Asked for in the frame before too (or the first picture of it at all): the size holds still.
     bool steady = e->rasters.empty();
     auto* slot = &e->asked[0];
     for (auto& a : e->asked) {
-      if (a.first == std::pair{ew, eh}) {
+      if (a.first == key) {
         steady = steady || a.second == frame_ - 1;
         slot = &a;
         break;
       }
       if (a.second < slot->second) slot = &a;
     }
-    *slot = {{ew, eh}, frame_};
+    *slot = {key, frame_};
     if (steady) {
-      Raster& r = e->rasters[{-ew, -eh}];
+      Raster& r = e->rasters[key];
       r.last_used = frame_;
-      return rasterise(*e, name, r, ew, eh);
+      Image* img = rasterise(*e, name, r, ew, eh);
+      if (baked != kWhite) apply_tint(*img, baked);
+      return give(img);
     }
-    // Changing size (a zoom): a raster close to it does until the size settles.
+    // Changing size or tint (a zoom, a fade): an untinted raster close to it does until it settles.
     Raster* near = nullptr;
     double near_by = 1.25;
     for (auto& [size, raster] : e->rasters) {
-      if (!raster.image) continue;
+      if (!raster.image || std::get<2>(size) != kWhite) continue;
       const double by = std::max(double(raster.image->width) / ew, double(ew) / raster.image->width);
       if (by < near_by) near_by = by, near = &raster;
     }
@@ -189,10 +198,22 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
       return near->image.get();
     }
   }
-  Raster& r = e->rasters[{bw, bh}];
+  Raster& r = e->rasters[{bw, bh, kWhite}];
   r.last_used = frame_;
   if (r.image) return r.image.get();
   return rasterise(*e, name, r, bw, bh);
+}
+
+void SpriteLibrary::apply_tint(Image& image, std::uint32_t tint) {
+  // Multipliers from 0 to 256 per byte, as the canvas tints.
+  auto m = [](std::uint32_t c) { return c + (c >> 7); };
+  const std::uint32_t k0 = m(tint & 255), k1 = m((tint >> 8) & 255), k2 = m((tint >> 16) & 255), ka = m(tint >> 24);
+  for (std::uint32_t& p : image.pixels) {
+    if (!p) continue;
+    p = ((((p >> 24) * ka) >> 8) << 24) | (((((p >> 16) & 255) * k2) >> 8) << 16) |
+        (((((p >> 8) & 255) * k1) >> 8) << 8) | (((p & 255) * k0) >> 8);
+  }
+  ++image.revision;
 }
 
 Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, int bw, int bh) {
@@ -232,7 +253,7 @@ void SpriteLibrary::end_frame(long frame, long keep_frames) {
   // Over the budget: the least recently drawn go, never one drawn in this frame.
   while (bytes_ > budget_) {
     Entry* oldest_entry = nullptr;
-    std::map<std::pair<int, int>, Raster>::iterator oldest;
+    std::map<std::tuple<int, int, std::uint32_t>, Raster>::iterator oldest;
     for (auto& [name, e] : entries_)
       for (auto it = e.rasters.begin(); it != e.rasters.end(); ++it)
         if (it->second.image && it->second.last_used < frame - 1 &&

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/math.h"
@@ -45,8 +46,10 @@ class SpriteLibrary {
   // Natural size in SVG units; {0, 0} for an unknown or unreadable sprite.
   Vec2 natural_size(std::string_view name);
   // The sprite rasterised for drawing at about `width` x `height` pixels. nullptr for an unknown
-  // name (one warning per name) or an unreadable file (one warning).
-  const Image* image(std::string_view name, float width, float height);
+  // name (one warning per name) or an unreadable file (one warning). With `tint`, a big picture
+  // shown at a steady size and opaque tint may come back with the tint already applied: `tint` is
+  // then set to white.
+  const Image* image(std::string_view name, float width, float height, Color* tint = nullptr);
 
   // The raster size used for a drawn size: the next quarter-octave step, 1 to 4096.
   static int bucket(float pixels);
@@ -76,14 +79,17 @@ class SpriteLibrary {
     bool loaded = false;
     bool failed = false;
     Vec2 natural;
-    // Keyed by size; exact rasters of big pictures by the negated size.
-    std::map<std::pair<int, int>, Raster> rasters;
-    // The exact sizes asked for lately and the frame each was last asked in.
-    std::array<std::pair<std::pair<int, int>, long>, 4> asked{};
+    // Keyed by size and tint (premultiplied pixel; white: none); exact rasters of big pictures by
+    // the negated size.
+    std::map<std::tuple<int, int, std::uint32_t>, Raster> rasters;
+    // The exact sizes and tints asked for lately and the frame each was last asked in.
+    std::array<std::pair<std::tuple<int, int, std::uint32_t>, long>, 4> asked{};
   };
   Entry* load(std::string_view name);
   void release(Entry& e);
   Image* rasterise(Entry& e, std::string_view name, Raster& into, int width, int height);
+  static void apply_tint(Image& image, std::uint32_t tint);
+  static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
   PixelOrder order_;
   std::map<std::string, Entry, std::less<>> entries_;
