@@ -4,13 +4,14 @@
 // so that no other benchmark raised the mark first.
 //
 // Counters in MiB: start_mib before the game, peak_mib after the ride, game_mib their difference;
-// goal_ratio is peak_mib against the goal of 75 MiB.
+// goal_ratio is peak_mib against the goal of 75 MiB; sprite_mib what the sprite rasters hold at the end.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <string>
 
 #include "platform/log.h"
+#include "platform/render/sprites.h"
 #include "riding_level.h"
 
 namespace {
@@ -35,12 +36,14 @@ double peak_mib() {
 void BM_PeakMemory(benchmark::State& state) {
   tv::LogCapture quiet;
   const double start = peak_mib();
-  double peak = 0;
+  double peak = 0, rasters = 0;
   for (auto _ : state) {
     bench::RidingLevel level;
     level.ride_to_end();
     peak = peak_mib();
+    if (auto* g = level.engine().module<tv::Graphics>()) rasters = double(g->sprites().raster_bytes()) / (1 << 20);
   }
+  state.counters["sprite_mib"] = rasters;
   state.counters["start_mib"] = start;
   state.counters["peak_mib"] = peak;
   state.counters["game_mib"] = peak - start;

@@ -4,7 +4,8 @@
 //   RidingFrame/vs/Box2DStep   Engine::step_frame() while riding (input, the physics step with its
 //                              contact reports, the rider's components, routines, layout, the whole
 //                              frame drawn) against b2World::Step(0.02, 8, 3) of the same world.
-//                              Goal: frame_ms at most 1.2.
+//                              Goal: frame_ms at most 1.2. frame_cpu_ms is the CPU time of every
+//                              thread of the process per frame (less swayed by a loaded machine).
 //   IdleLevel, LevelList, Results
 //                              a frame where nothing moves (the level before drawing, the level list
 //                              open over it, the results after a ride) against the same frame drawn in
@@ -17,17 +18,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <vector>
 
-#include "riding_level.h"
 #include "platform/log.h"
+#include "riding_level.h"
 
 namespace {
 
 using bench::kDt;
 using clock_type = std::chrono::steady_clock;
 constexpr int kTurn = 30;
+
+// CPU time of every thread of the process, in milliseconds.
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
@@ -40,12 +49,14 @@ double turn_ms(const std::function<void()>& one) {
 void BM_Ratio(benchmark::State& state) {
   tv::LogCapture quiet;
   bench::RidingLevel level;
-  std::vector<double> frame_ms, step_ms;
+  std::vector<double> frame_ms, frame_cpu_ms, step_ms;
   for (auto _ : state) {
     level.ensure_riding();
+    const double cpu0 = process_cpu_ms();
     auto t0 = clock_type::now();
     level.ride_frames(kTurn);
     auto t1 = clock_type::now();
+    frame_cpu_ms.push_back((process_cpu_ms() - cpu0) / kTurn);
     frame_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() / kTurn);
 
     b2World& w = level.world();
@@ -56,6 +67,7 @@ void BM_Ratio(benchmark::State& state) {
   }
   double f = fastest(frame_ms), s = fastest(step_ms);
   state.counters["frame_ms"] = f;
+  state.counters["frame_cpu_ms"] = fastest(frame_cpu_ms);
   state.counters["box2d_step_ms"] = s;
   state.counters["ratio"] = s > 0 ? f / s : 0;
   state.counters["threads"] = bench::kDrawThreads;

@@ -178,25 +178,28 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
       if (a.second < slot->second) slot = &a;
     }
     *slot = {key, frame_};
-    if (steady) {
-      Raster& r = e->rasters[key];
-      r.last_used = frame_;
-      Image* img = rasterise(*e, name, r, ew, eh);
-      if (baked != kWhite) apply_tint(*img, baked);
-      return give(img);
+    // Changing size or tint (a zoom, a fade): a raster close to it does until it settles.
+    if (!steady) {
+      Raster* near = nullptr;
+      bool near_tinted = false;
+      double near_by = 1.25;
+      for (auto& [size, raster] : e->rasters) {
+        const std::uint32_t its_tint = std::get<2>(size);
+        if (!raster.image || (its_tint != kWhite && its_tint != baked)) continue;
+        const double by = std::max(double(raster.image->width) / ew, double(ew) / raster.image->width);
+        if (by < near_by) near_by = by, near = &raster, near_tinted = its_tint != kWhite;
+      }
+      if (near) {
+        near->last_used = frame_;
+        return near_tinted ? give(near->image.get()) : near->image.get();
+      }
     }
-    // Changing size or tint (a zoom, a fade): an untinted raster close to it does until it settles.
-    Raster* near = nullptr;
-    double near_by = 1.25;
-    for (auto& [size, raster] : e->rasters) {
-      if (!raster.image || std::get<2>(size) != kWhite) continue;
-      const double by = std::max(double(raster.image->width) / ew, double(ew) / raster.image->width);
-      if (by < near_by) near_by = by, near = &raster;
-    }
-    if (near) {
-      near->last_used = frame_;
-      return near->image.get();
-    }
+    // Steady, or nothing near enough: the raster of exactly this size (never a bucket one as well).
+    Raster& r = e->rasters[key];
+    r.last_used = frame_;
+    Image* img = rasterise(*e, name, r, ew, eh);
+    if (baked != kWhite) apply_tint(*img, baked);
+    return give(img);
   }
   Raster& r = e->rasters[{bw, bh, kWhite}];
   r.last_used = frame_;
