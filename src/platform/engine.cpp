@@ -59,9 +59,9 @@ bool software_gl(std::string_view gl_name) {
 
 }  // namespace
 
-bool Display::open_window(const EngineConfig& config, Uint32 extra_flags) {
+bool Display::open_window(const EngineConfig& config) {
   window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                             config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
+                             config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error(std::string("Cannot open a window: ") + SDL_GetError());
     return false;
@@ -94,7 +94,7 @@ bool Display::open(const EngineConfig& config, RendererChoice choice, std::strin
     }
     software_ = true;
   } else {
-    if (!open_window(config, 0)) return false;
+    if (!open_window(config)) return false;
     if (choice == RendererChoice::Software) {
       if (!open_software(fmt::format("asked for by {}", choice_source))) return false;
     } else if (choice == RendererChoice::Automatic && !gpu_device_present()) {
@@ -108,7 +108,7 @@ bool Display::open(const EngineConfig& config, RendererChoice choice, std::strin
         renderer_ = nullptr;
         SDL_DestroyWindow(window_);
         window_ = nullptr;
-        if (!open_window(config, 0)) return false;
+        if (!open_window(config)) return false;
         if (!open_software(fmt::format("the GL driver is {}, a software one", gl_name))) return false;
       } else if (!renderer_) {
         if (!open_software(fmt::format("no GPU renderer: {}", SDL_GetError()))) return false;
@@ -116,8 +116,10 @@ bool Display::open(const EngineConfig& config, RendererChoice choice, std::strin
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-        infof("Renderer: {} ({}{}{})", software_ ? "software" : "gpu", info.name ? info.name : "?",
-              gl_name.empty() ? "" : ", ", gl_name);
+        infof("Renderer: {} ({}{}{}; {})", software_ ? "software" : "gpu", info.name ? info.name : "?",
+              gl_name.empty() ? "" : ", ", gl_name,
+              choice == RendererChoice::Gpu ? fmt::format("asked for by {}", choice_source)
+                                            : std::string("a GPU device and a GL driver that is not a software one"));
       }
     }
   }

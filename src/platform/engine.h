@@ -117,7 +117,7 @@ class Display {
   bool software_ = false;
   bool damaged_ = true;
 
-  bool open_window(const EngineConfig& config, Uint32 extra_flags);
+  bool open_window(const EngineConfig& config);
   bool open_software(const std::string& reason);
 };
 
