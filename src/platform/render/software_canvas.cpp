@@ -62,6 +62,17 @@ inline void blend(u32& d, u32 s) {
   d = s + rb + ag;
 }
 
+// One translucent colour over a span: the same "over" without a branch per pixel, so that the
+// compiler can do several pixels at once (dimmers and zones cover much of the screen).
+inline void blend_span(u32* row, int n, u32 s) {
+  if (s == 0) return;
+  const u32 inv = 256 - (s >> 24);
+  for (int i = 0; i < n; ++i) {
+    const u32 d = row[i];
+    row[i] = s + ((((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu) + ((((d >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u);
+  }
+}
+
 // Colours closer than this per channel fill a triangle as one colour (the steps of a gradient
 // along a line are far finer than a triangle).
 bool nearly_equal(u32 a, u32 b) {
@@ -553,7 +564,7 @@ class SoftwareCanvas final : public Canvas {
       if ((c.color >> 24) == 255) {
         std::fill(row + ix0, row + ix1, c.color);
       } else {
-        for (int x = ix0; x < ix1; ++x) blend(row[x], c.color);
+        blend_span(row + ix0, ix1 - ix0, c.color);
       }
     }
   }
@@ -707,7 +718,7 @@ class SoftwareCanvas final : public Canvas {
         if ((flat >> 24) == 255)
           std::fill(row + ix0, row + ix1, flat);
         else
-          for (int x = ix0; x < ix1; ++x) blend(row[x], flat);
+          blend_span(row + ix0, ix1 - ix0, flat);
         continue;
       }
       float c[4] = {}, dc[4] = {};
