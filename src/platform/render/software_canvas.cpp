@@ -601,8 +601,9 @@ class SoftwareCanvas final : public Canvas {
       if (spans && ascending) {
         const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
         if (r.shown_end <= r.shown_first) continue;
-        while (lo < hi && columns[size_t(lo)] < r.shown_first) ++lo;
-        while (hi > lo && columns[size_t(hi - 1)] >= r.shown_end) --hi;
+        const int* col = columns.data();
+        lo = static_cast<int>(std::lower_bound(col, col + n, r.shown_first) - col);
+        hi = static_cast<int>(std::lower_bound(col + lo, col + n, r.shown_end) - col);
       }
       if (straight) {
         src += columns[0];
