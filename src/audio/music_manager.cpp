@@ -78,7 +78,7 @@ void MusicManager::on_create() {
       return false;
     });
   }
-  if (needs_bank) bank_ = SharedSoundBank();
+  if (needs_bank) bank_ = SharedSoundBank(engine());
 
   ChangeAllIcons();
   if (MusicAudioSource && PlayFirstSong && !FirstSong.empty() && !MusicAudioSource->clip())
@@ -99,12 +99,6 @@ const Song* MusicManager::FindSong(std::string_view name) const {
 
 bool MusicManager::SongReady(const Song& song) const {
   return song.Clip || (bank_ && bank_->song_ready(song.Name));
-}
-
-bool MusicManager::PlaylistReady() const {
-  const SongsArray* list = CurrentPlaylist();
-  return !list || std::all_of(list->AllSongs.begin(), list->AllSongs.end(),
-                              [this](const Song& s) { return SongReady(s); });
 }
 
 tv::ClipPtr MusicManager::ClipOf(const Song& song) const {
@@ -196,10 +190,16 @@ tv::Routine MusicManager::ChangeMusic(bool finalLevel) {
   auto faded_out = tv::wait_until([source] { return source->volume() == 0; });
   co_await faded_out;
   TurnDownVolumeCo.stop();
-  // Only in the first seconds of a run can a song still be rendering; silence waits for it
-  // rather than the frame loop.
-  if (!PlaylistReady()) {
-    auto rendered = tv::wait_until([this] { return PlaylistReady(); });
+  // Songs are rendered when they are about to play; silence waits for the next one rather than the
+  // frame loop.
+  const Song* picked = finalLevel ? nullptr : PickNextSong();
+  const std::string next = finalLevel ? std::string("ScoreboardSong") : picked ? picked->Name : std::string();
+  auto next_ready = [this, next] {
+    const Song* s = FindSong(next);
+    return !s || SongReady(*s);
+  };
+  if (!next_ready()) {
+    auto rendered = tv::wait_until(next_ready);
     co_await rendered;
   }
 
@@ -212,7 +212,7 @@ tv::Routine MusicManager::ChangeMusic(bool finalLevel) {
         if (!Muted()) source->play();
       }
   } else {
-    ChooseNextSong();
+    if (const Song* song = FindSong(next)) PlaySong(*song);
     FinalLevelStarted = false;
   }
 
@@ -251,15 +251,19 @@ tv::Routine MusicManager::TurnUpVolume(float speed) {
 }
 
 void MusicManager::ChooseNextSong() {
+  if (const Song* next = PickNextSong()) PlaySong(*next);
+}
+
+const Song* MusicManager::PickNextSong() {
   tv::MusicSource* source = MusicAudioSource;
   const SongsArray* list = CurrentPlaylist();
-  if (!source || !list) return;
+  if (!source || !list) return nullptr;
   if (list->AllSongs.empty()) {
     if (!warned_empty_.contains(list->ArrayName)) {
       warned_empty_.insert(list->ArrayName);
       tv::warningf("Songs array '{}' has no songs", list->ArrayName);
     }
-    return;
+    return nullptr;
   }
   const tv::ClipPtr current = source->clip();
   std::vector<const Song*> others;
@@ -267,8 +271,12 @@ void MusicManager::ChooseNextSong() {
     if (!current || song.Name != current->name) others.push_back(&song);
   // A playlist of one song plays it again.
   if (others.empty()) others.push_back(&list->AllSongs.front());
-  const Song& next =
-      *others[static_cast<std::size_t>(engine().random().range(0, static_cast<int>(others.size())))];
+  return others[static_cast<std::size_t>(engine().random().range(0, static_cast<int>(others.size())))];
+}
+
+void MusicManager::PlaySong(const Song& next) {
+  tv::MusicSource* source = MusicAudioSource;
+  if (!source) return;
   source->set_clip(ClipOf(next));
   CurrentVolume = next.Volume;
   source->play();

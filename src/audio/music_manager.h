@@ -89,7 +89,9 @@ class MusicManager : public tv::Component {
   const SongsArray* CurrentPlaylist() const;
   const Song* FindSong(std::string_view name) const;
   bool SongReady(const Song& song) const;
-  bool PlaylistReady() const;
+  // The song ChooseNextSong() plays (nullptr with no source or no songs), and playing it.
+  const Song* PickNextSong();
+  void PlaySong(const Song& song);
   tv::ClipPtr ClipOf(const Song& song) const;
   bool Muted() const;
 

@@ -1064,21 +1064,35 @@ tv::ClipPtr render_effect(std::string_view name) {
 
 tv::ClipPtr render_song(std::string_view name) {
   for (const auto& plan : song_plans())
-    if (name == plan.name) return tv::make_clip(plan.name, kSong, 1, render_plan(plan));
+    if (name == plan.name) return tv::make_clip_16bit(plan.name, kSong, 1, render_plan(plan));
   return nullptr;
 }
 
-SoundBank::SoundBank(Songs songs) {
+namespace {
+
+// A song's length from its composition alone, without rendering a sample.
+tv::ClipPtr silent_song(std::string_view name) {
+  for (const auto& plan : song_plans()) {
+    if (name != plan.name) continue;
+    Composer composer(plan);
+    composer.compose();
+    const double beat_seconds = 60.0 / plan.bpm;
+    const auto frames = static_cast<std::size_t>(std::llround(composer.bars() * 4 * beat_seconds * kSong));
+    return tv::make_silent_clip(plan.name, kSong, 1, frames);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SoundBank::SoundBank(Songs songs) : mode_(songs), songs_(song_names().size()) {
   for (const auto& name : effect_names()) effects_.push_back(render_effect(name));
-  const auto policy = songs == Songs::Background ? std::launch::async : std::launch::deferred;
-  for (const auto& name : song_names())
-    songs_.push_back(std::async(policy, [name] { return render_song(name); }).share());
 }
 
 SoundBank::~SoundBank() {
   // Workers still rendering are waited for: they read the bank's tables.
   for (auto& s : songs_)
-    if (s.valid() && s.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) s.wait();
+    if (s.pending.valid()) s.pending.wait();
 }
 
 tv::ClipPtr SoundBank::effect(std::string_view name) const {
@@ -1090,15 +1104,49 @@ tv::ClipPtr SoundBank::effect(std::string_view name) const {
 
 tv::ClipPtr SoundBank::song(std::string_view name) const {
   const auto& names = song_names();
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return songs_[i].get();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != name) continue;
+    std::unique_lock lock(mutex_);
+    SongSlot& slot = songs_[i];
+    if (tv::ClipPtr held = slot.resident.lock()) return held;
+    if (mode_ == Songs::LengthOnly) {
+      tv::ClipPtr clip = silent_song(names[i]);
+      slot.resident = clip;
+      return clip;
+    }
+    std::shared_future<tv::ClipPtr> pending = slot.pending;
+    if (!pending.valid()) {
+      lock.unlock();
+      tv::ClipPtr clip = render_song(names[i]);
+      lock.lock();
+      slot.resident = clip;
+      return clip;
+    }
+    lock.unlock();
+    tv::ClipPtr clip = pending.get();
+    lock.lock();
+    // Handed out: from now on the player holds it, and it goes when the player lets it go.
+    slot.resident = clip;
+    slot.pending = {};
+    return clip;
+  }
   return nullptr;
 }
 
 bool SoundBank::song_ready(std::string_view name) const {
   const auto& names = song_names();
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return songs_[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != name) continue;
+    std::lock_guard lock(mutex_);
+    SongSlot& slot = songs_[i];
+    if (mode_ == Songs::LengthOnly || !slot.resident.expired()) return true;
+    if (!slot.pending.valid()) {
+      if (mode_ == Songs::OnDemand) return false;
+      const std::string song_name = names[i];
+      slot.pending = std::async(std::launch::async, [song_name] { return render_song(song_name); }).share();
+    }
+    return slot.pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
   return false;
 }
 
@@ -1111,9 +1159,14 @@ std::size_t SoundBank::pcm_bytes() const {
   std::size_t bytes = 0;
   for (const auto& e : effects_)
     if (e) bytes += e->bytes();
-  for (const auto& s : songs_)
-    if (s.wait_for(std::chrono::seconds(0)) == std::future_status::ready && s.get())
-      bytes += s.get()->bytes();
+  std::lock_guard lock(mutex_);
+  for (const auto& s : songs_) {
+    if (tv::ClipPtr held = s.resident.lock())
+      bytes += held->bytes();
+    else if (s.pending.valid() && s.pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+             s.pending.get())
+      bytes += s.pending.get()->bytes();
+  }
   return bytes;
 }
 

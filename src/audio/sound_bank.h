@@ -1,8 +1,12 @@
 #pragma once
 // Every sound of the game, made by our own synthesiser: the named effects (with their variant
 // families) and the songs of the playlists. Effects are rendered when the bank is made (a few
-// milliseconds); songs are large, so they are rendered on worker threads and handed out when done.
+// milliseconds); songs are large, so each is rendered (on a worker thread) only once it is asked
+// for, kept at 16 bits, and held only while somebody plays it. With no sound device a song is only
+// its length.
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +26,9 @@ class SoundBank {
   static constexpr int kSongRate = 22050;
 
   enum class Songs {
-    Background,  // rendering starts on worker threads now
-    OnDemand,    // each song is rendered on the caller's thread the first time it is asked for
+    Background,  // a song not yet asked for starts rendering on a worker thread when song_ready() asks
+    OnDemand,    // each song is rendered on the caller's thread when it is asked for
+    LengthOnly,  // songs hold no samples, only their length (nothing can be heard)
   };
   explicit SoundBank(Songs songs = Songs::Background);
   ~SoundBank();
@@ -32,13 +37,14 @@ class SoundBank {
 
   // nullptr for an unknown name.
   tv::ClipPtr effect(std::string_view name) const;
-  // Waits for the song if it is still being rendered; nullptr for an unknown name.
+  // Waits for the song if it is still being rendered (or renders it); nullptr for an unknown name.
   tv::ClipPtr song(std::string_view name) const;
+  // True when song() would not wait; starts rendering the song when it is not.
   bool song_ready(std::string_view name) const;
   // An effect or a song.
   tv::ClipPtr clip(std::string_view name) const;
 
-  // Bytes of PCM held by the effects and the songs rendered so far.
+  // Bytes of PCM held by the effects and the songs now in memory.
   std::size_t pcm_bytes() const;
 
   static const std::vector<std::string>& effect_names();
@@ -48,8 +54,14 @@ class SoundBank {
   static std::vector<std::string> playlist(std::string_view name);
 
  private:
+  struct SongSlot {
+    std::weak_ptr<const tv::Clip> resident;   // held by whoever plays it
+    std::shared_future<tv::ClipPtr> pending;  // being rendered, or rendered and not yet handed out
+  };
+  Songs mode_;
   std::vector<tv::ClipPtr> effects_;
-  std::vector<std::shared_future<tv::ClipPtr>> songs_;
+  mutable std::mutex mutex_;
+  mutable std::vector<SongSlot> songs_;
 };
 
 }  // namespace tolvane

@@ -45,16 +45,30 @@ constexpr std::array<const char*, 3> kCrackNames{"CrackSFX1", "CrackSFX2", "Crac
 
 }  // namespace
 
-std::shared_ptr<SoundBank> SharedSoundBank() {
+namespace {
+
+std::shared_ptr<SoundBank> SharedBank(SoundBank::Songs songs) {
   static std::mutex mutex;
-  static std::weak_ptr<SoundBank> shared;
+  static std::weak_ptr<SoundBank> shared[2];
   std::lock_guard lock(mutex);
-  std::shared_ptr<SoundBank> bank = shared.lock();
+  std::weak_ptr<SoundBank>& slot = shared[songs == SoundBank::Songs::LengthOnly ? 1 : 0];
+  std::shared_ptr<SoundBank> bank = slot.lock();
   if (!bank) {
-    bank = std::make_shared<SoundBank>();
-    shared = bank;
+    bank = std::make_shared<SoundBank>(songs);
+    slot = bank;
   }
   return bank;
+}
+
+}  // namespace
+
+std::shared_ptr<SoundBank> SharedSoundBank() {
+  return SharedBank(SoundBank::Songs::Background);
+}
+
+std::shared_ptr<SoundBank> SharedSoundBank(tv::Engine& engine) {
+  const auto* audio = engine.module<tv::Audio>();
+  return SharedBank(audio && !audio->silent() ? SoundBank::Songs::Background : SoundBank::Songs::LengthOnly);
 }
 
 std::vector<Sfx> SoundManager::DefaultEffectTable(const SoundBank& bank) {
@@ -74,7 +88,7 @@ void SoundManager::on_create() {
     tv::warning("Sound effects are silent: the engine has no sound output");
 
   if (AllSfx.empty()) {
-    bank_ = SharedSoundBank();
+    bank_ = SharedSoundBank(engine());
     AllSfx = DefaultEffectTable(*bank_);
   }
   for (Sfx& row : AllSfx) {

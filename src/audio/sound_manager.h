@@ -17,14 +17,20 @@ namespace tv {
 class EffectsSource;
 }
 
+namespace tv {
+class Engine;
+}
+
 namespace tolvane {
 
 class GameManager;
 class SoundBank;
 
 // The run's one sound bank, shared by the sound and music managers: made by the first that asks
-// (its songs then start rendering on worker threads) and freed when the last holder lets it go.
+// and freed when the last holder lets it go. Songs are rendered on worker threads as they are
+// asked for; for an engine with no sound device (or no sound output), they are only lengths.
 std::shared_ptr<SoundBank> SharedSoundBank();
+std::shared_ptr<SoundBank> SharedSoundBank(tv::Engine& engine);
 
 // One row of the effect table.
 struct Sfx {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fmt/format.h>
 #include <random>
 #include <thread>
 
@@ -52,7 +53,74 @@ class StopSignals {
 
 Display::~Display() { close(); }
 
-bool Display::open(const EngineConfig& config) {
+std::optional<RendererChoice> parse_renderer_choice(std::string_view text) {
+  if (text == "auto") return RendererChoice::Automatic;
+  if (text == "gpu") return RendererChoice::Gpu;
+  if (text == "software") return RendererChoice::Software;
+  return std::nullopt;
+}
+
+namespace {
+
+// Without a device node no GL driver can reach a GPU: asking GL would only load its software
+// rasteriser (tens of megabytes) to find that out.
+bool gpu_device_present() {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/dev/dri", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
+// The GL driver's own name for what draws ("llvmpipe (LLVM 15.0.6, 256 bits)", a GPU's name);
+// empty when the renderer is not a GL one.
+std::string gl_renderer_name(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).find("opengl") != 0)
+    return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+  return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+bool software_gl(std::string_view gl_name) {
+  for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (gl_name.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Display::open_window(const EngineConfig& config) {
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                             config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    error(std::string("Cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 480, 270);
+  return true;
+}
+
+bool Display::open_software(const std::string& reason) {
+  // The frame goes straight to the window's own pixels, with no GL context behind them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    error(std::string("Cannot create a renderer: ") + SDL_GetError());
+    return false;
+  }
+  software_ = true;
+  infof("Renderer: software canvas, presented without GL ({})", reason);
+  return true;
+}
+
+bool Display::open(const EngineConfig& config, RendererChoice choice, std::string_view choice_source) {
+  damaged_ = true;
   if (config.headless) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_RGBA32);
     renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
@@ -60,25 +128,46 @@ bool Display::open(const EngineConfig& config) {
       error(std::string("Cannot create the offscreen surface: ") + SDL_GetError());
       return false;
     }
+    software_ = true;
   } else {
-    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               config.width, config.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-      error(std::string("Cannot open a window: ") + SDL_GetError());
-      return false;
-    }
-    SDL_SetWindowMinimumSize(window_, 480, 270);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-      error(std::string("Cannot create a renderer: ") + SDL_GetError());
-      return false;
+    if (!open_window(config)) return false;
+    if (choice == RendererChoice::Software) {
+      if (!open_software(fmt::format("asked for by {}", choice_source))) return false;
+    } else if (choice == RendererChoice::Automatic && !gpu_device_present()) {
+      if (!open_software("no GPU device on this machine")) return false;
+    } else {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      const std::string gl_name = renderer_ ? gl_renderer_name(renderer_) : std::string();
+      if (renderer_ && choice == RendererChoice::Automatic && software_gl(gl_name)) {
+        // A GL driver that rasterises on the CPU costs several cores for what the canvas does in one.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (!open_window(config)) return false;
+        if (!open_software(fmt::format("the GL driver is {}, a software one", gl_name))) return false;
+      } else if (!renderer_) {
+        if (!open_software(fmt::format("no GPU renderer: {}", SDL_GetError()))) return false;
+      } else {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        infof("Renderer: {} ({}{}{}; {})", software_ ? "software" : "gpu", info.name ? info.name : "?",
+              gl_name.empty() ? "" : ", ", gl_name,
+              choice == RendererChoice::Gpu ? fmt::format("asked for by {}", choice_source)
+                                            : std::string("a GPU device and a GL driver that is not a software one"));
+      }
     }
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   refresh_size();
   return true;
+}
+
+SDL_Surface* Display::software_surface() {
+  if (!renderer_ || !software_) return nullptr;
+  if (surface_) return surface_;
+  return window_ ? SDL_GetWindowSurface(window_) : nullptr;
 }
 
 void Display::close() {
@@ -88,10 +177,12 @@ void Display::close() {
   renderer_ = nullptr;
   window_ = nullptr;
   surface_ = nullptr;
+  software_ = false;
 }
 
 void Display::refresh_size() {
   if (renderer_) SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+  damaged_ = true;
 }
 
 Vec2 Display::window_scale() const {
@@ -261,7 +352,19 @@ bool Engine::init() {
     }
     sdl_started_ = true;
     if (!config_.headless) SDL_DisableScreenSaver();  // the screen never dims while the game runs
-    if (!display_.open(config_)) return false;
+    RendererChoice choice = RendererChoice::Automatic;
+    std::string source = "--renderer";
+    std::string asked = config_.renderer;
+    if (asked.empty()) {
+      asked = settings_.get("renderer", "auto");
+      source = "the build setting \"renderer\"";
+    }
+    if (auto parsed = parse_renderer_choice(asked)) {
+      choice = *parsed;
+    } else {
+      warningf("{} is \"{}\", not auto, gpu or software; taking auto", source, asked);
+    }
+    if (!display_.open(config_, choice, source)) return false;
   }
   last_counter_ = SDL_GetPerformanceCounter();
   initialised_ = true;
@@ -328,6 +431,10 @@ void Engine::poll_events() {
     }
     if (e.type == SDL_WINDOWEVENT) display_.note_window_event(e.window);
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) display_.refresh_size();
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+         e.window.event == SDL_WINDOWEVENT_SHOWN))
+      display_.damage();
     const bool pad_event = e.type == SDL_CONTROLLERAXISMOTION || e.type == SDL_CONTROLLERBUTTONDOWN ||
                            e.type == SDL_CONTROLLERBUTTONUP;
     // A script is the only input of a headless run, besides controllers it was asked to take.
@@ -381,16 +488,24 @@ void Engine::step_frame(double real_seconds) {
 
   // Animation, layout and drawing.
   for (auto& m : modules_) m.module->animate();
+  bool unchanged = false;
   if (display_.renderer()) {
-    SDL_SetRenderDrawColor(display_.renderer(), 0, 0, 0, 255);
-    SDL_RenderClear(display_.renderer());
+    bool covered = false;
+    for (auto& m : modules_) covered = covered || m.module->covers_frame();
+    if (!covered) {
+      SDL_SetRenderDrawColor(display_.renderer(), 0, 0, 0, 255);
+      SDL_RenderClear(display_.renderer());
+    }
     for (auto& m : modules_) m.module->draw(display_.renderer());
+    unchanged = covered;
+    for (auto& m : modules_) unchanged = unchanged && (!m.module->covers_frame() || m.module->frame_unchanged());
     take_screenshots();
   }
 
   routines_.resume_end_of_frame();
   for (auto& m : modules_) m.module->end_of_frame();
-  if (display_.renderer()) display_.present();
+  // The same frame again is not handed to the screen again.
+  if (display_.renderer() && !unchanged) display_.present();
 
   // Deferred destroys, then a pending scene switch.
   process_destroys();

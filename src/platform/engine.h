@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -53,7 +54,14 @@ struct EngineConfig {
   // Game controllers: on in a window; headless runs take them only when asked (a test's virtual
   // controller), so that a pad on the machine cannot change a scripted run.
   bool controllers = false;
+  // How a window is drawn: "auto", "gpu" or "software"; empty takes the build setting "renderer".
+  std::string renderer;
 };
+
+// The renderer choices of a window.
+enum class RendererChoice { Automatic, Gpu, Software };
+// "auto", "gpu" or "software"; nullopt for anything else.
+std::optional<RendererChoice> parse_renderer_choice(std::string_view text);
 
 // An engine service stepped by the frame loop.
 class Module {
@@ -65,6 +73,10 @@ class Module {
   virtual void animate() {}
   // Draws into the display's renderer; modules draw in the order they were added.
   virtual void draw(SDL_Renderer* /*renderer*/) {}
+  // True when draw() sets every pixel of the output itself, so the frame needs no clear first.
+  virtual bool covers_frame() const { return false; }
+  // True when the last draw() left the output as it was (the same frame again): nothing to present.
+  virtual bool frame_unchanged() const { return false; }
   // After end-of-frame routines, before deferred destroys.
   virtual void end_of_frame() {}
 };
@@ -73,7 +85,8 @@ class Module {
 class Display {
  public:
   ~Display();
-  bool open(const EngineConfig& config);
+  bool open(const EngineConfig& config, RendererChoice choice = RendererChoice::Automatic,
+            std::string_view choice_source = "the default");
   void close();
   SDL_Renderer* renderer() const { return renderer_; }
   SDL_Window* window() const { return window_; }
@@ -93,6 +106,14 @@ class Display {
   // Window events from the event loop: a move made by a window manager answers a request.
   void note_window_event(const SDL_WindowEvent& e);
   void present();
+  // The surface that SDL's software renderer shows (the offscreen one, or the window's), for
+  // drawing straight into it; nullptr with any other renderer.
+  SDL_Surface* software_surface();
+  // True with SDL's software renderer (no GPU in use).
+  bool software() const { return software_; }
+  // Set when what is on screen may have been lost (exposed, resized): the next frame is drawn in full.
+  bool take_damage() { return std::exchange(damaged_, false); }
+  void damage() { damaged_ = true; }
   // Reads the output back and writes it as PNG.
   bool save_png(const std::filesystem::path& file) const;
   // Reads one output pixel as RGBA (tests).
@@ -108,6 +129,11 @@ class Display {
   std::uint32_t check_at_ = 0;
   bool answered_ = false;
   SDL_Rect windowed_{};
+  bool software_ = false;
+  bool damaged_ = true;
+
+  bool open_window(const EngineConfig& config);
+  bool open_software(const std::string& reason);
 };
 
 using Template = std::function<void(Node&)>;

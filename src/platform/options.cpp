@@ -39,6 +39,8 @@ Options:
                          ios or webgl
   --size WxH             window (or offscreen) size in pixels
   --seed N               seed of the random numbers
+  --renderer NAME        how a window is drawn: auto (default; the software canvas when the GL
+                         driver draws on the CPU), gpu or software
   --help                 show this text
   --version              show the version
 )";
@@ -122,6 +124,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       o.engine.width = static_cast<int>(w);
       o.engine.height = static_cast<int>(h);
       size_given = true;
+    } else if (a == "--renderer") {
+      if (!value(v)) return std::nullopt;
+      if (!parse_renderer_choice(v)) {
+        error = "--renderer must be auto, gpu or software, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.engine.renderer = v;
     } else if (a == "--seed") {
       long n = 0;
       if (!value(v)) return std::nullopt;

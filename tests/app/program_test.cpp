@@ -86,6 +86,7 @@ TEST(Program, BadCommandLinesAndFilesExitWithStatusTwo) {
       {"--frames ten", "--frames needs a whole number"},
       {"--fixed-dt 0", "--fixed-dt needs seconds"},
       {"--platform amiga", "--platform must be"},
+      {"--renderer fast", "--renderer must be auto, gpu or software, not \"fast\""},
       {"--headless --script " + script.string() + data, "bad.txt:2: unknown command \"wiggle\""},
       {"--headless --script " + (dir.path() / "missing.txt").string() + data, "missing.txt: cannot be read"},
       {"--headless --bindings " + keys.string() + data, "keys.txt:1: unknown button \"Jump\""},

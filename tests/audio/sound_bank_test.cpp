@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -26,12 +28,14 @@ struct Measures {
 Measures measure(const tv::Clip& clip) {
   Measures m;
   double sum = 0;
-  for (float s : clip.samples) {
+  const std::size_t n = clip.sample_count();
+  for (std::size_t i = 0; i < n; ++i) {
+    const float s = clip.sample(i);
     m.finite = m.finite && std::isfinite(s);
     m.peak = std::max(m.peak, std::fabs(s));
     sum += s;
   }
-  m.mean = clip.samples.empty() ? 0 : sum / static_cast<double>(clip.samples.size());
+  m.mean = n == 0 ? 0 : sum / static_cast<double>(n);
   return m;
 }
 
@@ -48,7 +52,7 @@ std::vector<double> band_profile(const tv::Clip& clip) {
     // Goertzel: the energy at one frequency.
     double s1 = 0, s2 = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const double s = clip.samples[i] + 2 * std::cos(w) * s1 - s2;
+      const double s = clip.sample(i) + 2 * std::cos(w) * s1 - s2;
       s2 = s1;
       s1 = s;
     }
@@ -133,9 +137,11 @@ TEST_F(SoundBankTest, PlaylistsHoldEnoughSongsAndTheScoreboardSong) {
 
 TEST_F(SoundBankTest, SongsLastOneToTwoMinutesAndLoopSeamlessly) {
   std::size_t bytes = 0;
+  std::vector<tv::ClipPtr> held;
   for (const auto& name : SoundBank::song_names()) {
     SCOPED_TRACE(name);
     tv::ClipPtr song = bank_->song(name);
+    held.push_back(song);
     ASSERT_NE(song, nullptr);
     EXPECT_TRUE(bank_->song_ready(name));
     EXPECT_EQ(song->name, name);
@@ -149,16 +155,43 @@ TEST_F(SoundBankTest, SongsLastOneToTwoMinutesAndLoopSeamlessly) {
 
     // The step from the last sample to the first is no bigger than the steps just before and after
     // the join: a tail cut off at the end would jump there.
-    const auto& x = song->samples;
-    const std::size_t n = x.size(), window = 32;
+    auto x = [&](std::size_t i) { return song->sample(i); };
+    const std::size_t n = song->sample_count(), window = 32;
     double before = 0, after = 0;
-    for (std::size_t i = n - window; i < n; ++i) before += std::fabs(x[i] - x[i - 1]);
-    for (std::size_t i = 0; i < window; ++i) after += std::fabs(x[i + 1] - x[i]);
+    for (std::size_t i = n - window; i < n; ++i) before += std::fabs(x(i) - x(i - 1));
+    for (std::size_t i = 0; i < window; ++i) after += std::fabs(x(i + 1) - x(i));
     const double local = std::max(before, after) / window;
-    EXPECT_LE(std::fabs(x.front() - x.back()), local + 0.002);
+    EXPECT_LE(std::fabs(x(0) - x(n - 1)), local + 0.002);
     bytes += song->bytes();
   }
   EXPECT_GE(bank_->pcm_bytes(), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// Songs are rendered when asked for, at 16 bits, and held only while someone plays them; a bank
+// for a run with no sound device gives their lengths alone.
+TEST_F(SoundBankTest, ASongIsInMemoryOnlyWhileHeldAndWithoutADeviceIsOnlyItsLength) {
+  SoundBank silent(SoundBank::Songs::LengthOnly);
+  const std::size_t effects = silent.pcm_bytes();
+  const std::string name = "GameplaySong2";
+  while (!bank_->song_ready(name)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  {
+    tv::ClipPtr song = bank_->song(name);
+    tv::ClipPtr length = silent.song(name);
+    ASSERT_NE(song, nullptr);
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(song->bytes(), song->frames() * sizeof(std::int16_t));
+    EXPECT_EQ(length->frames(), song->frames());
+    EXPECT_EQ(length->bytes(), 0u);
+    EXPECT_TRUE(silent.song_ready(name));
+    EXPECT_EQ(bank_->song(name), song);  // the one in play, not a second copy
+    EXPECT_EQ(bank_->pcm_bytes(), effects + song->bytes());
+    EXPECT_EQ(silent.pcm_bytes(), effects);
+  }
+  EXPECT_EQ(bank_->pcm_bytes(), effects);
 }
 
 }  // namespace

@@ -367,7 +367,8 @@ TEST(DrawingSaves, AFailingSaveIsShownOnceAndAgainWhenTheReasonChanges) {
   EXPECT_EQ(notice->Shown(), "") << "the notice goes after a while";
   g.stroke({-1, 2.5f}, {0.5f, 0}, 2);
   g.engine().data().finish_writes();
-  g.frames(1);
+  // The writer's report is taken at the end of a frame and shown by the next one.
+  g.frames(2);
   EXPECT_EQ(notice->Shown(), "Your progress cannot be saved: no space left on the disk");
   EXPECT_EQ(log.count("Cannot save LevelsData.qz: No space left on device"), 1);
 }

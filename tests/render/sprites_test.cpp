@@ -93,6 +93,45 @@ TEST_F(Sprites, RastersFollowTheDrawnSizeAndGoWhenUnused) {
   EXPECT_EQ(lib.raster_count(), 1u);
 }
 
+// Scenery: a big picture shown at one size gets a raster of exactly that size, its opaque tint
+// applied once; a translucent tint is left to the drawing.
+TEST_F(Sprites, BigPicturesAtASteadySizeAreRasterisedAtItWithTheirOpaqueTint) {
+  SpriteLibrary lib(PixelOrder::ARGB);
+  lib.add_folder(temp.path());
+  tv::Color tint{0.5f, 1, 1, 1};
+  const tv::Image* img = lib.image("Red", 700, 350, &tint);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->width, 700);
+  EXPECT_EQ(img->height, 350);
+  EXPECT_EQ(tint, (tv::Color{1, 1, 1, 1}));
+  const std::uint32_t p = img->pixels[350 * 175 + 350];
+  EXPECT_NEAR(int(p >> 24), 128, 2);
+  EXPECT_NEAR(int((p >> 16) & 255), 64, 2) << "half of the half-transparent red";
+
+  tv::Color fading{0.5f, 1, 1, 0.5f};
+  lib.end_frame(1);
+  const tv::Image* plain = lib.image("Red", 700, 350, &fading);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(fading.a, 0.5f) << "a translucent tint stays the drawing's";
+  EXPECT_NEAR(int((plain->pixels[350 * 175 + 350] >> 16) & 255), 128, 2);
+}
+
+TEST_F(Sprites, RastersStayUnderTheirBudgetLeastRecentlyDrawnFirstOut) {
+  SpriteLibrary lib(PixelOrder::ARGB);
+  lib.add_folder(temp.path());
+  lib.set_raster_budget(size_t(2) << 20);
+  long frame = 0;
+  for (float width : {600.0f, 800.0f, 1100.0f, 1500.0f, 2000.0f}) {
+    SCOPED_TRACE(width);
+    const tv::Image* img = lib.image("Red", width, 300);
+    ASSERT_NE(img, nullptr);
+    const size_t in_use = img->pixels.size() * 4;
+    lib.end_frame(++frame);
+    EXPECT_LE(lib.raster_bytes(), std::max(size_t(2) << 20, in_use));
+    EXPECT_GE(lib.raster_count(), 1u) << "the one drawn in the frame stays";
+  }
+}
+
 TEST_F(Sprites, PixelsArePremultipliedInTheCanvasOrder) {
   SpriteLibrary argb(PixelOrder::ARGB), abgr(PixelOrder::ABGR);
   argb.add_folder(temp.path());

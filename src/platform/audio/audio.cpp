@@ -210,7 +210,7 @@ void MusicSource::render(std::int16_t* out, int frames, int out_channels, int ou
   std::lock_guard lock(mutex_);
   const float from = rendered_volume_, to = volume_;
   rendered_volume_ = to;
-  if (!clip_ || state_ != State::Playing) return;
+  if (!clip_ || state_ != State::Playing || clip_->sample_count() == 0) return;
   const Clip& clip = *clip_;
   const std::size_t count = clip.frames();
   const int channels = clip.channels;
@@ -223,8 +223,8 @@ void MusicSource::render(std::int16_t* out, int frames, int out_channels, int ou
     const float gain = from + (to - from) * static_cast<float>(i + 1) / static_cast<float>(frames);
     for (int c = 0; c < out_channels; ++c) {
       const int source = std::min(c, channels - 1);
-      const float a = clip.samples[i0 * channels + source];
-      const float b = clip.samples[i1 * channels + source];
+      const float a = clip.sample(i0 * channels + source);
+      const float b = clip.sample(i1 * channels + source);
       out[static_cast<std::size_t>(i) * out_channels + c] = to_int16((a + (b - a) * frac) * gain);
     }
     position_ += step;
@@ -315,9 +315,10 @@ Mix_Chunk* Audio::device_chunk(const ClipPtr& clip) {
     Mix_FreeChunk(copy->chunk);
     return true;
   });
-  if (clip->samples.empty()) return nullptr;
+  if (clip->sample_count() == 0) return nullptr;
+  const bool floats = !clip->samples.empty();
   SDL_AudioStream* stream =
-      SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(clip->channels), clip->sample_rate, AUDIO_S16SYS,
+      SDL_NewAudioStream(floats ? AUDIO_F32SYS : AUDIO_S16SYS, static_cast<Uint8>(clip->channels), clip->sample_rate, AUDIO_S16SYS,
                          static_cast<Uint8>(device_channels_), device_rate_);
   if (!stream) {
     warningf("Sound '{}' cannot be converted for the device: {}", clip->name, SDL_GetError());
@@ -326,7 +327,10 @@ Mix_Chunk* Audio::device_chunk(const ClipPtr& clip) {
   auto copy = std::make_unique<DeviceCopy>();
   copy->clip = clip;
   copy->key = clip.get();
-  SDL_AudioStreamPut(stream, clip->samples.data(), static_cast<int>(clip->bytes()));
+  if (floats)
+    SDL_AudioStreamPut(stream, clip->samples.data(), static_cast<int>(clip->samples.size() * sizeof(float)));
+  else
+    SDL_AudioStreamPut(stream, clip->samples16.data(), static_cast<int>(clip->samples16.size() * sizeof(std::int16_t)));
   SDL_AudioStreamFlush(stream);
   copy->pcm.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
   const int got = SDL_AudioStreamGet(stream, copy->pcm.data(), static_cast<int>(copy->pcm.size()));

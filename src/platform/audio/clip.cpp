@@ -52,8 +52,31 @@ ClipPtr make_clip_int16(std::string name, int sample_rate, int channels,
   return make_clip(std::move(name), sample_rate, channels, std::move(floats));
 }
 
+ClipPtr make_clip_16bit(std::string name, int sample_rate, int channels, const std::vector<float>& samples) {
+  if (!format_ok(name, sample_rate, channels)) return nullptr;
+  auto clip = std::make_shared<Clip>();
+  clip->name = std::move(name);
+  clip->sample_rate = sample_rate;
+  clip->channels = channels;
+  const std::size_t count = samples.size() - samples.size() % static_cast<std::size_t>(channels);
+  clip->samples16.resize(count);
+  for (std::size_t i = 0; i < count; ++i) clip->samples16[i] = std::isfinite(samples[i]) ? to_int16(samples[i]) : 0;
+  return clip;
+}
+
+ClipPtr make_silent_clip(std::string name, int sample_rate, int channels, std::size_t frames) {
+  if (!format_ok(name, sample_rate, channels)) return nullptr;
+  auto clip = std::make_shared<Clip>();
+  clip->name = std::move(name);
+  clip->sample_rate = sample_rate;
+  clip->channels = channels;
+  clip->silent_frames = frames;
+  return clip;
+}
+
 std::string encode_wav(const Clip& clip) {
-  const std::uint32_t data_bytes = static_cast<std::uint32_t>(clip.samples.size() * 2);
+  const std::size_t count = clip.sample_count();
+  const std::uint32_t data_bytes = static_cast<std::uint32_t>(count * 2);
   const std::uint32_t channels = static_cast<std::uint32_t>(clip.channels);
   const std::uint32_t rate = static_cast<std::uint32_t>(clip.sample_rate);
   std::string out;
@@ -70,7 +93,7 @@ std::string encode_wav(const Clip& clip) {
   put_le(out, 16, 2);
   out += "data";
   put_le(out, data_bytes, 4);
-  for (float s : clip.samples) put_le(out, static_cast<std::uint16_t>(to_int16(s)), 2);
+  for (std::size_t i = 0; i < count; ++i) put_le(out, static_cast<std::uint16_t>(to_int16(clip.sample(i))), 2);
   return out;
 }
 

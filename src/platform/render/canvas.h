@@ -20,8 +20,16 @@ namespace tv {
 class Canvas {
  public:
   virtual ~Canvas() = default;
-  // Starts a frame of the output's size; false when nothing can be drawn into it.
-  virtual bool begin(SDL_Renderer* renderer, int width, int height) = 0;
+  // Starts a frame of the output's size; false when nothing can be drawn into it. `surface`, when
+  // given, is what the renderer shows: the software canvas draws straight into it.
+  virtual bool begin(SDL_Renderer* renderer, int width, int height, SDL_Surface* surface = nullptr) = 0;
+  // Everything drawn so far in this frame is the background: while it stays the same from frame to
+  // frame, it may be kept and copied instead of drawn again.
+  virtual void mark_background() {}
+  // What the output showed is lost (a new window surface, an exposed window): draw it all.
+  virtual void invalidate() {}
+  // True when the last end() found the frame the same as the one before and left the output alone.
+  virtual bool unchanged() const { return false; }
   // Clips what follows to a pixel rectangle; nullptr draws everywhere.
   virtual void set_clip(const SDL_Rect* rect) = 0;
   virtual void fill(const SDL_FRect& rect, Color color) = 0;

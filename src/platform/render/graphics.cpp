@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -34,6 +36,25 @@ bool is_software(SDL_Renderer* renderer) {
   return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
+// The colour every pixel of an image's part has, as a straight-alpha colour; nullopt when they differ.
+std::optional<Color> uniform_color(const Image& img, const UvRect& uv, PixelOrder order) {
+  const int x0 = std::clamp(static_cast<int>(std::floor(std::min(uv.u0, uv.u1) * float(img.width))), 0, img.width);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(std::max(uv.u0, uv.u1) * float(img.width))), 0, img.width);
+  const int y0 = std::clamp(static_cast<int>(std::floor(std::min(uv.v0, uv.v1) * float(img.height))), 0, img.height);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(std::max(uv.v0, uv.v1) * float(img.height))), 0, img.height);
+  if (x0 >= x1 || y0 >= y1) return std::nullopt;
+  const std::uint32_t p = img.pixels[size_t(y0) * size_t(img.width) + size_t(x0)];
+  for (int y = y0; y < y1; ++y) {
+    const std::uint32_t* row = img.pixels.data() + size_t(y) * size_t(img.width);
+    for (int x = x0; x < x1; ++x)
+      if (row[x] != p) return std::nullopt;
+  }
+  const float a = float(p >> 24) / 255.0f;
+  const float c0 = float(p & 255) / 255.0f, c1 = float((p >> 8) & 255) / 255.0f, c2 = float((p >> 16) & 255) / 255.0f;
+  const float k = a > 0 ? 1.0f / a : 0.0f;
+  return order == PixelOrder::ABGR ? Color{c0 * k, c1 * k, c2 * k, a} : Color{c2 * k, c1 * k, c0 * k, a};
+}
+
 int default_threads() {
   const unsigned n = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(n / 2, 1u, 8u));
@@ -53,6 +74,14 @@ struct Graphics::Impl {
   int threads = default_threads();
   SDL_Renderer* canvas_renderer = nullptr;
   bool drawing = false;
+
+  // Whether a sliced picture's middle is one colour, per raster (its serial and revision).
+  struct Middle {
+    unsigned revision;
+    UvRect uv;
+    std::optional<Color> color;
+  };
+  std::map<std::uint64_t, Middle> middles;
 
   std::vector<std::string> layers = Graphics::default_sorting_layers();
   std::set<std::string, std::less<>> warned_layers;
@@ -126,7 +155,7 @@ void Graphics::draw_sprite(std::string_view name, const SDL_FRect& dest, Color t
   const bool fx = (flip & SDL_FLIP_HORIZONTAL) != 0, fy = (flip & SDL_FLIP_VERTICAL) != 0;
   if (std::fmod(angle, 360.0) == 0) {
     if (!impl_->drawing) return;
-    const Image* img = impl_->sprites.image(name, std::fabs(dest.w), std::fabs(dest.h));
+    const Image* img = impl_->sprites.image(name, std::fabs(dest.w), std::fabs(dest.h), &tint);
     if (!img) return;
     UvRect uv{fx ? 1.0f : 0.0f, fy ? 1.0f : 0.0f, fx ? 0.0f : 1.0f, fy ? 0.0f : 1.0f};
     impl_->canvas->image_rect(*img, dest, uv, tint);
@@ -159,7 +188,7 @@ void Graphics::draw_sprite_quad(std::string_view name, const Vec2 (&q)[4], Color
     return;
   }
   const float w = distance(q[0], q[1]), h = distance(q[0], q[3]);
-  const Image* img = impl_->sprites.image(name, w, h);
+  const Image* img = impl_->sprites.image(name, w, h, &tint);
   if (!img) return;
   const float u0 = flip_x ? 1.0f : 0.0f, u1 = 1.0f - u0, v0 = flip_y ? 1.0f : 0.0f, v1 = 1.0f - v0;
   const float eps = 1e-3f;
@@ -243,9 +272,28 @@ void Graphics::draw_sprite_sliced(std::string_view name, const SDL_FRect& dest, 
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) {
       const SDL_FRect part{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
-      if (part.w > 0 && part.h > 0)
-        impl_->canvas->image_rect(*img, part, {us[col], vs[row], us[col + 1], vs[row + 1]}, tint);
+      if (!(part.w > 0) || !(part.h > 0)) continue;
+      const UvRect uv{us[col], vs[row], us[col + 1], vs[row + 1]};
+      if (row == 1 && col == 1) {
+        // A panel's middle is mostly one colour stretched far: a fill, not a picture.
+        if (std::optional<Color> plain = middle_color(*img, uv)) {
+          fill_rect(part, {plain->r * tint.r, plain->g * tint.g, plain->b * tint.b, plain->a * tint.a});
+          continue;
+        }
+      }
+      impl_->canvas->image_rect(*img, part, uv, tint);
     }
+}
+
+std::optional<Color> Graphics::middle_color(const Image& img, const UvRect& uv) {
+  auto& cache = impl_->middles;
+  auto it = cache.find(img.serial);
+  auto same = [&](const UvRect& a) { return a.u0 == uv.u0 && a.v0 == uv.v0 && a.u1 == uv.u1 && a.v1 == uv.v1; };
+  if (it != cache.end() && it->second.revision == img.revision && same(it->second.uv)) return it->second.color;
+  if (cache.size() > 256) cache.clear();  // rasters come and go; the answers are quick to find again
+  auto color = uniform_color(img, uv, impl_->canvas->pixel_order());
+  cache[img.serial] = {img.revision, uv, color};
+  return color;
 }
 
 void Graphics::fill_rect(const SDL_FRect& rect, Color color) {
@@ -407,8 +455,9 @@ void Graphics::draw(SDL_Renderer* renderer) {
     m.sprites.set_pixel_order(order);
     m.text.set_pixel_order(order);
   }
-  const Display& d = engine_.display();
-  if (!m.canvas->begin(renderer, d.width(), d.height())) return;
+  Display& d = engine_.display();
+  if (d.take_damage()) m.canvas->invalidate();
+  if (!m.canvas->begin(renderer, d.width(), d.height(), d.software_surface())) return;
   m.drawing = true;
   Canvas& canvas = *m.canvas;
   m.drawn = 0;
@@ -451,7 +500,16 @@ void Graphics::draw(SDL_Renderer* renderer) {
       if (a.z != b.z) return a.z > b.z;
       return a.serial < b.serial;
     });
-    for (const Entry& e : entries) e.renderer->draw(*this, *cam);
+    // The sky and the first sorting layer (the scenery) stay put while the camera does.
+    bool background = true;
+    for (const Entry& e : entries) {
+      if (background && e.layer > 0) {
+        canvas.mark_background();
+        background = false;
+      }
+      e.renderer->draw(*this, *cam);
+    }
+    if (background) canvas.mark_background();
     m.drawn = static_cast<int>(entries.size());
     canvas.set_clip(nullptr);
   }
@@ -466,6 +524,10 @@ void Graphics::draw(SDL_Renderer* renderer) {
 
   canvas.end();
   m.drawing = false;
+}
+
+bool Graphics::frame_unchanged() const {
+  return impl_->canvas && impl_->canvas->unchanged();
 }
 
 void Graphics::end_of_frame() {

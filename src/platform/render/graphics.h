@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,9 @@ class Graphics : public Module {
   Engine& engine() const { return engine_; }
 
   void draw(SDL_Renderer* renderer) override;
+  bool covers_frame() const override { return true; }
+  // True when the last frame was the same as the one before, so it was not drawn again.
+  bool frame_unchanged() const override;
   void end_of_frame() override;
 
   // ------------------------------------------------------------------------------------------
@@ -140,6 +144,8 @@ class Graphics : public Module {
   SDL_Rect output_rect() const;
 
  private:
+  std::optional<Color> middle_color(const Image& image, const UvRect& uv);
+
   struct Impl;
   Engine& engine_;
   std::unique_ptr<Impl> impl_;

@@ -1,6 +1,7 @@
 #include "platform/render/image.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tv {
 
@@ -29,6 +30,36 @@ void to_pixel_order(std::uint32_t* pixels, size_t count, PixelOrder order, bool 
     pixels[i] = order == PixelOrder::ARGB ? (a << 24) | (r << 16) | (g << 8) | b
                                           : (a << 24) | (b << 16) | (g << 8) | r;
   }
+}
+
+std::uint64_t Image::next_serial() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
+void Image::find_opaque_runs() {
+  opaque_runs.assign(size_t(std::max(0, height)), {});
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels.data() + size_t(y) * size_t(width);
+    RowSpans& spans = opaque_runs[size_t(y)];
+    int first = 0, end = width;
+    while (first < end && row[first] == 0) ++first;
+    while (end > first && row[end - 1] == 0) --end;
+    spans.shown_first = first;
+    spans.shown_end = end;
+    spans.opaque_first = spans.opaque_end = first;
+    for (int x = first; x < end;) {
+      if ((row[x] >> 24) != 255) {
+        ++x;
+        continue;
+      }
+      int run = x;
+      while (run < end && (row[run] >> 24) == 255) ++run;
+      if (run - x > spans.opaque_end - spans.opaque_first) spans.opaque_first = x, spans.opaque_end = run;
+      x = run;
+    }
+  }
+  opaque_revision = revision;
 }
 
 Image::~Image() {

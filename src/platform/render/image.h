@@ -25,8 +25,9 @@ void to_pixel_order(std::uint32_t* pixels, size_t count, PixelOrder order, bool 
 // Premultiplied 32-bit pixels in the pixel order of the canvas that draws them.
 class Image {
  public:
-  Image() = default;
-  Image(int width, int height) : width(width), height(height), pixels(size_t(width) * size_t(height), 0) {}
+  Image() : serial(next_serial()) {}
+  Image(int width, int height)
+      : width(width), height(height), pixels(size_t(width) * size_t(height), 0), serial(next_serial()) {}
   ~Image();
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
@@ -36,10 +37,25 @@ class Image {
   std::vector<std::uint32_t> pixels;
   // Bumped whenever the pixels change, so that a texture made from them is refreshed.
   unsigned revision = 0;
+  // Unique to this image for the whole run, so that a frame can tell its pictures from others'.
+  const std::uint64_t serial;
+
+  // Per row, where anything shows and the longest run of opaque pixels (copied without blending),
+  // each as [first, end). Made by find_opaque_runs() for the revision in opaque_revision.
+  struct RowSpans {
+    int shown_first = 0, shown_end = 0;
+    int opaque_first = 0, opaque_end = 0;
+  };
+  std::vector<RowSpans> opaque_runs;
+  unsigned opaque_revision = ~0u;
+  void find_opaque_runs();
 
   // The texture the renderer-backed canvas made of this image (freed with the image).
   SDL_Texture* texture = nullptr;
   unsigned texture_revision = ~0u;
+
+ private:
+  static std::uint64_t next_serial();
 };
 
 // One corner of a triangle: position in output pixels (y down), straight-alpha colour that

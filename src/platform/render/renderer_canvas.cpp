@@ -20,7 +20,7 @@ class RendererCanvas final : public Canvas {
  public:
   explicit RendererCanvas(PixelOrder order) : order_(order) {}
 
-  bool begin(SDL_Renderer* renderer, int width, int height) override {
+  bool begin(SDL_Renderer* renderer, int width, int height, SDL_Surface* /*surface*/) override {
     renderer_ = renderer;
     width_ = width;
     height_ = height;
@@ -29,6 +29,9 @@ class RendererCanvas final : public Canvas {
     indices_.clear();
     if (!renderer_) return false;
     SDL_RenderSetClipRect(renderer_, nullptr);
+    // The frame may not cover every pixel (a camera's part of the screen); what it leaves is black.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     return width > 0 && height > 0;
   }

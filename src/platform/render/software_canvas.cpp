@@ -1,6 +1,10 @@
-// The software canvas: records the frame's primitives, then rasterises them band by band into a
-// locked streaming texture (premultiplied pixels, the output's channel order) and copies that to
-// the renderer opaque.
+// The software canvas: records the frame's primitives, then rasterises them band by band straight
+// into the surface SDL's software renderer shows (or, with any other renderer, into a locked
+// streaming texture that is copied to it opaque). Premultiplied pixels in the output's channel order.
+//
+// A frame whose primitives hash the same as the last one's is not rasterised again: the surface
+// still shows it. The background (sky and scenery) is kept in a buffer of its own once it has stood
+// still for a frame, and copied while it stays the same.
 //
 // Coverage follows pixel centres with half-open edges, so triangles that share an edge never touch
 // a pixel twice (a translucent line shows no seams).
@@ -9,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -57,6 +62,17 @@ inline void blend(u32& d, u32 s) {
   d = s + rb + ag;
 }
 
+// One translucent colour over a span: the same "over" without a branch per pixel, so that the
+// compiler can do several pixels at once (dimmers and zones cover much of the screen).
+inline void blend_span(u32* row, int n, u32 s) {
+  if (s == 0) return;
+  const u32 inv = 256 - (s >> 24);
+  for (int i = 0; i < n; ++i) {
+    const u32 d = row[i];
+    row[i] = s + ((((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu) + ((((d >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u);
+  }
+}
+
 // Colours closer than this per channel fill a triangle as one colour (the steps of a gradient
 // along a line are far finer than a triangle).
 bool nearly_equal(u32 a, u32 b) {
@@ -89,6 +105,36 @@ inline int floor_int(float v) {
   return i - (float(i) > v ? 1 : 0);
 }
 
+// A quick 64-bit hash of a frame's primitives (not for security: a change must change it).
+class Hasher {
+ public:
+  void add(std::uint64_t v) {
+    h_ ^= v + 0x9E3779B97F4A7C15ull + (h_ << 6) + (h_ >> 2);
+    h_ *= 0xFF51AFD7ED558CCDull;
+  }
+  void add_float(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    add(bits);
+  }
+  void add_bytes(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      add(w);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p + i, size - i);
+    add(tail ^ (std::uint64_t(size) << 56));
+  }
+  std::uint64_t value() const { return h_ ^ (h_ >> 31); }
+
+ private:
+  std::uint64_t h_ = 0x243F6A8885A308D3ull;
+};
+
 struct SoftVertex {
   float x, y, u, v;
   u32 color;  // premultiplied, pixel order
@@ -105,6 +151,10 @@ struct Command {
   int first = 0, count = 0;
   float top = 0, bottom = 0;  // rows the command can touch, for skipping it in other bands
 };
+
+// Below this much work (about pixels blended) a frame is rasterised on the calling thread alone:
+// waking the workers costs more than it saves.
+constexpr double kParallelWork = 300000;
 
 // Triangles are recorded in runs this long, each with its own rows, so that a band visits only
 // the triangles near it.
@@ -126,8 +176,8 @@ class Workers {
   }
   int size() const { return static_cast<int>(threads_.size()); }
 
-  void run(int jobs, const std::function<void(int)>& job) {
-    if (threads_.empty() || jobs <= 1) {
+  void run(int jobs, const std::function<void(int)>& job, bool parallel = true) {
+    if (!parallel || threads_.empty() || jobs <= 1) {
       for (int i = 0; i < jobs; ++i) job(i);
       return;
     }
@@ -186,24 +236,47 @@ class SoftwareCanvas final : public Canvas {
     if (texture_) SDL_DestroyTexture(texture_);
   }
 
-  bool begin(SDL_Renderer* renderer, int width, int height) override {
+  bool begin(SDL_Renderer* renderer, int width, int height, SDL_Surface* surface) override {
     commands_.clear();
     vertices_.clear();
     indices_.clear();
+    background_mark_ = {};
+    work_ = 0;
+    unchanged_ = false;
     if (!renderer || width <= 0 || height <= 0) return false;
-    if (renderer != renderer_ || width != width_ || height != height_) {
+    if (surface && surface->w == width && surface->h == height && surface_matches(surface)) {
+      if (surface != surface_ || renderer != renderer_ || width != width_ || height != height_ || texture_) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        surface_ = surface;
+        renderer_ = renderer;
+        width_ = width;
+        height_ = height;
+        invalidate();
+      }
+      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        warningf("Cannot lock the frame surface: {}", SDL_GetError());
+        return false;
+      }
+      frame_ = static_cast<u32*>(surface->pixels);
+      stride_ = surface->pitch / 4;
+      clip_ = {0, 0, width, height};
+      return true;
+    }
+    surface_ = nullptr;
+    if (renderer != renderer_ || width != width_ || height != height_ || !texture_) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer, sdl_format(order_), SDL_TEXTUREACCESS_STREAMING, width, height);
       renderer_ = renderer;
       width_ = width;
       height_ = height;
+      invalidate();
       if (!texture_) {
         warningf("Cannot create the {}x{} frame texture: {}", width, height, SDL_GetError());
         return false;
       }
       SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     }
-    if (!texture_) return false;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
@@ -215,6 +288,17 @@ class SoftwareCanvas final : public Canvas {
     clip_ = {0, 0, width, height};
     return true;
   }
+
+  void mark_background() override {
+    if (frame_) background_mark_ = {commands_.size(), vertices_.size(), indices_.size(), work_, true};
+  }
+
+  void invalidate() override {
+    have_last_ = false;
+    background_valid_ = false;
+  }
+
+  bool unchanged() const override { return unchanged_; }
 
   void set_clip(const SDL_Rect* rect) override {
     SDL_Rect all{0, 0, width_, height_};
@@ -231,6 +315,7 @@ class SoftwareCanvas final : public Canvas {
     c.kind = Command::Kind::Fill;
     if (!place(c, rect)) return;
     c.color = pack_premultiplied(color, order_);
+    work_ += area(c) * ((c.color >> 24) == 255 ? 0.25 : 1.0);
     commands_.push_back(c);
   }
 
@@ -253,6 +338,10 @@ class SoftwareCanvas final : public Canvas {
     }
     if (!place(c, d)) return;
     c.color = pack_premultiplied(tint, order_);
+    const double pixels = area(c);
+    work_ += pixels;
+    // Big pictures learn where they are opaque, so that those runs are copied, not blended.
+    if (pixels >= 16384 && image.opaque_revision != image.revision) const_cast<Image&>(image).find_opaque_runs();
     commands_.push_back(c);
   }
 
@@ -282,9 +371,11 @@ class SoftwareCanvas final : public Canvas {
     c.bottom = -1e30f;
     auto close = [&] {
       c.count = static_cast<int>(indices_.size()) - c.first;
-      if (c.count > 0 && c.bottom >= float(clip_.y) - 1 && c.top <= float(clip_.y + clip_.h) + 1)
+      if (c.count > 0 && c.bottom >= float(clip_.y) - 1 && c.top <= float(clip_.y + clip_.h) + 1) {
+        work_ += double(std::min(c.bottom, float(clip_.y + clip_.h)) - std::max(c.top, float(clip_.y))) *
+                     double(clip_.w) * 0.25 + 200.0 * c.count / 3;
         commands_.push_back(c);
-      else
+      } else
         indices_.resize(size_t(c.first));
       c.first = static_cast<int>(indices_.size());
       c.top = 1e30f;
@@ -308,13 +399,55 @@ class SoftwareCanvas final : public Canvas {
 
   void end() override {
     if (!frame_) return;
+    const Mark all{commands_.size(), vertices_.size(), indices_.size(), work_, true};
+    const Mark background = background_mark_.set ? background_mark_ : Mark{};
+    const std::uint64_t background_hash = hash(Mark{}, background);
+    Hasher whole;
+    whole.add(background_hash);
+    whole.add(hash(background, all));
+    const std::uint64_t frame_hash = whole.value();
+
+    // Only a surface keeps what it showed; a texture is handed over anew every frame.
+    if (surface_ && have_last_ && frame_hash == last_hash_) {
+      unchanged_ = true;
+      finish_surface();
+      return;
+    }
+    last_hash_ = frame_hash;
+    have_last_ = surface_ != nullptr;
+
+    const bool has_background = background.set && background.commands > 0;
+    const bool reuse = has_background && background_valid_ && background_hash == background_hash_;
+    // Kept once it stood still for a frame: while the camera moves, copying it would be wasted.
+    const bool keep = has_background && !reuse && background_hash == last_background_hash_;
+    last_background_hash_ = background_hash;
+    if (keep) {
+      background_pixels_.resize(size_t(width_) * size_t(height_));
+      background_hash_ = background_hash;
+    }
+    const size_t first = reuse ? background.commands : 0;
+    double work = all.work - (reuse ? background.work : 0);
+    if (reuse || keep) work += double(width_) * double(height_) * 0.25;
+
     const int band_rows = 32;
     const int bands = (height_ + band_rows - 1) / band_rows;
     std::function<void(int)> job = [&](int band) {
-      int y0 = band * band_rows;
-      run_band(y0, std::min(height_, y0 + band_rows));
+      const int y0 = band * band_rows, y1 = std::min(height_, y0 + band_rows);
+      if (reuse) copy_rows(background_pixels_.data(), width_, frame_, stride_, y0, y1);
+      if (keep) {
+        run_band(0, background.commands, y0, y1);
+        copy_rows(frame_, stride_, background_pixels_.data(), width_, y0, y1);
+        run_band(background.commands, commands_.size(), y0, y1);
+      } else {
+        run_band(first, commands_.size(), y0, y1);
+      }
     };
-    workers_.run(bands, job);
+    workers_.run(bands, job, work >= kParallelWork);
+    background_valid_ = reuse || keep;
+    if (surface_) {
+      finish_surface();
+      return;
+    }
     SDL_UnlockTexture(texture_);
     frame_ = nullptr;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -325,6 +458,57 @@ class SoftwareCanvas final : public Canvas {
   SDL_Rect bounds() const override { return {0, 0, width_, height_}; }
 
  private:
+  // How far into the frame's records a point is.
+  struct Mark {
+    size_t commands = 0, vertices = 0, indices = 0;
+    double work = 0;
+    bool set = false;
+  };
+
+  std::uint64_t hash(const Mark& from, const Mark& to) const {
+    Hasher h;
+    for (size_t i = from.commands; i < to.commands; ++i) {
+      const Command& c = commands_[i];
+      h.add((std::uint64_t(c.kind) << 32) | c.color);
+      h.add((std::uint64_t(std::uint32_t(c.clip.x)) << 32) | std::uint32_t(c.clip.y));
+      h.add((std::uint64_t(std::uint32_t(c.clip.w)) << 32) | std::uint32_t(c.clip.h));
+      if (c.image) {
+        h.add(c.image->serial);
+        h.add(c.image->revision);
+      }
+      for (float f : {c.x0, c.y0, c.x1, c.y1, c.uv.u0, c.uv.v0, c.uv.u1, c.uv.v1}) h.add_float(f);
+      h.add((std::uint64_t(std::uint32_t(c.first)) << 32) | std::uint32_t(c.count));
+    }
+    if (to.vertices > from.vertices)
+      h.add_bytes(vertices_.data() + from.vertices, (to.vertices - from.vertices) * sizeof(SoftVertex));
+    if (to.indices > from.indices)
+      h.add_bytes(indices_.data() + from.indices, (to.indices - from.indices) * sizeof(int));
+    return h.value();
+  }
+
+  static double area(const Command& c) {
+    const float x0 = std::max(c.x0, float(c.clip.x)), x1 = std::min(c.x1, float(c.clip.x + c.clip.w));
+    const float y0 = std::max(c.y0, float(c.clip.y)), y1 = std::min(c.y1, float(c.clip.y + c.clip.h));
+    return x1 > x0 && y1 > y0 ? double(x1 - x0) * double(y1 - y0) : 0.0;
+  }
+
+  static void copy_rows(const u32* from, int from_stride, u32* to, int to_stride, int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(to + size_t(y) * size_t(to_stride), from + size_t(y) * size_t(from_stride),
+                  size_t(std::min(from_stride, to_stride)) * 4);
+  }
+
+  bool surface_matches(const SDL_Surface* surface) const {
+    const Uint32 f = surface->format->format;
+    if (order_ == PixelOrder::ARGB) return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
+    return f == SDL_PIXELFORMAT_ABGR8888 || f == SDL_PIXELFORMAT_BGR888;
+  }
+
+  void finish_surface() {
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    frame_ = nullptr;
+  }
+
   // Sets the command's destination and clip; false when nothing of it can show.
   bool place(Command& c, const SDL_FRect& r) {
     if (!(r.w > 0) || !(r.h > 0) || clip_.w <= 0 || clip_.h <= 0) return false;
@@ -340,8 +524,9 @@ class SoftwareCanvas final : public Canvas {
     return c.x1 > clip_.x && c.x0 < clip_.x + clip_.w && c.y1 > clip_.y && c.y0 < clip_.y + clip_.h;
   }
 
-  void run_band(int y0, int y1) {
-    for (const Command& c : commands_) {
+  void run_band(size_t first, size_t last, int y0, int y1) {
+    for (size_t i = first; i < last; ++i) {
+      const Command& c = commands_[i];
       if (c.bottom < float(y0) - 1 || c.top > float(y1) + 1) continue;
       SDL_Rect clip = c.clip;
       int top = std::max(clip.y, y0), bottom = std::min(clip.y + clip.h, y1);
@@ -379,7 +564,7 @@ class SoftwareCanvas final : public Canvas {
       if ((c.color >> 24) == 255) {
         std::fill(row + ix0, row + ix1, c.color);
       } else {
-        for (int x = ix0; x < ix1; ++x) blend(row[x], c.color);
+        blend_span(row + ix0, ix1 - ix0, c.color);
       }
     }
   }
@@ -401,15 +586,50 @@ class SoftwareCanvas final : public Canvas {
     const float dv = (c.uv.v1 - c.uv.v0) / (c.y1 - c.y0);
     const Tint tint = make_tint(c.color);
     const int n = ix1 - ix0;
+    // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span, and
+    // its opaque run is copied (untinted) or tinted without reading what is underneath.
+    const bool straight = columns[size_t(n - 1)] - columns[0] == n - 1;
+    const bool spans = img.opaque_revision == img.revision && img.opaque_runs.size() == size_t(ih);
+    const bool ascending = columns[size_t(n - 1)] >= columns[0];
     for (int y = iy0; y < iy1; ++y) {
       float v = c.uv.v0 + (float(y) + 0.5f - c.y0) * dv;
       int ty = std::clamp(floor_int(v * float(ih)), 0, ih - 1);
       const u32* src = img.pixels.data() + size_t(ty) * size_t(iw);
       u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
+      // Only the part of the row where the picture shows is visited.
+      int lo = 0, hi = n;
+      if (spans && ascending) {
+        const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
+        if (r.shown_end <= r.shown_first) continue;
+        const int* col = columns.data();
+        lo = static_cast<int>(std::lower_bound(col, col + n, r.shown_first) - col);
+        hi = static_cast<int>(std::lower_bound(col + lo, col + n, r.shown_end) - col);
+      }
+      if (straight) {
+        src += columns[0];
+        int a = lo, b = lo;  // the opaque run, in this span's pixels
+        if (spans && tint.a == 256) {
+          const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
+          a = std::clamp(r.opaque_first - columns[0], lo, hi);
+          b = std::clamp(r.opaque_end - columns[0], a, hi);
+        }
+        if (tint.identity) {
+          for (int i = lo; i < a; ++i) blend(row[i], src[i]);
+          if (b > a) std::memcpy(row + a, src + a, size_t(b - a) * 4);
+          for (int i = b; i < hi; ++i) blend(row[i], src[i]);
+        } else {
+          for (int i = lo; i < a; ++i)
+            if (src[i]) blend(row[i], modulate(src[i], tint));
+          for (int i = a; i < b; ++i) row[i] = modulate(src[i], tint);
+          for (int i = b; i < hi; ++i)
+            if (src[i]) blend(row[i], modulate(src[i], tint));
+        }
+        continue;
+      }
       if (tint.identity) {
-        for (int i = 0; i < n; ++i) blend(row[i], src[columns[size_t(i)]]);
+        for (int i = lo; i < hi; ++i) blend(row[i], src[columns[size_t(i)]]);
       } else {
-        for (int i = 0; i < n; ++i) {
+        for (int i = lo; i < hi; ++i) {
           u32 s = src[columns[size_t(i)]];
           if (s) blend(row[i], modulate(s, tint));
         }
@@ -499,7 +719,7 @@ class SoftwareCanvas final : public Canvas {
         if ((flat >> 24) == 255)
           std::fill(row + ix0, row + ix1, flat);
         else
-          for (int x = ix0; x < ix1; ++x) blend(row[x], flat);
+          blend_span(row + ix0, ix1 - ix0, flat);
         continue;
       }
       float c[4] = {}, dc[4] = {};
@@ -555,6 +775,16 @@ class SoftwareCanvas final : public Canvas {
   std::vector<Command> commands_;
   std::vector<SoftVertex> vertices_;
   std::vector<int> indices_;
+  SDL_Surface* surface_ = nullptr;  // drawn into directly, when the renderer shows it
+  double work_ = 0;
+  Mark background_mark_;
+  bool unchanged_ = false;
+  bool have_last_ = false;
+  std::uint64_t last_hash_ = 0;
+  std::uint64_t last_background_hash_ = 0;
+  std::uint64_t background_hash_ = 0;
+  bool background_valid_ = false;
+  std::vector<u32> background_pixels_;
 };
 
 }  // namespace

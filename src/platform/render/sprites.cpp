@@ -17,6 +17,8 @@ SpriteLibrary::~SpriteLibrary() {
 void SpriteLibrary::release(Entry& e) {
   if (e.handle) g_object_unref(e.handle);
   e.handle = nullptr;
+  for (auto& [size, r] : e.rasters)
+    if (r.image) bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
   e.rasters.clear();
   e.loaded = false;
   e.failed = false;
@@ -127,7 +129,7 @@ int SpriteLibrary::bucket(float pixels) {
   return std::min(4096, static_cast<int>(std::ceil(std::exp2(k / 4.0) - 1e-6)));
 }
 
-const Image* SpriteLibrary::image(std::string_view name, float width, float height) {
+const Image* SpriteLibrary::image(std::string_view name, float width, float height, Color* tint) {
   Entry* e = load(name);
   if (!e || !(width > 0) || !(height > 0)) return nullptr;
   int bw = bucket(width), bh = bucket(height);
@@ -140,28 +142,93 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
   }
   if (!e->bitmap.empty()) {
     // One raster at the picture's own size; drawing scales it.
-    Raster& r = e->rasters[{0, 0}];
+    Raster& r = e->rasters[{0, 0, kWhite}];
     r.last_used = frame_;
     if (!r.image) {
       r.image = std::make_unique<Image>(e->bitmap_width, e->bitmap_height);
       r.image->pixels = e->bitmap;
       to_pixel_order(r.image->pixels.data(), r.image->pixels.size(), order_, true);
+      bytes_ += r.image->pixels.size() * 4;
     }
     return r.image.get();
   }
-  Raster& r = e->rasters[{bw, bh}];
+  const int ew = static_cast<int>(std::lround(width)), eh = static_cast<int>(std::lround(height));
+  if (double(ew) * double(eh) >= kExactPixels && double(ew) * double(eh) <= kMaxRasterPixels) {
+    // An opaque tint is applied once to the raster rather than to every pixel of every frame.
+    const std::uint32_t baked = tint && tint->a >= 1 ? pack_premultiplied(*tint, order_) : kWhite;
+    const std::tuple<int, int, std::uint32_t> key{-ew, -eh, baked};
+    auto give = [&](Image* img) {
+      if (img && tint && baked != kWhite) *tint = {1, 1, 1, 1};
+      return img;
+    };
+    auto exact = e->rasters.find(key);
+    if (exact != e->rasters.end() && exact->second.image) {
+      exact->second.last_used = frame_;
+      return give(exact->second.image.get());
+    }
+    // Asked for in the frame before too (or the first picture of it at all): the size holds still.
+    bool steady = e->rasters.empty();
+    auto* slot = &e->asked[0];
+    for (auto& a : e->asked) {
+      if (a.first == key) {
+        steady = steady || a.second == frame_ - 1;
+        slot = &a;
+        break;
+      }
+      if (a.second < slot->second) slot = &a;
+    }
+    *slot = {key, frame_};
+    // Changing size or tint (a zoom, a fade): a raster close to it does until it settles.
+    if (!steady) {
+      Raster* near = nullptr;
+      bool near_tinted = false;
+      double near_by = 1.25;
+      for (auto& [size, raster] : e->rasters) {
+        const std::uint32_t its_tint = std::get<2>(size);
+        if (!raster.image || (its_tint != kWhite && its_tint != baked)) continue;
+        const double by = std::max(double(raster.image->width) / ew, double(ew) / raster.image->width);
+        if (by < near_by) near_by = by, near = &raster, near_tinted = its_tint != kWhite;
+      }
+      if (near) {
+        near->last_used = frame_;
+        return near_tinted ? give(near->image.get()) : near->image.get();
+      }
+    }
+    // Steady, or nothing near enough: the raster of exactly this size (never a bucket one as well).
+    Raster& r = e->rasters[key];
+    r.last_used = frame_;
+    Image* img = rasterise(*e, name, r, ew, eh);
+    if (baked != kWhite) apply_tint(*img, baked);
+    return give(img);
+  }
+  Raster& r = e->rasters[{bw, bh, kWhite}];
   r.last_used = frame_;
   if (r.image) return r.image.get();
+  return rasterise(*e, name, r, bw, bh);
+}
 
+void SpriteLibrary::apply_tint(Image& image, std::uint32_t tint) {
+  // Multipliers from 0 to 256 per byte, as the canvas tints.
+  auto m = [](std::uint32_t c) { return c + (c >> 7); };
+  const std::uint32_t k0 = m(tint & 255), k1 = m((tint >> 8) & 255), k2 = m((tint >> 16) & 255), ka = m(tint >> 24);
+  for (std::uint32_t& p : image.pixels) {
+    if (!p) continue;
+    p = ((((p >> 24) * ka) >> 8) << 24) | (((((p >> 16) & 255) * k2) >> 8) << 16) |
+        (((((p >> 8) & 255) * k1) >> 8) << 8) | (((p & 255) * k0) >> 8);
+  }
+  ++image.revision;
+}
+
+Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, int bw, int bh) {
   auto image = std::make_unique<Image>(bw, bh);
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(image->pixels.data()), CAIRO_FORMAT_ARGB32, bw, bh, bw * 4);
   cairo_t* cr = cairo_create(surface);
   // Stretched to the drawn aspect; the viewport is the sprite's own size.
-  cairo_scale(cr, bw / double(e->natural.x), bh / double(e->natural.y));
-  RsvgRectangle viewport{0, 0, e->natural.x, e->natural.y};
+  cairo_scale(cr, bw / double(e.natural.x), bh / double(e.natural.y));
+  RsvgRectangle viewport{0, 0, e.natural.x, e.natural.y};
   GError* error = nullptr;
-  if (!rsvg_handle_render_document(e->handle, cr, &viewport, &error)) {
+  if (!rsvg_handle_render_document(e.handle, cr, &viewport, &error)) {
     warningf("Sprite \"{}\" cannot be drawn: {}", name, error ? error->message : "unknown error");
     if (error) g_error_free(error);
   }
@@ -169,21 +236,49 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
   to_pixel_order(image->pixels.data(), image->pixels.size(), order_, false);
-  r.image = std::move(image);
-  return r.image.get();
+  bytes_ += image->pixels.size() * 4;
+  into.image = std::move(image);
+  return into.image.get();
 }
 
 void SpriteLibrary::end_frame(long frame, long keep_frames) {
   frame_ = frame;
-  if (frame % 60 != 0) return;
-  for (auto& [name, e] : entries_)
-    std::erase_if(e.rasters, [&](const auto& kv) { return frame - kv.second.last_used > keep_frames; });
+  auto drop = [&](const Raster& r) {
+    if (r.image) bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
+  };
+  if (frame % 60 == 0)
+    for (auto& [name, e] : entries_)
+      std::erase_if(e.rasters, [&](auto& kv) {
+        if (frame - kv.second.last_used <= keep_frames) return false;
+        drop(kv.second);
+        return true;
+      });
+  // Over the budget: the least recently drawn go, never one drawn in this frame.
+  while (bytes_ > budget_) {
+    Entry* oldest_entry = nullptr;
+    std::map<std::tuple<int, int, std::uint32_t>, Raster>::iterator oldest;
+    for (auto& [name, e] : entries_)
+      for (auto it = e.rasters.begin(); it != e.rasters.end(); ++it)
+        if (it->second.image && it->second.last_used < frame - 1 &&
+            (!oldest_entry || it->second.last_used < oldest->second.last_used)) {
+          oldest_entry = &e;
+          oldest = it;
+        }
+    if (!oldest_entry) break;
+    drop(oldest->second);
+    oldest_entry->rasters.erase(oldest);
+  }
 }
 
 void SpriteLibrary::set_pixel_order(PixelOrder order) {
   if (order == order_) return;
   order_ = order;
   for (auto& [name, e] : entries_) e.rasters.clear();
+  bytes_ = 0;
+}
+
+size_t SpriteLibrary::raster_bytes() const {
+  return bytes_;
 }
 
 size_t SpriteLibrary::raster_count() const {

@@ -3,7 +3,11 @@
 //
 // Rasters are kept per sprite and size bucket (steps of a quarter octave, so a sprite drawn at D
 // pixels comes from a raster between D and 1.19 D and the nearest-texel sampling stays clean), and
-// dropped once they have not been drawn for a while: a window resize simply makes new ones.
+// dropped once they have not been drawn for a while: a window resize simply makes new ones. Big
+// pictures (scenery) that keep their size from one frame to the next get a raster of exactly the
+// size they are shown, copied rather than shrunk each frame. All rasters together stay under a
+// budget: past it, the least recently drawn go first.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/math.h"
@@ -41,16 +46,24 @@ class SpriteLibrary {
   // Natural size in SVG units; {0, 0} for an unknown or unreadable sprite.
   Vec2 natural_size(std::string_view name);
   // The sprite rasterised for drawing at about `width` x `height` pixels. nullptr for an unknown
-  // name (one warning per name) or an unreadable file (one warning).
-  const Image* image(std::string_view name, float width, float height);
+  // name (one warning per name) or an unreadable file (one warning). With `tint`, a big picture
+  // shown at a steady size and opaque tint may come back with the tint already applied: `tint` is
+  // then set to white.
+  const Image* image(std::string_view name, float width, float height, Color* tint = nullptr);
 
   // The raster size used for a drawn size: the next quarter-octave step, 1 to 4096.
   static int bucket(float pixels);
 
-  // Called once per frame: rasters unused for `keep_frames` are freed.
+  // Called once per frame: rasters unused for `keep_frames` are freed, and the least recently used
+  // ones while all of them hold more than the budget.
   void end_frame(long frame, long keep_frames = 600);
   void set_pixel_order(PixelOrder order);
   size_t raster_count() const;
+  // Bytes of pixels the rasters hold.
+  size_t raster_bytes() const;
+  void set_raster_budget(size_t bytes) { budget_ = bytes; }
+  // From this many pixels up, a sprite shown at a steady size is rasterised at exactly that size.
+  static constexpr double kExactPixels = 256.0 * 256.0;
 
  private:
   struct Raster {
@@ -66,15 +79,24 @@ class SpriteLibrary {
     bool loaded = false;
     bool failed = false;
     Vec2 natural;
-    std::map<std::pair<int, int>, Raster> rasters;
+    // Keyed by size and tint (premultiplied pixel; white: none); exact rasters of big pictures by
+    // the negated size.
+    std::map<std::tuple<int, int, std::uint32_t>, Raster> rasters;
+    // The exact sizes and tints asked for lately and the frame each was last asked in.
+    std::array<std::pair<std::tuple<int, int, std::uint32_t>, long>, 4> asked{};
   };
   Entry* load(std::string_view name);
   void release(Entry& e);
+  Image* rasterise(Entry& e, std::string_view name, Raster& into, int width, int height);
+  static void apply_tint(Image& image, std::uint32_t tint);
+  static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
   PixelOrder order_;
   std::map<std::string, Entry, std::less<>> entries_;
   std::set<std::string, std::less<>> warned_;
   long frame_ = 0;
+  size_t bytes_ = 0;
+  size_t budget_ = size_t(40) << 20;
 };
 
 }  // namespace tv
