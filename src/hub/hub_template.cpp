@@ -20,6 +20,7 @@
 #include "levels/levels_manager.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"
+#include "replay/replay_manager.h"
 
 namespace tolvane {
 
@@ -430,6 +431,7 @@ void BuildHub(tv::Node& hub) {
   hub.add<ShopManager>();
   hub.add<LevelsManager>();
   AddOnlineManagers(hub, gm);
+  hub.add<ReplayManager>();
 
   gm.DrawingCanvas = &BuildDrawing(hub);
   gm.GameplayCanvas = &BuildGameplay(hub);
