@@ -101,6 +101,7 @@ std::string ReplayToJson(const Replay& r) {
       {"level", r.level},
       {"level_hash", r.level_hash},
       {"lines", std::move(lines)},
+      {"prespawn_steps", r.prespawn_steps},
       {"settle_steps", r.settle_steps},
       {"rest_step", r.rest_step},
       {"play_by_button", r.play_by_button},
@@ -169,6 +170,8 @@ std::optional<Replay> ReplayFromJson(std::string_view text, std::string& error) 
     }
     r.lines.push_back(std::move(line));
   }
+  if (!(v = need("prespawn_steps")) || !rd.integer(*v, r.prespawn_steps, "prespawn_steps", 0, tv::Clock::kMaxStepsPerFrame))
+    return std::nullopt;
   if (!(v = need("settle_steps")) || !rd.integer(*v, r.settle_steps, "settle_steps", 0, 1 << 30)) return std::nullopt;
   if (!(v = need("rest_step")) || !rd.integer(*v, r.rest_step, "rest_step", -1, r.settle_steps)) return std::nullopt;
   if (!(v = need("play_by_button")) || !v->is_boolean()) return rd.fail("play_by_button", "must be true or false"), std::nullopt;

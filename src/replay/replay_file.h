@@ -60,6 +60,9 @@ struct Replay {
   int level = 0;  // 1 is the first
   std::string level_hash;
   std::vector<ReplayLine> lines;
+  // Physics steps from the level's scene coming up to the rider's arrival (the frame the level
+  // takes to set itself up).
+  int prespawn_steps = 0;
   // Physics steps from the rider's arrival to Play, and the first of them at which every body in
   // the world was at rest (-1: never). From then on nothing moves, so waiting longer, or drawing
   // later, changes nothing.

@@ -225,7 +225,7 @@ void ReplayManager::build_interface() {
                  });
   tv::Node& mark = ui::Panel(*canvas_, "Mark", {kTopLeft, {330, -100}, {280, 100}});
   ui::Label(mark, "Text", {{0.5f, 0.5f}, {0, 2}, {260, 90}}, "REPLAY", 56, pal::kRed);
-  tv::Node& summary = ui::Label(*canvas_, "Summary", {kTopLeft, {330, -190}, {420, 60}}, "", 34, pal::kWhite);
+  tv::Node& summary = ui::Label(*canvas_, "Summary", {kTopLeft, {520, -190}, {800, 60}}, "", 34, pal::kWhite);
   summary_ = summary.get<tv::TextWidget>();
   summary.set_active(false);
   canvas_->set_active(false);
@@ -246,12 +246,28 @@ void ReplayManager::build_interface() {
 
 // --- Per step and per frame -------------------------------------------------------------------
 
+void ReplayManager::check_set_up() {
+  LevelManager* lm = level_.get();
+  if (level_set_up_ || !lm || !lm->Character || !_gm) return;
+  level_set_up_ = true;
+  line_steps_.clear();
+  for (const Line& l : lm->LevelLines) line_steps_.emplace_back(l, -1);
+  rest_step_ = -1;
+  if (phase_ == Phase::Loading && watching_) {
+    set_up_watching();
+  } else if (!watching_) {
+    if (GhostEnabled()) ghost_replay_ = BestReplay(_gm->CurrentLevel + 1);
+    build_ghost();
+  }
+}
+
 void ReplayManager::on_new_level(LevelManager* lm) {
   if (recording_) finish_recording(false);
   if (watching_ && phase_ != Phase::Loading) end_watching();
   level_ = tv::Weak<LevelManager>(lm);
   level_set_up_ = false;
   settle_steps_ = 0;
+  prespawn_steps_ = 0;
   play_by_key_ = false;
   ghost_replay_.reset();
   ghost_parts_.clear();
@@ -284,7 +300,11 @@ void ReplayManager::on_new_level(LevelManager* lm) {
 void ReplayManager::on_fixed_update() {
   LevelManager* lm = _gm ? _gm->_lm : nullptr;
   if (lm != level_.get() || (level_set_up_ && !level_.get())) on_new_level(lm);
-  if (!level_set_up_) return;
+  check_set_up();
+  if (!level_set_up_) {
+    if (level_.get()) ++prespawn_steps_;
+    return;
+  }
   Movement* m = _gm->_m;
   if (phase_ == Phase::Settling) {
     // Lines are made at the steps they were drawn at; once everything is at rest, at once.
@@ -335,18 +355,7 @@ void ReplayManager::on_update() {
   if (lm != level_.get() || (level_set_up_ && !level_.get())) on_new_level(lm);
   if (!_gm) return;
   tv::Input& input = engine().input();
-  if (!level_set_up_ && lm && lm->Character) {
-    level_set_up_ = true;
-    line_steps_.clear();
-    for (const Line& l : lm->LevelLines) line_steps_.emplace_back(l, -1);
-    rest_step_ = -1;
-    if (phase_ == Phase::Loading && watching_) {
-      set_up_watching();
-    } else if (!watching_) {
-      if (GhostEnabled()) ghost_replay_ = BestReplay(_gm->CurrentLevel + 1);
-      build_ghost();
-    }
-  }
+  check_set_up();
 
   if (watching_) {
     // The scene whose load was under way when watching began is shown first; the replay's level
@@ -477,6 +486,7 @@ void ReplayManager::begin_recording() {
   track_lines();
   for (const auto& [l, step] : line_steps_)
     if (l.LinePositions && l.LinePositions->size() >= 2) r.lines.push_back({*l.LinePositions, l.Distance, step});
+  r.prespawn_steps = prespawn_steps_;
   r.settle_steps = settle_steps_;
   r.rest_step = rest_step_;
   r.play_by_button = !play_by_key_;
@@ -523,6 +533,7 @@ void ReplayManager::Watch(Replay replay) {
   watching_ = std::move(replay);
   phase_ = Phase::Loading;
   play_pending_ = false;
+  prespawn_fed_ = false;
   bench_frames_ = 0;
   LastOutcome.reset();
   players_air_time_ = Get(engine().prefs(), keys::TotalAirTime);
@@ -562,7 +573,17 @@ bool ReplayManager::WatchBest(int levelIndex) {
 double ReplayManager::next_frame_seconds() {
   current_frame_ = -1;
   tv::Clock& clock = engine().clock();
-  if (phase_ == Phase::Settling) return clock.time_scale() > 0 ? clock.fixed_delta() / clock.time_scale() : -1.0;
+  if (phase_ == Phase::Loading && _gm && _gm->_lm && !_gm->_lm->Character && !prespawn_fed_) {
+    tv::Scene* scene = _gm->_lm->node().scene();
+    if (scene && scene->build_index() == watching_->level - 1 + _gm->OtherScenes && clock.time_scale() > 0) {
+      // The level's first frame, which sets it up, lasts as many steps as the recorded one did.
+      prespawn_fed_ = true;
+      clock.set_accumulator(0);
+      return (watching_->prespawn_steps + 0.5) * clock.fixed_delta() / clock.time_scale();
+    }
+  }
+  if (phase_ == Phase::Settling || (phase_ == Phase::Loading && prespawn_fed_))
+    return clock.time_scale() > 0 ? clock.fixed_delta() / clock.time_scale() : -1.0;
   if (phase_ != Phase::Riding) return -1.0;
   // Paused: the recorded frames wait.
   if (clock.time_scale() <= 0) return -1.0;

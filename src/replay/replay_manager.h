@@ -105,6 +105,9 @@ class ReplayManager : public tv::Component {
   tv::Weak<LevelManager> level_;
   bool level_set_up_ = false;
   int settle_steps_ = 0;
+  int prespawn_steps_ = 0;
+  bool prespawn_fed_ = false;
+  void check_set_up();
   // The lines of the level as they stand, with the step each was made at.
   std::vector<std::pair<Line, int>> line_steps_;
   int rest_step_ = -1;
