@@ -18,6 +18,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
@@ -272,7 +273,7 @@ void ReplayManager::on_new_level(LevelManager* lm) {
   ghost_replay_.reset();
   ghost_parts_.clear();
   ghost_step_ = 0;
-  if (ghost_note_) ghost_note_->set_active(false);
+  note_wanted_ = false;
   if (!lm || phase_ != Phase::Loading || !watching_) return;
   // Only the replay's own level: another one still loading when watching began is left alone.
   tv::Scene* scene = lm->node().scene();
@@ -404,7 +405,9 @@ void ReplayManager::on_update() {
   if (list_open && !list_was_open_) refresh_level_list();
   list_was_open_ = list_open;
 
-  if (input.key_pressed("G") && ghost_note_ && ghost_note_->active_self()) {
+  // The note shows while drawing and riding, not over the results.
+  if (ghost_note_) ghost_note_->set_active(note_wanted_ && (_gm->LevelState == "drawing" || _gm->LevelState == "playing"));
+  if (input.key_pressed("G") && note_wanted_ && _gm->LevelState != "completed") {
     SetGhostEnabled(!GhostEnabled());
     if (GhostEnabled() && !ghost_replay_) ghost_replay_ = BestReplay(_gm->CurrentLevel + 1);
     build_ghost();
@@ -680,6 +683,8 @@ void ReplayManager::end_watching() {
     summary_->node().set_active(true);
   }
   LastOutcome = out;
+  // The last frame of the run stays on screen with its summary until Back.
+  engine().clock().set_time_scale(0);
   if (Benchmark)
     std::printf("benchmark: %ld frames, %.3f seconds, %.1f frames per second\n", out.frames, out.seconds,
                 out.seconds > 0 ? static_cast<double>(out.frames) / out.seconds : 0.0);
@@ -701,6 +706,12 @@ void ReplayManager::StopWatching() {
     return;
   }
   if (_gm && _gm->_lui) {
+    // The drawing screen was put away while the replay rode: it opens again as at any level start.
+    if (_gm->DrawingCanvas)
+      if (auto* a = _gm->DrawingCanvas->get<tv::Animator>()) {
+        a->set_bool("OpenGameplay", false);
+        a->set_trigger("ChangingScene");
+      }
     engine().clock().set_time_scale(1);
     _gm->CurrentLevel = level - 1;
     _gm->_lui->LoadSceneNum(level - 1 + _gm->OtherScenes);
@@ -733,18 +744,19 @@ void ReplayManager::build_ghost() {
   ghost_parts_.clear();
   tv::Node* h = holder();
   const bool on = GhostEnabled();
-  if (ghost_note_ && ghost_note_text_) {
-    ghost_note_->set_active(ghost_replay_.has_value() || !on);
-    ghost_note_text_->text = on ? "Ghost of your best run: G hides it" : "Ghost hidden: G shows it";
-    if (on && !ghost_replay_) ghost_note_->set_active(false);
-  }
+  // Off, the note says how to bring the ghost back as long as there is a best run to show.
+  note_wanted_ = ghost_replay_.has_value() || (!on && HasBestReplay(_gm ? _gm->CurrentLevel + 1 : 0));
+  if (ghost_note_text_) ghost_note_text_->text = on ? "Ghost of your best run: G hides it" : "Ghost hidden: G shows it";
   if (!on || !ghost_replay_ || !h || ghost_replay_->poses.empty()) return;
   tv::Scene* scene = level_.get() ? level_.get()->node().scene() : nullptr;
   if (!scene) return;
   for (const std::string& path : ghost_replay_->parts) {
     tv::Node* live = h->find(path);
     tv::Node& part = scene->root().add_child("Ghost " + path);
-    if (live) copy_sprites(*live, part);
+    if (live) {
+      part.set_local_scale(live->lossy_scale());
+      copy_sprites(*live, part);
+    }
     part.set_active(false);
     ghost_parts_.push_back(tv::Weak<tv::Node>(part));
   }

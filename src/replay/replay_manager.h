@@ -142,6 +142,7 @@ class ReplayManager : public tv::Component {
   tv::TextWidget* summary_ = nullptr;
   tv::Node* ghost_note_ = nullptr;
   tv::TextWidget* ghost_note_text_ = nullptr;
+  bool note_wanted_ = false;
   int dismount_connection_ = -1;
   bool list_was_open_ = false;
   tv::Node* results_replay_ = nullptr;
