@@ -5,6 +5,7 @@
 #include "levels/level_catalogue.h"
 #include "platform/log.h"
 #include "platform/options.h"
+#include "replay/replay_manager.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -26,6 +27,18 @@ int main(int argc, char** argv) {
   if (std::string problem = tolvane::CheckShippedLevelCatalogue(tolvane::kLevelCount); !problem.empty()) {
     std::fprintf(stderr, "tolvane: %s\n", problem.c_str());
     return 2;
+  }
+  if (!options->replay.empty()) {
+    std::string why;
+    auto replay = tolvane::LoadReplayFile(options->replay, why);
+    if (replay) why = tolvane::ReplayRefusal(*replay, tolvane::kLevelCount);
+    if (!why.empty()) {
+      std::fprintf(stderr, "tolvane: %s cannot be played: %s\n", options->replay.c_str(), why.c_str());
+      return 2;
+    }
+    tolvane::ReplayManager::StartWith = std::move(replay);
+    tolvane::ReplayManager::Benchmark = options->benchmark;
+    tolvane::ReplayManager::QuitAtEnd = true;
   }
   tv::Engine engine(options->engine);
   if (!engine.init()) return 2;

@@ -22,6 +22,7 @@
 #include "levels/levels_manager.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"
+#include "replay/replay_manager.h"
 
 namespace tolvane {
 
@@ -468,6 +469,7 @@ void BuildHub(tv::Node& hub) {
   hub.add<PadControls>();
   AddOnlineManagers(hub, gm);
   hub.add<SaveNotice>();
+  hub.add<ReplayManager>();
 
   gm.DrawingCanvas = &BuildDrawing(hub);
   gm.GameplayCanvas = &BuildGameplay(hub);

@@ -40,6 +40,8 @@ class LevelManager : public tv::Component {
   tv::Node* Character = nullptr;
   tv::Node* ScooterObject = nullptr;
   tv::Node* DropHolder = nullptr;
+  // A replay is being watched: its finish shows no results and changes no progress.
+  bool Replaying = false;
   // Builds one item of the reward chest under DropHolder; its child "DropIcon" shows the
   // accessory. Unset: the game's own chest item.
   std::function<void(tv::Node&)> ChestItemTemplate;

@@ -61,6 +61,7 @@ std::string LevelManager::FloatToTimeString(float time) {
 }
 
 void LevelManager::GameOver() {
+  if (Replaying) return;
   Level* level = current_level();
   if (!_gm || !level) {
     tv::warning("The level's results cannot be shown: the level is not in the catalogue");

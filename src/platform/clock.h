@@ -20,6 +20,16 @@ class Clock {
   // How far game time has run past the last physics step, as a share of a step (for drawing
   // bodies between steps).
   float fixed_alpha() const { return fixed_delta_ > 0 ? static_cast<float>(accumulator_ / fixed_delta_) : 0; }
+  // Game time not yet taken by a physics step. A replay restores it at the moment its run began, so
+  // that the same frames give the same steps.
+  double accumulator() const { return accumulator_; }
+  void set_accumulator(double seconds) { accumulator_ = seconds >= 0 && seconds < fixed_delta_ ? seconds : 0; }
+  // Sets game and real time (a replay starts from the times its run began at: waits and delays
+  // end on the same frames).
+  void set_times(double game_time, double real_time) {
+    game_time_ = game_time;
+    real_time_ = real_time;
+  }
 
   // Longest frame the game lets pass at once; longer stalls are cut to this.
   static constexpr float kMaxDelta = 1.0f / 3.0f;

@@ -379,7 +379,6 @@ void Engine::quit(int status) {
 int Engine::run() {
   if (!initialised_ && !init()) return 1;
   using clock = std::chrono::steady_clock;
-  const auto frame_budget = std::chrono::duration<double>(1.0 / std::max(1, config_.target_fps));
   auto next = clock::now();
   StopSignals signals;
   while (!quit_ && (config_.frames < 0 || clock_.frame() < config_.frames)) {
@@ -390,7 +389,8 @@ int Engine::run() {
       quit(0);
       break;
     }
-    if (!display_.headless()) {
+    const auto frame_budget = std::chrono::duration<double>(1.0 / std::max(1, config_.target_fps));
+    if (!display_.headless() && config_.target_fps > 0) {
       // Paced to the target rate without vertical sync.
       next += std::chrono::duration_cast<clock::duration>(frame_budget);
       auto now = clock::now();
@@ -461,6 +461,8 @@ void Engine::step_frame(double real_seconds) {
     else
       real_seconds = 1.0 / 60.0;
     last_counter_ = now;
+    if (frame_time_source_)
+      if (double given = frame_time_source_(); given >= 0) real_seconds = given;
   }
 
   // Input.

@@ -154,6 +154,11 @@ class Engine {
   void step_frame(double real_seconds = -1);
   void quit(int status = 0);
   bool quitting() const { return quit_; }
+  // Where the length of each frame comes from instead of the clock on the wall or the fixed frame
+  // time (a replay feeds its recorded frames); the source answers a negative number to pass.
+  void set_frame_time_source(std::function<double()> source) { frame_time_source_ = std::move(source); }
+  // Frames per second a windowed run is paced to; 0 or less runs unpaced (benchmarks).
+  void set_target_fps(int fps) { config_.target_fps = fps; }
 
   const EngineConfig& config() const { return config_; }
   const std::string& platform() const { return config_.platform; }
@@ -281,6 +286,7 @@ class Engine {
   std::vector<Weak<Component>> pending_component_destroys_;
   std::vector<Delayed> delayed_destroys_;
   std::vector<ScriptEvent> script_;
+  std::function<double()> frame_time_source_;
   size_t script_next_ = 0;
   bool quit_ = false;
   bool screenshot_requested_ = false;

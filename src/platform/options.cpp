@@ -41,6 +41,8 @@ Options:
   --seed N               seed of the random numbers
   --renderer NAME        how a window is drawn: auto (default; the software canvas when the GL
                          driver draws on the CPU), gpu or software
+  --replay FILE          play a replay file (.tvreplay), then quit
+  --benchmark            with --replay: play it as fast as possible and print the frame rate
   --help                 show this text
   --version              show the version
 )";
@@ -140,10 +142,23 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       }
       o.engine.seed = static_cast<std::uint32_t>(n);
       o.engine.seed_given = true;
+    } else if (a == "--replay") {
+      if (!value(v)) return std::nullopt;
+      if (v.empty()) {
+        error = "--replay needs a replay file";
+        return std::nullopt;
+      }
+      o.replay = v;
+    } else if (a == "--benchmark") {
+      o.benchmark = true;
     } else {
       error = "unknown option \"" + a + "\" (see --help)";
       return std::nullopt;
     }
+  }
+  if (o.benchmark && o.replay.empty()) {
+    error = "--benchmark needs a replay to play (--replay FILE)";
+    return std::nullopt;
   }
   // Headless runs draw at the interface's reference size unless told otherwise.
   if (o.engine.headless && !size_given) {

@@ -10,6 +10,9 @@ namespace tv {
 
 struct Options {
   EngineConfig engine;
+  // A replay file to play instead of the game's own start, timed as a benchmark when asked.
+  std::filesystem::path replay;
+  bool benchmark = false;
   bool help = false;
   bool version = false;
 };

@@ -627,12 +627,36 @@ void PhysicsWorld::animate() {
 
 void PhysicsWorld::end_of_frame() {
   write_bodies_to_nodes([](RigidBody& b) { b.restore_step_pose(); });
+  // A world left empty (between two levels) starts afresh: Box2D's pools keep a trace of what came
+  // and went, and the order of contacts follows it, so a level would not ride the same after
+  // another one. Replays rely on every level starting from the same world.
+  if (used_ && all_bodies_.empty() && colliders_.empty() && joints_.empty() && raw_.empty() && pairs_.empty() &&
+      reports_.empty() && world_->GetBodyCount() == 1 && world_->GetJointCount() == 0 && !ground_->GetFixtureList()) {
+    const b2Vec2 gravity = world_->GetGravity();
+    world_->SetContactListener(nullptr);
+    world_->SetDestructionListener(nullptr);
+    world_->SetContactFilter(nullptr);
+    world_ = std::make_unique<b2World>(gravity);
+    world_->SetContactListener(callbacks_.get());
+    world_->SetContactFilter(callbacks_.get());
+    world_->SetDestructionListener(callbacks_.get());
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    ground_ = world_->CreateBody(&def);
+    pair_index_.clear();
+    ending_.clear();
+    last_collider_id_ = 0;
+    last_body_sequence_ = 0;
+    last_contact_id_ = 0;
+    used_ = false;
+  }
 }
 
 void PhysicsWorld::fixed_step(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) return;
   holding_ = true;
   pre_step();
+  used_ = used_ || world_->GetBodyCount() > 1 || ground_->GetFixtureList();
   world_->Step(dt, velocity_iterations_, position_iterations_);
   ++step_count_;
   post_step();

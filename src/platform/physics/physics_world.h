@@ -269,6 +269,7 @@ class PhysicsWorld : public Module {
   bool queries_start_in_colliders_ = true;
   std::array<LayerMask, kLayerCount> layer_masks_{};
   long step_count_ = 0;
+  bool used_ = false;  // bodies were made since the world was last fresh
   bool holding_ = false;
   bool delivering_ = false;
 
