@@ -82,12 +82,9 @@ void register_scenes(tv::Engine& engine, int level_count) {
   scenes.push_back({"Start", BuildStartUp, 1});
   scenes.push_back({"CharacterCreator", BuildCharacterCreatorScene, 2});
   scenes.push_back({"Loading", BuildLoading, 1});
-  // Levels without a file yet are empty scenes until their content is made.
-  for (int i = 1; i <= level_count; ++i) {
-    std::function<void(tv::Scene&)> build;
-    if (std::error_code ec; std::filesystem::exists(LevelFilePath(i), ec)) build = [i](tv::Scene& s) { BuildLevelScene(s, i); };
-    scenes.push_back({"level " + std::to_string(i), build, 6});
-  }
+  // A level without its file yet shows that it is coming and goes back.
+  for (int i = 1; i <= level_count; ++i)
+    scenes.push_back({"level " + std::to_string(i), [i](tv::Scene& s) { BuildLevelScene(s, i); }, 6});
   engine.scenes().set_build_list(std::move(scenes));
 }
 

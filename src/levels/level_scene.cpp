@@ -43,12 +43,13 @@ class LevelErrorScreen : public tv::Component {
   }
 };
 
-void BuildError(tv::Scene& scene, const std::string& error) {
+void BuildError(tv::Scene& scene, const std::string& error, const std::string& title = "THIS LEVEL CANNOT BE OPENED",
+                tv::Color title_color = ui::palette::kRed) {
   using namespace ui;
   tv::Node& canvas = Screen(scene.root(), "LevelError", 300);
   AddImage(Fill(canvas, "Background"), "", {0.36f, 0.62f, 0.93f, 1});
   tv::Node& panel = Panel(canvas, "Panel", {{0.5f, 0.5f}, {0, 0}, {1500, 520}});
-  Label(panel, "Title", {{0.5f, 1}, {0, -90}, {1400, 110}}, "THIS LEVEL CANNOT BE OPENED", 64, palette::kRed);
+  Label(panel, "Title", {{0.5f, 1}, {0, -90}, {1400, 110}}, title, 64, title_color);
   Label(panel, "Reason", {{0.5f, 0.5f}, {0, -10}, {1400, 180}}, error, 40);
   Label(panel, "Back", {{0.5f, 0}, {0, 80}, {1400, 70}}, "Going back...", 36, palette::kMuted);
   // Back to the scene the player came from; from the start-up or loading scene (which would only
@@ -288,7 +289,15 @@ void BuildLevelSceneFromFile(tv::Scene& scene, const std::filesystem::path& file
 }
 
 void BuildLevelScene(tv::Scene& scene, int level_number) {
-  BuildLevelSceneFromFile(scene, LevelFilePath(level_number));
+  std::filesystem::path file = LevelFilePath(level_number);
+  if (std::error_code ec; !std::filesystem::exists(file, ec)) {
+    // A level of the list that is not made yet: say so and go back, never a black scene.
+    tv::infof("Level {} is not in this version of the game ({} is missing)", level_number, file.filename().string());
+    BuildError(scene, "Level " + std::to_string(level_number) + " is still being made: it comes with a later version of the game.",
+               "COMING SOON", ui::palette::kBlue);
+    return;
+  }
+  BuildLevelSceneFromFile(scene, file);
 }
 
 std::vector<tv::SceneDefinition> LevelSceneDefinitions(int count) {

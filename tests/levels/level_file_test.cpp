@@ -94,5 +94,23 @@ TEST(LevelFile, ABrokenLevelIsExplainedAndLeft) {
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 
+// A level of the list whose file is not made yet says so and goes back to where the player came
+// from, never a black scene.
+TEST(LevelScene, ALevelNotMadeYetSaysSoAndGoesBack) {
+  LevelGame g;
+  g.open(1);
+  register_scenes(g.engine(), 99);  // the game's own scene list, long enough for a level not made
+  LoadingScreenManager::LoadScene(g.engine(), 2 + 99);
+  ASSERT_TRUE(g.headless().frames_until([&] { return g.engine().find_by_name("Reason") != nullptr; }, 300));
+  EXPECT_EQ(g.engine().find_by_name("Title")->get<tv::TextWidget>()->text, "COMING SOON");
+  EXPECT_NE(g.engine().find_by_name("Reason")->get<tv::TextWidget>()->text.find("Level 99 is still being made"),
+            std::string::npos);
+  EXPECT_EQ(g.engine().find_by_tag("LevelManager"), nullptr);
+  EXPECT_TRUE(g.headless().frames_until([&] {
+    tv::Scene* s = g.engine().scenes().active_scene();
+    return s && s->build_index() == 3 && g.engine().find_by_tag("LevelManager");
+  }, 900));
+}
+
 }  // namespace
 }  // namespace tolvane::test
