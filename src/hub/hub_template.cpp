@@ -96,6 +96,12 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   hint.add<tv::CanvasGroup>();
   hint.set_active(false);
   // The menu, top left: the button and the panel it opens.
+  // A click beside the open menu closes it rather than starting a line; it lies under the menu and
+  // its button, which the clips below switch it on and off with.
+  tv::Node& outside = Fill(c, "MenuOutside");
+  AddImage(outside, "", {1, 1, 1, 0}, true);
+  outside.add<tv::Button>().on_click.connect(on_ui(hub, &LevelUI::OpenOrCloseMenu));
+  outside.set_active(false);
   MakeButton(c, "MenuButton", {kTopLeft, {100, -100}, {140, 140}},
              {"RoundButton", pal::kPurple, "IconMenu", "", "", 40},
              on_ui_click(hub, &LevelUI::OpenOrCloseMenu));
@@ -120,9 +126,11 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   base.add_transition("Idle", "ToGameplay").when("OpenGameplay");
   base.add_any_state_transition("Idle").when("ChangingScene");
   auto& menu_layer = controller->add_layer("Menu");
-  menu_layer.add_state("MenuClosed", tv::AnimationClip{0.01f}.active("Menu", 0, false));
+  menu_layer.add_state("MenuClosed",
+                       tv::AnimationClip{0.01f}.active("Menu", 0, false).active("MenuOutside", 0, false));
   menu_layer.add_state("MenuOpen", tv::AnimationClip{0.18f}
                                        .active("Menu", 0, true)
+                                       .active("MenuOutside", 0, true)
                                        .scale("Menu", 0, 0.85f)
                                        .scale("Menu", 0.18f, 1.0f, tv::Ease::Out));
   menu_layer.add_transition("MenuClosed", "MenuOpen").when("OpenMenu");

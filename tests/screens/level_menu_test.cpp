@@ -1,5 +1,5 @@
 // The drawing screen's menu and the screens it opens, on a real level, through the input layer:
-// what the unbuilt screens say, and that a screen hides what lies below.
+// what closes the menu, what the unbuilt screens say, and that every screen hides what lies below.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,6 +34,34 @@ bool any_badge_shown(tv::Node& n) {
   for (auto& child : n.children())
     if (any_badge_shown(*child)) return true;
   return false;
+}
+
+bool menu_open(test::LevelGame& g) { return g.gm->DrawingCanvas->find("Menu")->active_self(); }
+
+TEST(LevelMenu, AClickBesideTheOpenMenuClosesItAndDrawsNothing) {
+  test::LevelGame g;
+  g.open(1);
+  tv::Node& button = *g.gm->DrawingCanvas->find("MenuButton");
+  tap(g, centre(button));
+  ASSERT_TRUE(menu_open(g));
+  // Middle of the screen, where a press would otherwise begin a line.
+  tv::Vec2 middle = centre(*g.gm->DrawingCanvas);
+  g.engine().input().pointer_down(middle);
+  g.frames(1);
+  g.engine().input().pointer_move(middle + tv::Vec2{200, 0});
+  g.frames(2);
+  g.engine().input().pointer_up(middle + tv::Vec2{200, 0});
+  g.frames(12);
+  EXPECT_FALSE(menu_open(g));
+  EXPECT_EQ(g.drawing().TotalDistance, 0);
+  EXPECT_TRUE(g.drawing().activeList.empty());
+  // Closed, the same press draws again; the menu button still opens and closes the menu.
+  g.stroke({-2, 0.5f}, {g.gap() * 2.4f, 0}, 2);
+  EXPECT_EQ(g.drawing().activeList.size(), 1u);
+  tap(g, centre(button));
+  EXPECT_TRUE(menu_open(g));
+  tap(g, centre(button));
+  EXPECT_FALSE(menu_open(g));
 }
 
 TEST(LevelMenu, TheScreensStillToComeSaySoAndNoBadgeLeadsThere) {
