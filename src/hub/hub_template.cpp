@@ -96,24 +96,24 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   hint.add<tv::CanvasGroup>();
   hint.set_active(false);
   // The menu, top left: the button and the panel it opens.
-  tv::Node& menu_button = MakeButton(c, "MenuButton", {kTopLeft, {100, -100}, {140, 140}},
-                                     {"RoundButton", pal::kPurple, "IconMenu", "", "", 40},
-                                     on_ui_click(hub, &LevelUI::OpenOrCloseMenu));
-  tv::Node& badge1 = Box(menu_button, "Badge", {kTopRight, {-14, -14}, {44, 44}});
-  AddImage(badge1, "Badge", pal::kRed);
-  badge1.set_active(false);
+  // A click beside the open menu closes it rather than starting a line; it lies under the menu and
+  // its button, which the clips below switch it on and off with.
+  tv::Node& outside = Fill(c, "MenuOutside");
+  AddImage(outside, "", {1, 1, 1, 0}, true);
+  outside.add<tv::Button>().on_click.connect(on_ui(hub, &LevelUI::OpenOrCloseMenu));
+  outside.set_active(false);
+  MakeButton(c, "MenuButton", {kTopLeft, {100, -100}, {140, 140}},
+             {"RoundButton", pal::kPurple, "IconMenu", "", "", 40},
+             on_ui_click(hub, &LevelUI::OpenOrCloseMenu));
+  // No "new" badge on the menu or its Shop entry yet: the shop is still a note of what is to come,
+  // and a badge would send the player there for nothing. "ShowBadge" is still stored.
   tv::Node& menu = Panel(c, "Menu", {kTopLeft, {60, -190}, {420, 400}, {0, 1}});
   float y = -70;
   for (auto [name, icon, label, op] : {std::tuple{"Shop", "IconShop", "Shop", &LevelUI::OpenShop},
                                        std::tuple{"Levels", "IconLevels", "Levels", &LevelUI::OpenLevelsMenu},
                                        std::tuple{"Settings", "IconSettings", "Settings", &LevelUI::OpenSettings}}) {
-    tv::Node& entry = MakeButton(menu, name, {kTop, {0, y}, {360, 100}}, {"Pill", pal::kBlue, icon, "", label, 42},
-                                 on_ui_click(hub, op));
-    if (std::string_view(name) == "Shop") {
-      tv::Node& badge = Box(entry, "Badge", {kTopRight, {-10, -10}, {40, 40}});
-      AddImage(badge, "Badge", pal::kRed);
-      badge.set_active(false);
-    }
+    MakeButton(menu, name, {kTop, {0, y}, {360, 100}}, {"Pill", pal::kBlue, icon, "", label, 42},
+               on_ui_click(hub, op));
     y -= 125;
   }
   menu.set_active(false);
@@ -126,9 +126,11 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   base.add_transition("Idle", "ToGameplay").when("OpenGameplay");
   base.add_any_state_transition("Idle").when("ChangingScene");
   auto& menu_layer = controller->add_layer("Menu");
-  menu_layer.add_state("MenuClosed", tv::AnimationClip{0.01f}.active("Menu", 0, false));
+  menu_layer.add_state("MenuClosed",
+                       tv::AnimationClip{0.01f}.active("Menu", 0, false).active("MenuOutside", 0, false));
   menu_layer.add_state("MenuOpen", tv::AnimationClip{0.18f}
                                        .active("Menu", 0, true)
+                                       .active("MenuOutside", 0, true)
                                        .scale("Menu", 0, 0.85f)
                                        .scale("Menu", 0.18f, 1.0f, tv::Ease::Out));
   menu_layer.add_transition("MenuClosed", "MenuOpen").when("OpenMenu");
@@ -438,12 +440,19 @@ tv::Node& BuildEnding(tv::Node& hub) {
   return c;
 }
 
+constexpr const char* kShopNote =
+    "The shop opens in a later version.\nUntil then, every accessory you win is kept.";
+constexpr const char* kSettingsNote =
+    "Settings come in a later version.\nUntil then, close this and keep riding!";
+
 tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, const char* parameter,
-                            void (LevelUI::*close)(), int order) {
+                            void (LevelUI::*close)(), int order, const char* note = nullptr) {
   tv::Node& c = Screen(hub, name, order);
   Backdrop(c);
   tv::Node& panel = Panel(c, "Placeholder", {kCenter, {0, 0}, {1600, 920}});
   Label(panel, "Title", {kTop, {0, -70}, {1200, 100}}, title, 72);
+  // Screens still to be built say so, instead of showing an empty panel.
+  if (note) Label(panel, "Note", {kCenter, {0, 0}, {1300, 260}}, note, 48, pal::kMuted);
   if (close)
     MakeButton(panel, "Close", {kTopRight, {-70, -70}, {100, 100}}, {"RoundButton", pal::kRed, "IconClose", "", "", 40},
                on_ui_click(hub, close));
@@ -476,11 +485,13 @@ void BuildHub(tv::Node& hub) {
   gm.PauseCanvas = &BuildPause(hub);
   gm.CompletedCanvas = &BuildCompleted(hub);
   gm.EndingCanvas = &BuildEnding(hub);
-  gm.ShopCanvas = &BuildSimpleScreen(hub, "ShopCanvas", "Shop", "OpenShop", &LevelUI::CloseShop, 40);
+  gm.ShopCanvas =
+      &BuildSimpleScreen(hub, "ShopCanvas", "Shop", "OpenShop", &LevelUI::CloseShop, 40, kShopNote);
   gm.LevelMenuCanvas = &BuildSimpleScreen(hub, "LevelMenuCanvas", "Levels", "OpenLevelsMenu", &LevelUI::CloseLevelsMenu, 40);
   Fill(*gm.LevelMenuCanvas->find("Placeholder"), "LevelsList", {60, 60}, {-60, -160});
   Fill(*gm.LevelMenuCanvas->find("Placeholder/LevelsList"), "Content");
-  gm.SettingsCanvas = &BuildSimpleScreen(hub, "SettingsCanvas", "Settings", "OpenSettings", &LevelUI::CloseSettings, 40);
+  gm.SettingsCanvas = &BuildSimpleScreen(hub, "SettingsCanvas", "Settings", "OpenSettings",
+                                         &LevelUI::CloseSettings, 40, kSettingsNote);
   gm.PopupCanvas = &ui::Screen(hub, "PopupCanvas", 100);
 
   gm.MaterialText = gm.DrawingCanvas->find("Material/MaterialText")->get<tv::TextWidget>();

@@ -20,7 +20,7 @@ namespace tolvane::ui {
 namespace palette {
 inline constexpr tv::Color kInk{0.17f, 0.17f, 0.23f, 1};
 inline constexpr tv::Color kWhite{1, 1, 1, 1};
-inline constexpr tv::Color kPanel{1, 1, 1, 0.96f};
+inline constexpr tv::Color kPanel{1, 1, 1, 1};  // solid: nothing behind a panel shows through
 inline constexpr tv::Color kDim{0.08f, 0.09f, 0.16f, 0.6f};
 inline constexpr tv::Color kGreen{0.30f, 0.77f, 0.42f, 1};
 inline constexpr tv::Color kBlue{0.25f, 0.66f, 0.96f, 1};

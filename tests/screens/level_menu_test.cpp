@@ -1,0 +1,104 @@
+// The drawing screen's menu and the screens it opens, on a real level, through the input layer:
+// what closes the menu, what the unbuilt screens say, and that every screen hides what lies below.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "drawing/level_game.h"
+#include "hub/preference_keys.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
+
+namespace tolvane {
+namespace {
+
+// The colour at a share of a node's rectangle (x from the left, y from the top).
+std::uint32_t pixel(tv::Engine& e, tv::Node& n, float sx, float sy) {
+  tv::Rectangle r = n.get<tv::RectTransform>()->pixel_rect();
+  return e.display().read_pixel(int(r.min.x + r.width() * sx), int(r.min.y + r.height() * sy));
+}
+
+tv::Vec2 centre(tv::Node& n) { return n.get<tv::RectTransform>()->pixel_rect().center(); }
+
+void tap(test::LevelGame& g, tv::Vec2 p) {
+  g.engine().input().pointer_down(p);
+  g.frames(1);
+  g.engine().input().pointer_up(p);
+  g.frames(12);  // and the menu's opening or closing
+}
+
+bool any_badge_shown(tv::Node& n) {
+  if (n.name() == "Badge" && n.active_in_hierarchy()) return true;
+  for (auto& child : n.children())
+    if (any_badge_shown(*child)) return true;
+  return false;
+}
+
+bool menu_open(test::LevelGame& g) { return g.gm->DrawingCanvas->find("Menu")->active_self(); }
+
+TEST(LevelMenu, AClickBesideTheOpenMenuClosesItAndDrawsNothing) {
+  test::LevelGame g;
+  g.open(1);
+  tv::Node& button = *g.gm->DrawingCanvas->find("MenuButton");
+  tap(g, centre(button));
+  ASSERT_TRUE(menu_open(g));
+  // Middle of the screen, where a press would otherwise begin a line.
+  tv::Vec2 middle = centre(*g.gm->DrawingCanvas);
+  g.engine().input().pointer_down(middle);
+  g.frames(1);
+  g.engine().input().pointer_move(middle + tv::Vec2{200, 0});
+  g.frames(2);
+  g.engine().input().pointer_up(middle + tv::Vec2{200, 0});
+  g.frames(12);
+  EXPECT_FALSE(menu_open(g));
+  EXPECT_EQ(g.drawing().TotalDistance, 0);
+  EXPECT_TRUE(g.drawing().activeList.empty());
+  // Closed, the same press draws again; the menu button still opens and closes the menu.
+  g.stroke({-2, 0.5f}, {g.gap() * 2.4f, 0}, 2);
+  EXPECT_EQ(g.drawing().activeList.size(), 1u);
+  tap(g, centre(button));
+  EXPECT_TRUE(menu_open(g));
+  tap(g, centre(button));
+  EXPECT_FALSE(menu_open(g));
+}
+
+TEST(LevelMenu, TheScreensStillToComeSaySoAndNoBadgeLeadsThere) {
+  struct Case {
+    const char* entry;
+    tv::Node* GameManager::*screen;
+    const char* state;
+  };
+  for (const Case& c : {Case{"Shop", &GameManager::ShopCanvas, "shop"},
+                        Case{"Settings", &GameManager::SettingsCanvas, "settings"}}) {
+    SCOPED_TRACE(c.entry);
+    test::LevelGame g;
+    g.open(1);
+    g.gm->_lui->Badge(true);
+    EXPECT_EQ(Get(g.engine().prefs(), keys::ShowBadge), 1) << "the news is kept for when the shop comes";
+    EXPECT_FALSE(any_badge_shown(*g.gm->DrawingCanvas)) << "a badge on the way to an empty shop";
+    tap(g, centre(*g.gm->DrawingCanvas->find("MenuButton")));
+    tap(g, centre(*g.gm->DrawingCanvas->find(std::string("Menu/") + c.entry)));
+    tv::Node* screen = g.gm->*c.screen;
+    ASSERT_TRUE(screen->active_self());
+    EXPECT_EQ(g.gm->LevelState, c.state);
+    // The panel is solid: behind its left edge lie the sky, the ground and the Clear button, behind
+    // its inside the level, the menu and the Play button; each looks the same everywhere.
+    g.frames(30);
+    tv::Node& panel = *screen->find("Placeholder");
+    for (float y : {0.5f, 0.9f}) EXPECT_EQ(pixel(g.engine(), panel, 0.01f, y), pixel(g.engine(), panel, 0.01f, 0.3f)) << y;
+    for (auto [x, y] : {std::pair{0.1f, 0.2f}, std::pair{0.2f, 0.8f}, std::pair{0.97f, 0.93f}})
+      EXPECT_EQ(pixel(g.engine(), panel, x, y), pixel(g.engine(), panel, 0.5f, 0.2f)) << x << "," << y;
+    tv::Node* note = screen->find("Placeholder/Note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->active_in_hierarchy());
+    EXPECT_NE(note->get<tv::TextWidget>()->text.find("later version"), std::string::npos);
+    tap(g, centre(*screen->find("Placeholder/Close")));
+    EXPECT_FALSE(screen->active_self());
+    EXPECT_EQ(g.gm->LevelState, "drawing");
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
