@@ -325,6 +325,24 @@ TEST(Ghost, RidesAlongWithoutTouchingTheLiveRun) {
   for (size_t f = 0; f < with_ghost.size(); ++f) ASSERT_EQ(with_ghost[f], without[f]) << "frame " << f;
 }
 
+// Whatever ran before, a level starts from the same rider and world: a second ride of it in the
+// same game repeats the first bit for bit.
+TEST(LevelStart, ASecondRideInOneGameRepeatsTheFirst) {
+  std::string error;
+  auto s = LoadSolution(7, error);
+  ASSERT_TRUE(s) << error;
+  ReplayGame g;
+  Open(g, 7);
+  g.draw(s->strokes);
+  Replays(g).SetGhostEnabled(false);
+  int moving = 0;
+  const auto first = RideLevel7(g, *s, &moving);
+  const auto second = RideLevel7(g, *s, &moving);
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t f = 0; f < first.size(); ++f) ASSERT_EQ(first[f], second[f]) << "frame " << f;
+}
+
 }  // namespace
 }  // namespace tolvane::test
 

@@ -7,6 +7,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/scene.h"
 
 namespace tv {
 
@@ -51,9 +52,17 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
   def.type = b2_staticBody;
   ground_ = world_->CreateBody(&def);
   layer_masks_.fill(kAllLayers);
+  // A scene shown in a fresh world starts on a step boundary: the part of a step left over from
+  // the frames before (a loading screen, another level's slow motion) would decide how many steps
+  // the new level's first frames take and so where the held rider, still settling onto the
+  // scooter, stands at Play.
+  scene_loaded_connection_ = engine_.scenes().scene_loaded.connect([this](Scene&, LoadMode) {
+    if (!used_) engine_.clock().set_accumulator(0);
+  });
 }
 
 PhysicsWorld::~PhysicsWorld() {
+  engine_.scenes().scene_loaded.disconnect(scene_loaded_connection_);
   // The engine tears the scenes down first, so normally nothing is left; whatever is left must not
   // reach a freed world.
   for (auto& [id, c] : collider_ids_) c->forget_world();

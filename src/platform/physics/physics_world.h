@@ -270,6 +270,7 @@ class PhysicsWorld : public Module {
   std::array<LayerMask, kLayerCount> layer_masks_{};
   long step_count_ = 0;
   bool used_ = false;  // bodies were made since the world was last fresh
+  int scene_loaded_connection_ = 0;
   bool holding_ = false;
   bool delivering_ = false;
 
