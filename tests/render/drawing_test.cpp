@@ -396,10 +396,11 @@ TEST(Screenshot, EngineWritesTheDrawnFrameAsPng) {
 TEST_F(Drawing, BigPicturesWithClearMarginsDrawAsIfWhole) {
   // A big picture whose only shape sits away from its edges: the clear margins are not kept, yet
   // it draws pixel for pixel as the whole picture would, straight, mirrored and scaled.
-  graphics().add_sprite_svg("Corner",
-                            "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'><circle cx='290' "
-                            "cy='200' r='60' fill='#e04010' fill-opacity='0.8'/><rect x='120' y='150' "
-                            "width='90' height='40' fill='#20a040'/></svg>");
+  graphics().add_sprite_svg(
+      "Corner",
+      "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'><circle cx='290' "
+      "cy='200' r='60' fill='#e04010' fill-opacity='0.8'/><rect x='120' y='150' "
+      "width='90' height='40' fill='#20a040'/></svg>");
   const tv::Image* cut = graphics().sprites().image("Corner", 400, 300);
   ASSERT_NE(cut, nullptr);
   ASSERT_TRUE(cut->is_cut());

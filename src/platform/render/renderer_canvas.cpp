@@ -118,8 +118,8 @@ class RendererCanvas final : public Canvas {
       }
     }
     if (!img.texture) {
-      img.texture =
-          SDL_CreateTexture(renderer_, sdl_format(order_), SDL_TEXTUREACCESS_STATIC, img.full_width(), img.full_height());
+      img.texture = SDL_CreateTexture(renderer_, sdl_format(order_), SDL_TEXTUREACCESS_STATIC,
+                                      img.full_width(), img.full_height());
       if (!img.texture) {
         warningf("Cannot create a {}x{} texture: {}", img.full_width(), img.full_height(), SDL_GetError());
         return nullptr;
