@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #include "audio/synth.h"
@@ -1086,7 +1087,17 @@ tv::ClipPtr silent_song(std::string_view name) {
 }  // namespace
 
 SoundBank::SoundBank(Songs songs) : mode_(songs), songs_(song_names().size()) {
-  for (const auto& name : effect_names()) effects_.push_back(render_effect(name));
+  // Made side by side: one after another they were a good part of the time to the first frame.
+  const auto& names = effect_names();
+  effects_.resize(names.size());
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w)
+    threads.emplace_back([this, &names, w, workers] {
+      for (std::size_t i = w; i < names.size(); i += workers) effects_[i] = render_effect(names[i]);
+    });
+  for (std::size_t i = 0; i < names.size(); i += workers) effects_[i] = render_effect(names[i]);
+  for (auto& t : threads) t.join();
 }
 
 SoundBank::~SoundBank() {

@@ -11,6 +11,7 @@
 #include "platform/render/line_renderer.h"
 #include "platform/render/particle_burst.h"
 #include "platform/render/polygon_renderer.h"
+#include "platform/render/sprites.h"
 #include "render_fixture.h"
 #include "support/temp_folder.h"
 
@@ -390,6 +391,46 @@ TEST(Screenshot, EngineWritesTheDrawnFrameAsPng) {
   EXPECT_TRUE(near(at(10, 10), to_rgb(kBlue)));
   SDL_FreeSurface(rgba);
   SDL_FreeSurface(png);
+}
+
+TEST_F(Drawing, BigPicturesWithClearMarginsDrawAsIfWhole) {
+  // A big picture whose only shape sits away from its edges: the clear margins are not kept, yet
+  // it draws pixel for pixel as the whole picture would, straight, mirrored and scaled.
+  graphics().add_sprite_svg(
+      "Corner",
+      "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'><circle cx='290' "
+      "cy='200' r='60' fill='#e04010' fill-opacity='0.8'/><rect x='120' y='150' "
+      "width='90' height='40' fill='#20a040'/></svg>");
+  const tv::Image* cut = graphics().sprites().image("Corner", 400, 300);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_TRUE(cut->is_cut());
+  EXPECT_EQ(cut->full_width(), 400);
+  EXPECT_EQ(cut->full_height(), 300);
+  EXPECT_LT(cut->pixels.size(), size_t(400 * 300) / 2);
+  tv::Image whole(400, 300);
+  for (int y = 0; y < cut->height; ++y)
+    std::copy_n(cut->pixels.data() + size_t(y) * size_t(cut->width), cut->width,
+                whole.pixels.data() + size_t(y + cut->cut_top) * 400 + size_t(cut->cut_left));
+  const tv::Image* drawn = nullptr;
+  graphics().add_overlay([&](tv::Graphics& g) {
+    if (!drawn) return;
+    g.draw_image(*drawn, {10.3f, 20.6f, 400, 300}, {1, 1, 1, 1});
+    g.draw_image(*drawn, {630.4f, 40.2f, -400, 300}, {1, 1, 1, 0.7f});
+    g.draw_image(*drawn, {-50.5f, 100.25f, 333.3f, 251.7f}, {0.5f, 1, 1, 1}, {1, 1, 0, 0});
+  });
+  auto frame_pixels = [&] {
+    frames(1);
+    std::vector<std::uint32_t> all;
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x) all.push_back(engine().display().read_pixel(x, y));
+    return all;
+  };
+  drawn = &whole;
+  const auto expected = frame_pixels();
+  drawn = cut;
+  const auto got = frame_pixels();
+  EXPECT_GT(count_unlike({0, 0, 640, 360}, to_rgb(kSky)), 1000) << "the picture shows";
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

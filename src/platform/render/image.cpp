@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace tv {
 
@@ -60,6 +61,43 @@ void Image::find_opaque_runs() {
     }
   }
   opaque_revision = revision;
+}
+
+void Image::cut_clear_margins() {
+  if (width <= 0 || height <= 0) return;
+  const size_t w = size_t(width);
+  auto row_clear = [&](int y) {
+    const std::uint32_t* r = pixels.data() + size_t(y) * w;
+    return std::all_of(r, r + w, [](std::uint32_t p) { return p == 0; });
+  };
+  int top = 0, bottom = height;
+  while (top < bottom && row_clear(top)) ++top;
+  while (bottom > top + 1 && row_clear(bottom - 1)) --bottom;
+  if (top == bottom) bottom = top + 1;  // all clear: one pixel stands for it
+  int left = width, right = 0;
+  for (int y = top; y < bottom && (left > 0 || right < width); ++y) {
+    const std::uint32_t* r = pixels.data() + size_t(y) * w;
+    int a = 0, b = width;
+    while (a < left && r[a] == 0) ++a;
+    while (b > right && r[b - 1] == 0) --b;
+    left = std::min(left, a);
+    right = std::max(right, b);
+  }
+  if (left >= right) left = 0, right = 1;
+  if (top == 0 && bottom == height && left == 0 && right == width) return;
+  const int nw = right - left, nh = bottom - top;
+  for (int y = 0; y < nh; ++y)
+    std::memmove(pixels.data() + size_t(y) * size_t(nw), pixels.data() + size_t(y + top) * w + size_t(left),
+                 size_t(nw) * 4);
+  pixels.resize(size_t(nw) * size_t(nh));
+  pixels.shrink_to_fit();
+  cut_left += left;
+  cut_top += top;
+  cut_right += width - right;
+  cut_bottom += height - bottom;
+  width = nw;
+  height = nh;
+  ++revision;
 }
 
 Image::~Image() {

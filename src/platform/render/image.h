@@ -35,6 +35,14 @@ class Image {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
+  // Fully transparent margins cut away to save memory (big pictures are mostly clear rows): the
+  // image is drawn as one of full_width() x full_height() pixels, `pixels` being its inner part.
+  int cut_left = 0, cut_top = 0, cut_right = 0, cut_bottom = 0;
+  int full_width() const { return width + cut_left + cut_right; }
+  int full_height() const { return height + cut_top + cut_bottom; }
+  bool is_cut() const { return (cut_left | cut_top | cut_right | cut_bottom) != 0; }
+  // Cuts the fully transparent rows and columns off the edges (at least one pixel is kept).
+  void cut_clear_margins();
   // Bumped whenever the pixels change, so that a texture made from them is refreshed.
   unsigned revision = 0;
   // Unique to this image for the whole run, so that a frame can tell its pictures from others'.

@@ -112,16 +112,16 @@ class RendererCanvas final : public Canvas {
     if (img.texture) {
       int w = 0, h = 0;
       SDL_QueryTexture(img.texture, nullptr, nullptr, &w, &h);
-      if (w != img.width || h != img.height) {
+      if (w != img.full_width() || h != img.full_height()) {
         SDL_DestroyTexture(img.texture);
         img.texture = nullptr;
       }
     }
     if (!img.texture) {
-      img.texture =
-          SDL_CreateTexture(renderer_, sdl_format(order_), SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+      img.texture = SDL_CreateTexture(renderer_, sdl_format(order_), SDL_TEXTUREACCESS_STATIC,
+                                      img.full_width(), img.full_height());
       if (!img.texture) {
-        warningf("Cannot create a {}x{} texture: {}", img.width, img.height, SDL_GetError());
+        warningf("Cannot create a {}x{} texture: {}", img.full_width(), img.full_height(), SDL_GetError());
         return nullptr;
       }
       SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
@@ -138,7 +138,15 @@ class RendererCanvas final : public Canvas {
                     c2 = std::min(255u, ((p >> 16) & 255) * 255 / a);
       staging_[i] = (a << 24) | (c2 << 16) | (c1 << 8) | c0;
     }
-    SDL_UpdateTexture(img.texture, nullptr, staging_.data(), img.width * 4);
+    if (img.is_cut()) {
+      // The texture is the whole picture: its clear margins around the stored pixels.
+      const std::vector<std::uint32_t> clear(size_t(img.full_width()) * size_t(img.full_height()), 0);
+      SDL_UpdateTexture(img.texture, nullptr, clear.data(), img.full_width() * 4);
+      const SDL_Rect inner{img.cut_left, img.cut_top, img.width, img.height};
+      SDL_UpdateTexture(img.texture, &inner, staging_.data(), img.width * 4);
+    } else {
+      SDL_UpdateTexture(img.texture, nullptr, staging_.data(), img.width * 4);
+    }
     img.texture_revision = img.revision;
     return img.texture;
   }

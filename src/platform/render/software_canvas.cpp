@@ -576,16 +576,26 @@ class SoftwareCanvas final : public Canvas {
     if (ix0 >= ix1 || iy0 >= iy1) return;
     const Image& img = *c.image;
     const int iw = img.width, ih = img.height;
+    // Texels are found in the whole picture; its cut margins are clear and skipped.
+    const int fw = img.full_width(), fh = img.full_height();
     thread_local std::vector<int> columns;
     columns.resize(size_t(ix1 - ix0));
     const float du = (c.uv.u1 - c.uv.u0) / (c.x1 - c.x0);
     for (int x = ix0; x < ix1; ++x) {
       float u = c.uv.u0 + (float(x) + 0.5f - c.x0) * du;
-      columns[size_t(x - ix0)] = std::clamp(floor_int(u * float(iw)), 0, iw - 1);
+      columns[size_t(x - ix0)] = std::clamp(floor_int(u * float(fw)), 0, fw - 1) - img.cut_left;
     }
     const float dv = (c.uv.v1 - c.uv.v0) / (c.y1 - c.y0);
     const Tint tint = make_tint(c.color);
     const int n = ix1 - ix0;
+    // The columns are monotonic, so those inside the stored pixels are one range.
+    int inside_lo = 0, inside_hi = n;
+    if (img.cut_left || img.cut_right) {
+      auto inside = [&](int i) { return columns[size_t(i)] >= 0 && columns[size_t(i)] < iw; };
+      while (inside_lo < inside_hi && !inside(inside_lo)) ++inside_lo;
+      while (inside_hi > inside_lo && !inside(inside_hi - 1)) --inside_hi;
+      if (inside_lo >= inside_hi) return;
+    }
     // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span, and
     // its opaque run is copied (untinted) or tinted without reading what is underneath.
     const bool straight = columns[size_t(n - 1)] - columns[0] == n - 1;
@@ -593,36 +603,39 @@ class SoftwareCanvas final : public Canvas {
     const bool ascending = columns[size_t(n - 1)] >= columns[0];
     for (int y = iy0; y < iy1; ++y) {
       float v = c.uv.v0 + (float(y) + 0.5f - c.y0) * dv;
-      int ty = std::clamp(floor_int(v * float(ih)), 0, ih - 1);
+      int ty = std::clamp(floor_int(v * float(fh)), 0, fh - 1) - img.cut_top;
+      if (ty < 0 || ty >= ih) continue;
       const u32* src = img.pixels.data() + size_t(ty) * size_t(iw);
       u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
       // Only the part of the row where the picture shows is visited.
-      int lo = 0, hi = n;
+      int lo = inside_lo, hi = inside_hi;
       if (spans && ascending) {
         const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
         if (r.shown_end <= r.shown_first) continue;
         const int* col = columns.data();
-        lo = static_cast<int>(std::lower_bound(col, col + n, r.shown_first) - col);
-        hi = static_cast<int>(std::lower_bound(col + lo, col + n, r.shown_end) - col);
+        lo = std::max(lo, static_cast<int>(std::lower_bound(col, col + n, r.shown_first) - col));
+        hi = std::min(hi, static_cast<int>(std::lower_bound(col + lo, col + n, r.shown_end) - col));
+        if (lo >= hi) continue;
       }
       if (straight) {
-        src += columns[0];
+        // The span's pixel i is src[c0 + i]; its first pixel may lie in a cut margin.
+        const int c0 = columns[0];
         int a = lo, b = lo;  // the opaque run, in this span's pixels
         if (spans && tint.a == 256) {
           const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
-          a = std::clamp(r.opaque_first - columns[0], lo, hi);
-          b = std::clamp(r.opaque_end - columns[0], a, hi);
+          a = std::clamp(r.opaque_first - c0, lo, hi);
+          b = std::clamp(r.opaque_end - c0, a, hi);
         }
         if (tint.identity) {
-          for (int i = lo; i < a; ++i) blend(row[i], src[i]);
-          if (b > a) std::memcpy(row + a, src + a, size_t(b - a) * 4);
-          for (int i = b; i < hi; ++i) blend(row[i], src[i]);
+          for (int i = lo; i < a; ++i) blend(row[i], src[c0 + i]);
+          if (b > a) std::memcpy(row + a, src + c0 + a, size_t(b - a) * 4);
+          for (int i = b; i < hi; ++i) blend(row[i], src[c0 + i]);
         } else {
           for (int i = lo; i < a; ++i)
-            if (src[i]) blend(row[i], modulate(src[i], tint));
-          for (int i = a; i < b; ++i) row[i] = modulate(src[i], tint);
+            if (src[c0 + i]) blend(row[i], modulate(src[c0 + i], tint));
+          for (int i = a; i < b; ++i) row[i] = modulate(src[c0 + i], tint);
           for (int i = b; i < hi; ++i)
-            if (src[i]) blend(row[i], modulate(src[i], tint));
+            if (src[c0 + i]) blend(row[i], modulate(src[c0 + i], tint));
         }
         continue;
       }
@@ -684,7 +697,8 @@ class SoftwareCanvas final : public Canvas {
       }
     }
     float dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
-    const int iw = img ? img->width : 0, ih = img ? img->height : 0;
+    // Texture coordinates over the whole picture; its cut margins are clear.
+    const int iw = img ? img->full_width() : 0, ih = img ? img->full_height() : 0;
     if (img) {
       gradient(p0->u * float(iw), p1->u * float(iw), p2->u * float(iw), dudx, dudy);
       gradient(p0->v * float(ih), p1->v * float(ih), p2->v * float(ih), dvdx, dvdy);
@@ -744,10 +758,11 @@ class SoftwareCanvas final : public Canvas {
                          dV = static_cast<std::int64_t>(dvdx * 65536.0f);
       const std::int64_t umax = iw - 1, vmax = ih - 1;
       const u32* pixels = img->pixels.data();
+      const std::int64_t sw = img->width, sh = img->height, cl = img->cut_left, ct = img->cut_top;
       for (int x = ix0; x < ix1; ++x, U += dU, V += dV) {
-        std::int64_t tx = std::clamp<std::int64_t>(U >> 16, 0, umax);
-        std::int64_t ty = std::clamp<std::int64_t>(V >> 16, 0, vmax);
-        u32 s = pixels[ty * iw + tx];
+        std::int64_t tx = std::clamp<std::int64_t>(U >> 16, 0, umax) - cl;
+        std::int64_t ty = std::clamp<std::int64_t>(V >> 16, 0, vmax) - ct;
+        u32 s = tx >= 0 && tx < sw && ty >= 0 && ty < sh ? pixels[ty * sw + tx] : 0;
         if (!s) {
           if (!uniform)
             for (int k = 0; k < 4; ++k) c[k] += dc[k];

@@ -186,7 +186,8 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
       for (auto& [size, raster] : e->rasters) {
         const std::uint32_t its_tint = std::get<2>(size);
         if (!raster.image || (its_tint != kWhite && its_tint != baked)) continue;
-        const double by = std::max(double(raster.image->width) / ew, double(ew) / raster.image->width);
+        const double by =
+            std::max(double(raster.image->full_width()) / ew, double(ew) / raster.image->full_width());
         if (by < near_by) near_by = by, near = &raster, near_tinted = its_tint != kWhite;
       }
       if (near) {
@@ -236,6 +237,8 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
   to_pixel_order(image->pixels.data(), image->pixels.size(), order_, false);
+  // Scenery is mostly clear sky above its hills: only the part that shows is kept.
+  if (double(bw) * double(bh) >= kExactPixels) image->cut_clear_margins();
   bytes_ += image->pixels.size() * 4;
   into.image = std::move(image);
   return into.image.get();
