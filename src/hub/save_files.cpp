@@ -405,15 +405,7 @@ class Decoder {
     } else if constexpr (kIsStructVector<T>) {
       return structs(v, p, out);
     } else if constexpr (kIsVector<T>) {
-      using Item = typename Unwrapped<typename T::value_type>::type;
-      const Node* array = items_of(v, p, Described<Item>::many, Described<Item>::class_name, false);
-      if (!array) return false;
-      const Path in = p.inside(*array);
-      out.resize(array->count);
-      auto slots = g_.slots(*array);
-      for (std::size_t i = 0; i < slots.size(); ++i)
-        if (!read(slots[i], in.at(i), out[i])) return false;
-      return true;
+      return objects(v, p, out);
     } else {
       static_assert(Record<T>, "no wire form for this field");
       static_assert(kFieldCount<T> <= std::tuple_size_v<Members>,
@@ -445,6 +437,13 @@ class Decoder {
       }
       return true;
     }
+    return objects(v, p, out);
+  }
+
+  // An array of objects (or of nulls where the field allows them), each read by its own description.
+  template <class T>
+  bool objects(Value v, const Path& p, std::vector<T>& out) {
+    using Item = typename Unwrapped<T>::type;
     const Node* array = items_of(v, p, Described<Item>::many, Described<Item>::class_name, false);
     if (!array) return false;
     const Path in = p.inside(*array);

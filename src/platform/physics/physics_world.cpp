@@ -43,14 +43,8 @@ class PhysicsWorld::Callbacks final : public b2ContactListener,
 };
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
-  world_ = std::make_unique<b2World>(b2Vec2(0.0f, -9.81f));
   callbacks_ = std::make_unique<Callbacks>(*this);
-  world_->SetContactListener(callbacks_.get());
-  world_->SetContactFilter(callbacks_.get());
-  world_->SetDestructionListener(callbacks_.get());
-  b2BodyDef def;
-  def.type = b2_staticBody;
-  ground_ = world_->CreateBody(&def);
+  make_world(b2Vec2(0.0f, -9.81f));
   layer_masks_.fill(kAllLayers);
   // A scene shown in a fresh world starts on a step boundary: the part of a step left over from
   // the frames before (a loading screen, another level's slow motion) would decide how many steps
@@ -59,6 +53,17 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
   scene_loaded_connection_ = engine_.scenes().scene_loaded.connect([this](Scene&, LoadMode) {
     if (!used_) engine_.clock().set_accumulator(0);
   });
+}
+
+// A Box2D world with our listeners and the static body that fixed joints hang from.
+void PhysicsWorld::make_world(b2Vec2 gravity) {
+  world_ = std::make_unique<b2World>(gravity);
+  world_->SetContactListener(callbacks_.get());
+  world_->SetContactFilter(callbacks_.get());
+  world_->SetDestructionListener(callbacks_.get());
+  b2BodyDef def;
+  def.type = b2_staticBody;
+  ground_ = world_->CreateBody(&def);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -645,13 +650,7 @@ void PhysicsWorld::end_of_frame() {
     world_->SetContactListener(nullptr);
     world_->SetDestructionListener(nullptr);
     world_->SetContactFilter(nullptr);
-    world_ = std::make_unique<b2World>(gravity);
-    world_->SetContactListener(callbacks_.get());
-    world_->SetContactFilter(callbacks_.get());
-    world_->SetDestructionListener(callbacks_.get());
-    b2BodyDef def;
-    def.type = b2_staticBody;
-    ground_ = world_->CreateBody(&def);
+    make_world(gravity);
     pair_index_.clear();
     ending_.clear();
     last_collider_id_ = 0;

@@ -259,6 +259,7 @@ class PhysicsWorld : public Module {
   void write_bodies_to_nodes(Visit visit);
   void sort_bodies();
   float world_reach(Vec2 origin) const;
+  void make_world(b2Vec2 gravity);
 
   Engine& engine_;
   std::unique_ptr<b2World> world_;
