@@ -13,7 +13,7 @@
 #include "app/scenes.h"
 #include "hub/game_manager.h"
 #include "hub/hub_template.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
 #include "platform/engine.h"

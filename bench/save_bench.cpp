@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "hub/save_files.h"
+#include "game/save_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "hub/save_files.h"
+#include "game/save_files.h"
 #include "platform/nrbf/reader.h"
 #include "platform/nrbf/writer.h"
 

@@ -19,7 +19,7 @@
 #include "platform/ui/interface.h"
 #include "platform/ui/pad_control.h"
 #include "platform/ui/text_widget.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "wardrobe/character_creator.h"
 
 namespace tolvane {

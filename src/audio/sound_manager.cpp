@@ -6,7 +6,7 @@
 
 #include "audio/sound_bank.h"
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"

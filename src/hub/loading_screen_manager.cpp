@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "online/facebook_manager.h"
 #include "platform/engine.h"
 #include "platform/node.h"

@@ -2,8 +2,8 @@
 
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
-#include "hub/preference_keys.h"
-#include "hub/save_files.h"
+#include "game/preference_keys.h"
+#include "game/save_files.h"
 #include "platform/log.h"
 
 namespace tolvane {

@@ -8,7 +8,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_widget.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 namespace tolvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hub/save_files.h"
+#include "game/save_files.h"
 #include "platform/component.h"
 #include "platform/routine.h"
 

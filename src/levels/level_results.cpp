@@ -4,7 +4,7 @@
 
 #include "audio/sound_manager.h"
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
 #include "levels/time_text.h"
@@ -19,7 +19,7 @@
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "screens/popups_manager.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"

@@ -23,7 +23,7 @@
 #include "platform/render/polygon_renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/animator.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 namespace tolvane {
 

@@ -15,7 +15,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 namespace tolvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hub/save_files.h"
+#include "game/save_files.h"
 #include "levels/level.h"
 #include "platform/component.h"
 #include "platform/routine.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/level.h"
 #include "levels/levels_manager.h"
 #include "levels/time_text.h"
@@ -16,7 +16,7 @@
 #include "platform/ui/rect_mask.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 

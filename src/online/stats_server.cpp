@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/net/md5.h"

@@ -8,7 +8,7 @@
 #include "drawing/drawing.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
 #include "levels/time_text.h"
@@ -23,7 +23,7 @@
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 namespace tolvane {
 

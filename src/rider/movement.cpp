@@ -6,7 +6,7 @@
 
 #include "audio/sound_manager.h"
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/area_bounds.h"
 #include "levels/level_manager.h"
 #include "platform/engine.h"

@@ -11,7 +11,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "rider/movement.h"
 #include "rider/ragdoll.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "platform/ui/text_widget.h"
 
 namespace tolvane {

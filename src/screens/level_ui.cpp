@@ -6,7 +6,7 @@
 #include "audio/sound_manager.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
 #include "online/ads.h"

@@ -4,7 +4,7 @@
 #include "platform/engine.h"
 #include "platform/ui/button.h"
 #include "screens/level_ui.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 namespace tolvane {
 

@@ -7,7 +7,7 @@
 
 #include "audio/sound_manager.h"
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/log.h"
 #include "platform/services/notifications.h"
 #include "platform/services/open_url.h"
@@ -17,7 +17,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 

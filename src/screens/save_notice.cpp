@@ -2,7 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/ui/text_widget.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 namespace tolvane {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hub/save_files_json.h"
+#include "game/save_files_json.h"
 #include "platform/storage.h"
 
 namespace {

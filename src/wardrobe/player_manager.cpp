@@ -3,7 +3,7 @@
 #include <random>
 
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "online/stats_server.h"
 #include "platform/engine.h"

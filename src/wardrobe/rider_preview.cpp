@@ -9,7 +9,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/image_widget.h"
 #include "rider/player_template.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 namespace tolvane {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
-#include "hub/save_files.h"
+#include "game/preference_keys.h"
+#include "game/save_files.h"
 #include "audio/sound_manager.h"
 #include "online/ads.h"
 #include "platform/engine.h"

@@ -18,7 +18,7 @@
 #include "audio/sound_bank.h"
 #include "hub/game_manager.h"
 #include "hub/hub_template.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/audio/audio.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"

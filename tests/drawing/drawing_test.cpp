@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hub/save_files.h"
+#include "game/save_files.h"
 #include "platform/log.h"
 #include "screens/save_notice.h"
 #include "platform/physics/polygon_collider.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "screens/popups_hub.h"

@@ -1,6 +1,6 @@
 // The four save files against the independent .NET peer (BinaryFormatter on mono): its files load
 // with exactly their content, ours are its bytes and load in it; damaged files are set aside.
-#include "hub/save_files.h"
+#include "game/save_files.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <functional>
 #include <limits>
 
-#include "hub/save_files_json.h"
+#include "game/save_files_json.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "support/temp_folder.h"

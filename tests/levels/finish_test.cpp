@@ -15,7 +15,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/button.h"
 #include "screens/level_ui.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 namespace tolvane {
 namespace {

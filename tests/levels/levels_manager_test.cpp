@@ -2,7 +2,7 @@
 // locks, stars, bests and final entry, the advert gate, and a tap on an entry opening its level.
 #include <gtest/gtest.h>
 
-#include "hub/save_files.h"
+#include "game/save_files.h"
 #include "levels/level_catalogue.h"
 #include "levels/levels_hub.h"
 #include "platform/log.h"
@@ -11,7 +11,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "support/temp_folder.h"
 
 namespace tolvane {

@@ -2,7 +2,7 @@
 // sent to the stats server, stars, the reward chest, offers and adverts, and the final level.
 #include <gtest/gtest.h>
 
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/results_game.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
@@ -11,7 +11,7 @@
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "screens/popups_manager.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 

@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "online/online_game.h"
 #include "platform/log.h"

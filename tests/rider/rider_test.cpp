@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drawing/level_game.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "levels/area_bounds.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/rect_transform.h"

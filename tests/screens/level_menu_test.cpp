@@ -6,7 +6,7 @@
 #include <string>
 
 #include "drawing/level_game.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"

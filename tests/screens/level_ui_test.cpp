@@ -8,7 +8,7 @@
 #include "platform/ui/text_widget.h"
 #include "hub/loading_screen_manager.h"
 #include "screens/level_ui.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 

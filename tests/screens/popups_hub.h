@@ -10,7 +10,7 @@
 #include "platform/services/notifications.h"
 #include "platform/ui/button.h"
 #include "screens/popups_manager.h"
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 #include "support/headless.h"
 
 namespace tolvane::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/text_widget.h"

@@ -2,7 +2,7 @@
 
 #include "app/scenes.h"
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "screens/popups_manager.h"
 
 namespace tvtest {

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "support/headless.h"
 #include "wardrobe/player_manager.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "support/fake_services.h"
 #include "support/game.h"
 

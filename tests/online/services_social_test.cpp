@@ -8,7 +8,7 @@
 #include "platform/ui/input_field.h"
 #include "screens/level_ui.h"
 #include "screens/popups_manager.h"
-#include "services/services_phone_game.h"
+#include "online/services_phone_game.h"
 #include "wardrobe/character_creator.h"
 #include "wardrobe/player_manager.h"
 

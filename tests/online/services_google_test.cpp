@@ -4,7 +4,7 @@
 
 #include "online/google_play_manager.h"
 #include "platform/log.h"
-#include "services/services_phone_game.h"
+#include "online/services_phone_game.h"
 #include "support/temp_folder.h"
 
 namespace tolvane {

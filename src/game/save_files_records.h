@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "hub/save_files.h"
+#include "game/save_files.h"
 #include "platform/math.h"
 
 namespace tolvane::save_records {

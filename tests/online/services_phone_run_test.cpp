@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "hub/game_manager.h"
-#include "hub/preference_keys.h"
+#include "game/preference_keys.h"
 #include "online/ads.h"
 #include "platform/log.h"
 #include "platform/services/simulated_services.h"

@@ -1,4 +1,4 @@
-#include "hub/save_files.h"
+#include "game/save_files.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "hub/save_files_records.h"
+#include "game/save_files_records.h"
 #include "platform/nrbf/reader.h"
 #include "platform/nrbf/writer.h"
 

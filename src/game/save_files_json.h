@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "hub/save_files.h"
+#include "game/save_files.h"
 #include "platform/nrbf/result.h"
 
 namespace tolvane {

@@ -1,4 +1,4 @@
-#include "screens/ui_kit.h"
+#include "game/ui_kit.h"
 
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"

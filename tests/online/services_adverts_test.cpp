@@ -7,7 +7,7 @@
 #include "online/ads.h"
 #include "platform/log.h"
 #include "screens/level_ui.h"
-#include "services/services_phone_game.h"
+#include "online/services_phone_game.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 

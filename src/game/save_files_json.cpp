@@ -1,4 +1,4 @@
-#include "hub/save_files_json.h"
+#include "game/save_files_json.h"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hub/save_files_records.h"
+#include "game/save_files_records.h"
 #include "platform/nrbf/reader.h"
 
 namespace tolvane {
