@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "levels/level_object_kinds.h"
 #include "platform/storage.h"
 
 #include "platform/render/assets.h"
@@ -16,93 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-// Collects the first fault; every reader returns a sound default after it.
-struct Reader {
-  std::string file;
-  std::string error;
-
-  bool fail(const std::string& field, const std::string& what) {
-    if (error.empty()) error = fmt::format("{}: {}: {}", file, field, what);
-    return false;
-  }
-
-  bool number(const json& j, const std::string& field, float& out) {
-    if (!j.is_number()) return fail(field, "must be a number");
-    double v = j.get<double>();
-    // Finite as a double is not enough: the game keeps floats, and 1e39 would become infinity.
-    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
-      return fail(field, "must be a finite number within a float's range");
-    out = static_cast<float>(v);
-    return true;
-  }
-
-  bool point(const json& j, const std::string& field, tv::Vec2& out) {
-    if (!j.is_array() || j.size() != 2) return fail(field, "must be a point [x, y]");
-    return number(j[0], field + "[0]", out.x) && number(j[1], field + "[1]", out.y);
-  }
-
-  bool color(const json& j, const std::string& field, tv::Color& out) {
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4))
-      return fail(field, "must be a colour [r, g, b] or [r, g, b, a] with bytes 0 to 255");
-    float c[4] = {0, 0, 0, 255};
-    for (size_t i = 0; i < j.size(); ++i) {
-      if (!number(j[i], fmt::format("{}[{}]", field, i), c[i])) return false;
-      if (c[i] < 0 || c[i] > 255) return fail(fmt::format("{}[{}]", field, i), "must be 0 to 255");
-    }
-    out = {c[0] / 255, c[1] / 255, c[2] / 255, c[3] / 255};
-    return true;
-  }
-
-  bool rect(const json& j, const std::string& field, LevelRect& out) {
-    if (!j.is_array() || j.size() != 2) return fail(field, "must be two corners [[x1, y1], [x2, y2]]");
-    if (!point(j[0], field + "[0]", out.min) || !point(j[1], field + "[1]", out.max)) return false;
-    if (out.min.x > out.max.x) std::swap(out.min.x, out.max.x);
-    if (out.min.y > out.max.y) std::swap(out.min.y, out.max.y);
-    return true;
-  }
-
-  // A required member.
-  const json* need(const json& parent, const char* key, const std::string& field) {
-    auto it = parent.find(key);
-    if (it == parent.end()) {
-      fail(field, "is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-  const json* maybe(const json& parent, const char* key) {
-    auto it = parent.find(key);
-    return it == parent.end() ? nullptr : &*it;
-  }
-};
-
-// The fields of the zone objects: a size, and what the zone does.
-void check_zone(Reader& r, const json& e, const std::string& type, const std::string& field) {
-  if (const json* j = r.maybe(e, "size")) {
-    tv::Vec2 size;
-    if (r.point(*j, field + ".size", size) && (size.x <= 0 || size.y <= 0))
-      r.fail(field + ".size", "must be above 0 in both directions");
-  }
-  if (type == "slow_mo") {
-    if (const json* j = r.maybe(e, "time_scale")) {
-      float scale = 0;
-      if (r.number(*j, field + ".time_scale", scale) && (scale <= 0 || scale > 1))
-        r.fail(field + ".time_scale", "must be above 0 and at most 1");
-    }
-  } else if (type == "final_level") {
-    if (const json* j = r.need(e, "event", field + ".event")) {
-      if (!j->is_string() || (*j != "throw" && *j != "shoot"))
-        r.fail(field + ".event", "must be \"throw\" or \"shoot\"");
-    }
-    if (const json* j = r.maybe(e, "force")) {
-      tv::Vec2 force;
-      r.point(*j, field + ".force", force);
-    }
-    for (const char* key : {"ragdoll", "ball_shooter"})
-      if (const json* j = r.maybe(e, key))
-        if (!j->is_string()) r.fail(field + "." + key, "must be a node name");
-  }
-}
+using Reader = LevelFieldReader;
 
 bool inside(const LevelRect& r, tv::Vec2 p) {
   return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
@@ -110,14 +25,8 @@ bool inside(const LevelRect& r, tv::Vec2 p) {
 
 }  // namespace
 
-const std::vector<std::string>& KnownLevelObjectTypes() {
-  // Filled in as contents arrive; a type nothing builds yet would silently vanish from the level.
-  static const std::vector<std::string> types{"slow_mo", "final_level"};
-  return types;
-}
-
 std::optional<LevelFile> ParseLevelFile(const std::string& text, const std::string& file_name, std::string& error) {
-  Reader r{file_name, {}};
+  Reader r(file_name);
   json root = json::parse(text, nullptr, false);
   if (root.is_discarded()) {
     error = fmt::format("{}: not valid JSON", file_name);
@@ -179,15 +88,7 @@ std::optional<LevelFile> ParseLevelFile(const std::string& text, const std::stri
           break;
         }
         GroundPiece piece;
-        if (const json* pts = r.need(e, "points", field + ".points")) {
-          if (!pts->is_array() || pts->size() < 3) r.fail(field + ".points", "needs at least 3 points");
-          else
-            for (size_t k = 0; k < pts->size(); ++k) {
-              tv::Vec2 p;
-              if (!r.point((*pts)[k], fmt::format("{}.points[{}]", field, k), p)) break;
-              piece.points.push_back(p);
-            }
-        }
+        if (const json* pts = r.need(e, "points", field + ".points")) r.points(*pts, field + ".points", piece.points, 3);
         if (const json* j = r.maybe(e, "fill")) r.color(*j, field + ".fill", piece.fill);
         if (const json* j = r.maybe(e, "outline")) r.color(*j, field + ".outline", piece.outline);
         level.ground.push_back(std::move(piece));
@@ -226,24 +127,22 @@ std::optional<LevelFile> ParseLevelFile(const std::string& text, const std::stri
           break;
         }
         LevelObject obj;
-        if (const json* j = r.need(e, "type", field + ".type")) {
-          const auto& known = KnownLevelObjectTypes();
-          if (!j->is_string()) r.fail(field + ".type", "must be a text");
-          else if (std::find(known.begin(), known.end(), j->get<std::string>()) == known.end())
-            r.fail(field + ".type", fmt::format("unknown object type \"{}\"", j->get<std::string>()));
-          else obj.type = j->get<std::string>();
+        const LevelObjectKind* kind = nullptr;
+        if (std::string type; r.require(e, "type", field, type)) {
+          kind = FindLevelObjectKind(type);
+          if (!kind) r.fail(field + ".type", fmt::format("unknown object type \"{}\"", type));
+          else obj.type = type;
         }
-        if (!obj.type.empty()) check_zone(r, e, obj.type, field);
-        if (const json* j = r.need(e, "position", field + ".position")) r.point(*j, field + ".position", obj.position);
-        if (const json* j = r.maybe(e, "rotation")) r.number(*j, field + ".rotation", obj.rotation);
-        obj.settings = e;
+        if (kind) obj.settings = kind->parse(r, e, field);
+        r.require(e, "position", field, obj.position);
+        r.read(e, "rotation", field, obj.rotation);
         level.objects.push_back(std::move(obj));
       }
   }
-  if (r.error.empty() && !inside(level.play_area, level.spawn)) r.fail("spawn", "lies outside the play_area");
-  if (r.error.empty() && !inside(level.play_area, level.finish)) r.fail("finish", "lies outside the play_area");
-  if (!r.error.empty()) {
-    error = r.error;
+  if (r.ok() && !inside(level.play_area, level.spawn)) r.fail("spawn", "lies outside the play_area");
+  if (r.ok() && !inside(level.play_area, level.finish)) r.fail("finish", "lies outside the play_area");
+  if (!r.ok()) {
+    error = r.error();
     return std::nullopt;
   }
   return level;

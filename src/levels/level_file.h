@@ -2,20 +2,16 @@
 // A level's layout file (assets/levels/levelN.json): the play area, the no-draw zone around the
 // start, the spawn point, the finish, the ground, the scenery and a list of typed objects (spikes,
 // pickups and the like read their own settings from it).
-#include <nlohmann/json.hpp>
-
+#include <any>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "levels/level_fields.h"
 #include "platform/math.h"
 
 namespace tolvane {
-
-struct LevelRect {
-  tv::Vec2 min, max;  // lower-left and upper-right corners, world units
-};
 
 struct GroundPiece {
   std::vector<tv::Vec2> points;  // a simple closed outline, world units
@@ -31,10 +27,15 @@ struct SceneryPiece {
 };
 
 struct LevelObject {
-  std::string type;
+  std::string type;  // a kind of the level-object table
   tv::Vec2 position;
   float rotation = 0;
-  nlohmann::json settings;  // the whole entry, for the object's own fields
+  std::any settings;  // the kind's own settings struct, as its parser read them
+
+  template <class Settings>
+  const Settings& get() const {
+    return std::any_cast<const Settings&>(settings);
+  }
 };
 
 struct DrawingSettings {
@@ -60,9 +61,6 @@ struct LevelFile {
   std::vector<SceneryPiece> scenery;
   std::vector<LevelObject> objects;
 };
-
-// Object types the scene builder knows; any other type is an error in the file.
-const std::vector<std::string>& KnownLevelObjectTypes();
 
 // Reads and checks a level file. On a fault: nullopt and `error` holds one line naming the file and
 // the field ("level2.json: ground[1].points: needs at least 3 points").

@@ -10,9 +10,8 @@
 #include "levels/finish.h"
 #include "levels/ground_look.h"
 #include "levels/level_manager.h"
-#include "levels/slow_mo.h"
+#include "levels/level_object_kinds.h"
 #include "levels/target_arrow.h"
-#include "levels/the_final_level.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/box_collider.h"
@@ -133,59 +132,6 @@ std::shared_ptr<tv::AnimatorController> ChestController() {
   return c;
 }
 
-tv::Vec2 ZoneSize(const LevelObject& o, tv::Vec2 fallback) {
-  const auto& j = o.settings;
-  if (auto it = j.find("size"); it != j.end() && it->is_array() && it->size() == 2)
-    return {(*it)[0].get<float>(), (*it)[1].get<float>()};
-  return fallback;
-}
-
-tv::Node& AddZone(tv::Node& root, std::string name, const LevelObject& o, tv::Vec2 fallback_size) {
-  tv::Node& n = root.add_child(std::move(name));
-  n.set_position(o.position);
-  n.set_rotation(o.rotation);
-  n.add<tv::BoxCollider>(ZoneSize(o, fallback_size)).set_trigger(true);
-  return n;
-}
-
-// The typed objects of the level file that the levels themselves own: slow-motion zones and the
-// final level's event zones.
-void BuildZones(tv::Node& root, const LevelFile& level) {
-  std::vector<std::pair<TheFinalLevel*, const LevelObject*>> events;
-  for (size_t i = 0; i < level.objects.size(); ++i) {
-    const LevelObject& o = level.objects[i];
-    if (o.type == "slow_mo") {
-      tv::Node& n = AddZone(root, fmt::format("SlowMo{}", i), o, {3, 4});
-      auto& zone = n.add<SlowMo>();
-      zone.SlowMoTimeScale = o.settings.value("time_scale", zone.SlowMoTimeScale);
-      // A faint band, so that the slowing does not come out of nowhere.
-      tv::Vec2 half = ZoneSize(o, {3, 4}) * 0.5f;
-      auto& look = n.add<tv::PolygonRenderer>();
-      look.set_points({{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}});
-      look.fill_color = {0.55f, 0.75f, 1.0f, 0.18f};
-      look.outline_color = {0.55f, 0.75f, 1.0f, 0.45f};
-      look.outline_width = 0.04f;
-      look.sorting_layer = "Background";
-    } else if (o.type == "final_level") {
-      tv::Node& n = AddZone(root, fmt::format("FinalLevelEvent{}", i), o, {2, 6});
-      auto& event = n.add<TheFinalLevel>();
-      const std::string kind = o.settings.value("event", std::string());
-      event.Part2 = kind == "throw";
-      event.Part3 = kind == "shoot";
-      if (auto it = o.settings.find("force"); it != o.settings.end() && it->is_array() && it->size() == 2)
-        event.AddForce = {(*it)[0].get<float>(), (*it)[1].get<float>()};
-      events.emplace_back(&event, &o);
-    }
-  }
-  // The ragdoll and the shooter are other objects of the scene, found by name once all exist.
-  for (auto [event, o] : events) {
-    if (tv::Node* n = root.find_child(o->settings.value("ragdoll", std::string("Ragdoll"))))
-      event->Ragdoll = tv::Weak<tv::Node>(*n);
-    if (tv::Node* n = root.find_child(o->settings.value("ball_shooter", std::string("BallShooter"))))
-      event->BallShooter = tv::Weak<tv::Node>(*n);
-  }
-}
-
 }  // namespace
 
 void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
@@ -255,7 +201,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
     n.add<tv::PolygonCollider>().set_path(0, g.points);
   }
 
-  BuildZones(root, level);
+  BuildLevelObjects(root, level);
 
   tv::Node& drawing_node = root.add_child("Drawing");
   drawing_node.set_tag("Drawing");
