@@ -18,6 +18,7 @@
 #include "drawing/drawing.h"
 #include "levels/level_scene.h"
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 #include "platform/physics/polygon_collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
@@ -75,7 +76,7 @@ void BM_AddCollider2000(benchmark::State& state) {
     state.PauseTiming();
     auto* c = d.CurrentLine->get<tv::PolygonCollider>();
     benchmark::DoNotOptimize(c->pieces().size());
-    level.engine->destroy_now(*c);
+    tv::EngineInternals::destroy_now(*level.engine, *c);
     level.engine->step_frame();  // the broad phase settles, as between strokes
     state.ResumeTiming();
   }

@@ -18,6 +18,7 @@
 #include "levels/level_scene.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_internal.h"
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
 #include "screens/level_ui.h"
@@ -105,7 +106,7 @@ class RidingLevel {
   void ride_frames(int n) {
     for (int i = 0; i < n; ++i, ++ridden_) engine_->step_frame();
   }
-  b2World& world() { return engine_->module<tv::PhysicsWorld>()->box2d(); }
+  b2World& world() { return tv::internals(*engine_->module<tv::PhysicsWorld>()).box2d(); }
   // Rides until the level ends (the chest reached, the results shown) or `limit` frames pass.
   void ride_to_end(int limit = 900) {
     ensure_riding();

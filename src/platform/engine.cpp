@@ -649,21 +649,24 @@ void Engine::keep_across_scenes(Node& node) {
   node.set_parent(&scenes_->persistent().root(), true);
 }
 
+bool Engine::teardown(Component& c) {
+  if (c.destroying_) return false;
+  c.destroying_ = true;
+  if (c.enabled_hook_fired_) {
+    c.enabled_hook_fired_ = false;
+    c.on_disable();
+  }
+  if (c.created_) c.on_destroy();
+  routines_.stop_owned_by(c);
+  unregister_component(c);
+  return true;
+}
+
 void Engine::teardown(Node& node) {
   if (node.destroying_) return;
   node.destroying_ = true;
-  for (size_t i = 0; i < node.components_.size(); ++i) {
-    Component& c = *node.components_[i];
-    if (c.destroying_) continue;
-    c.destroying_ = true;
-    if (c.enabled_hook_fired_) {
-      c.enabled_hook_fired_ = false;
-      c.on_disable();
-    }
-    if (c.created_) c.on_destroy();
-    routines_.stop_owned_by(c);
-    unregister_component(c);
-  }
+  // By index: a destroy hook may add components to the node.
+  for (size_t i = 0; i < node.components_.size(); ++i) teardown(*node.components_[i]);
   node.active_in_hierarchy_ = false;
   for (size_t i = 0; i < node.children_.size(); ++i) teardown(*node.children_[i]);
 }
@@ -675,15 +678,7 @@ void Engine::destroy_now(Node& node) {
 }
 
 void Engine::destroy_now(Component& c) {
-  if (c.destroying_) return;
-  c.destroying_ = true;
-  if (c.enabled_hook_fired_) {
-    c.enabled_hook_fired_ = false;
-    c.on_disable();
-  }
-  if (c.created_) c.on_destroy();
-  routines_.stop_owned_by(c);
-  unregister_component(c);
+  if (!teardown(c)) return;
   auto& list = c.node_->components_;
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == &c) {

@@ -235,7 +235,14 @@ class Engine {
   // Calls one per-frame hook on every started, enabled component of an active node.
   void run_hooks(Hook hook);
 
-  // Called by nodes and components.
+ private:
+  // The engine's own parts reach the calls below; its tests and benchmarks through
+  // platform/engine_internal.h. Game code destroys through destroy(), at the end of the frame.
+  friend class Node;
+  friend class Component;
+  friend class SceneManager;
+  friend struct EngineInternals;
+
   void register_component(Component& c);
   void unregister_component(Component& c);
   void queue_start(Component& c) { pending_starts_.push_back(Weak<Component>(&c)); }
@@ -243,7 +250,6 @@ class Engine {
   void destroy_now(Node& node);
   void destroy_now(Component& component);
 
- private:
   struct ModuleEntry {
     std::type_index type;
     std::unique_ptr<Module> module;
@@ -257,6 +263,9 @@ class Engine {
   template <class Fn>
   void dispatch(Fn hook);
   void process_destroys();
+  // The end of a component's life: disable and destroy hooks, its routines, its place in the
+  // registry. False when it had already begun.
+  bool teardown(Component& c);
   void teardown(Node& node);
   void take_screenshots();
   // Takes the writer's outcomes (failures become a notice and a log line) and retries failures.

@@ -113,8 +113,7 @@ void SceneManager::unload_now(Scene& scene) {
   if (it == loaded_.end()) return;
   std::unique_ptr<Scene> owned = std::move(*it);
   loaded_.erase(it);
-  Node& root = owned->root();
-  while (root.child_count() > 0) engine_.destroy_now(root.child(root.child_count() - 1));
+  destroy_children_now(owned->root());
   if (active_ == owned.get()) active_ = loaded_.empty() ? nullptr : loaded_.front().get();
   scene_unloaded.emit(*owned);
 }
@@ -122,7 +121,10 @@ void SceneManager::unload_now(Scene& scene) {
 void SceneManager::unload_everything() {
   queue_.clear();
   while (!loaded_.empty()) unload_now(*loaded_.back());
-  Node& root = persistent_->root();
+  destroy_children_now(persistent_->root());
+}
+
+void SceneManager::destroy_children_now(Node& root) {
   while (root.child_count() > 0) engine_.destroy_now(root.child(root.child_count() - 1));
 }
 

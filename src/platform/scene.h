@@ -91,14 +91,16 @@ class SceneManager {
   Signal<Scene&, LoadMode> scene_loaded;
   Signal<Scene&> scene_unloaded;
 
+ private:
+  friend class Engine;
   // Called by the engine at the end of each frame.
   void advance();
   // Destroys every loaded scene and the persistent nodes (at shut-down).
   void unload_everything();
-
- private:
   void activate(SceneLoad& load);
   void unload_now(Scene& scene);
+  // Destroys the nodes under a scene's root now, last first.
+  void destroy_children_now(Node& root);
 
   Engine& engine_;
   std::vector<SceneDefinition> definitions_;

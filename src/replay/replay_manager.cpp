@@ -161,9 +161,7 @@ tv::Node* ReplayManager::holder() const {
 bool ReplayManager::world_at_rest() const {
   auto* world = engine().module<tv::PhysicsWorld>();
   if (!world || !holder()) return false;
-  for (const b2Body* b = world->box2d().GetBodyList(); b; b = b->GetNext())
-    if (b->GetType() != b2_staticBody && b->IsAwake()) return false;
-  return true;
+  return world->awake_body_count() == 0;
 }
 
 // Keeps each line of the drawing with the step it was made at: undone lines drop out, new ones

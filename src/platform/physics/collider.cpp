@@ -7,7 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "platform/physics/physics_world.h"
+#include "platform/physics/physics_internal.h"
 #include "platform/physics/rigid_body.h"
 
 namespace tv {
@@ -110,7 +110,7 @@ Collider::~Collider() {
 }
 
 bool Collider::find_world() {
-  if (!world_) world_ = engine().module<PhysicsWorld>();
+  if (!world_) world_ = physics_of(engine());
   if (!world_) {
     warningf("Collider on {}: the engine has no PhysicsWorld module", node().name());
     return false;

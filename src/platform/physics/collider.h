@@ -20,7 +20,7 @@ class b2Shape;
 
 namespace tv {
 
-class PhysicsWorld;
+class PhysicsWorldImpl;
 class RigidBody;
 
 // Places shapes given in a collider's node space into its body's space; used by the colliders.
@@ -97,7 +97,7 @@ class Collider : public Component {
   int cached_layer() const { return layer_; }
   const std::vector<std::uint32_t>& ignored() const { return ignored_; }
   void set_ignored(std::uint32_t other, bool ignore);
-  PhysicsWorld* world() const { return world_; }
+  PhysicsWorldImpl* world() const { return world_; }
   void forget_world();
   // The owner body went: the collider has no fixtures and no owner until attached again.
   void orphan();
@@ -115,7 +115,7 @@ class Collider : public Component {
   void pull_static_body();
   bool find_world();
 
-  PhysicsWorld* world_ = nullptr;
+  PhysicsWorldImpl* world_ = nullptr;
   RigidBody* owner_ = nullptr;
   Node* body_node_ = nullptr;   // owner_'s node, kept beside it for the contact reports
   b2Body* own_body_ = nullptr;  // static body of a collider without owner
@@ -135,7 +135,7 @@ class Collider : public Component {
   Vec2 static_position_;
   float static_rotation_ = 0;
 
-  friend class PhysicsWorld;
+  friend class PhysicsWorldImpl;
 };
 
 }  // namespace tv

@@ -8,7 +8,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/node.h"
-#include "platform/physics/physics_world.h"
+#include "platform/physics/physics_internal.h"
 #include "platform/physics/rigid_body.h"
 
 namespace tv {
@@ -99,7 +99,7 @@ void Joint::destroy_now() {
 }
 
 void Joint::on_create() {
-  world_ = engine().module<PhysicsWorld>();
+  world_ = physics_of(engine());
   if (!world_) warningf("Joint on {}: the engine has no PhysicsWorld module", node().name());
 }
 

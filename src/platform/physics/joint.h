@@ -23,7 +23,7 @@ class b2Body;
 
 namespace tv {
 
-class PhysicsWorld;
+class PhysicsWorldImpl;
 class RigidBody;
 
 class Joint : public Component {
@@ -80,11 +80,11 @@ class Joint : public Component {
   void remake();
   bool check_finite(float v, const char* what) const;
   bool check_finite(Vec2 v, const char* what) const;
-  PhysicsWorld* world() const { return world_; }
+  PhysicsWorldImpl* world() const { return world_; }
   b2Joint* joint_ = nullptr;
 
  private:
-  PhysicsWorld* world_ = nullptr;
+  PhysicsWorldImpl* world_ = nullptr;
   Weak<RigidBody> connected_;
   bool had_connected_ = false;
   Vec2 anchor_;

@@ -9,6 +9,6 @@
 #include "platform/physics/layers.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/polygon_collider.h"
-#include "platform/physics/polygon_decomposition.h"
+#include "platform/geometry/polygon.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_joint.h"

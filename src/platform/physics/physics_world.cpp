@@ -1,5 +1,7 @@
 #include "platform/physics/physics_world.h"
 
+#include "platform/physics/physics_internal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,11 +27,11 @@ bool valid_layer(int layer) {
 
 // Box2D's listener, filter and destruction callbacks. They only record; nothing of the game runs
 // inside them.
-class PhysicsWorld::Callbacks final : public b2ContactListener,
+class PhysicsWorldImpl::Callbacks final : public b2ContactListener,
                                       public b2ContactFilter,
                                       public b2DestructionListener {
  public:
-  explicit Callbacks(PhysicsWorld& world) : world_(world) {}
+  explicit Callbacks(PhysicsWorldImpl& world) : world_(world) {}
   void BeginContact(b2Contact* contact) override { world_.record_contact(contact, true); }
   void EndContact(b2Contact* contact) override { world_.record_contact(contact, false); }
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return world_.should_collide(a, b); }
@@ -39,10 +41,10 @@ class PhysicsWorld::Callbacks final : public b2ContactListener,
   void SayGoodbye(b2Fixture*) override {}
 
  private:
-  PhysicsWorld& world_;
+  PhysicsWorldImpl& world_;
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
+PhysicsWorldImpl::PhysicsWorldImpl(Engine& engine) : engine_(engine) {
   callbacks_ = std::make_unique<Callbacks>(*this);
   make_world(b2Vec2(0.0f, -9.81f));
   layer_masks_.fill(kAllLayers);
@@ -56,7 +58,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
 }
 
 // A Box2D world with our listeners and the static body that fixed joints hang from.
-void PhysicsWorld::make_world(b2Vec2 gravity) {
+void PhysicsWorldImpl::make_world(b2Vec2 gravity) {
   world_ = std::make_unique<b2World>(gravity);
   world_->SetContactListener(callbacks_.get());
   world_->SetContactFilter(callbacks_.get());
@@ -66,7 +68,7 @@ void PhysicsWorld::make_world(b2Vec2 gravity) {
   ground_ = world_->CreateBody(&def);
 }
 
-PhysicsWorld::~PhysicsWorld() {
+PhysicsWorldImpl::~PhysicsWorldImpl() {
   engine_.scenes().scene_loaded.disconnect(scene_loaded_connection_);
   // The engine tears the scenes down first, so normally nothing is left; whatever is left must not
   // reach a freed world.
@@ -81,12 +83,12 @@ PhysicsWorld::~PhysicsWorld() {
 
 // --- Settings --------------------------------------------------------------------------------
 
-Vec2 PhysicsWorld::gravity() const {
+Vec2 PhysicsWorldImpl::gravity() const {
   b2Vec2 g = world_->GetGravity();
   return {g.x, g.y};
 }
 
-void PhysicsWorld::set_gravity(Vec2 gravity) {
+void PhysicsWorldImpl::set_gravity(Vec2 gravity) {
   if (!is_finite(gravity)) {
     warning("PhysicsWorld: refused a gravity that is not finite");
     return;
@@ -95,7 +97,7 @@ void PhysicsWorld::set_gravity(Vec2 gravity) {
   for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) b->SetAwake(true);
 }
 
-void PhysicsWorld::set_velocity_iterations(int n) {
+void PhysicsWorldImpl::set_velocity_iterations(int n) {
   if (n < 1) {
     warningf("PhysicsWorld: refused {} velocity iterations", n);
     return;
@@ -103,7 +105,7 @@ void PhysicsWorld::set_velocity_iterations(int n) {
   velocity_iterations_ = n;
 }
 
-void PhysicsWorld::set_position_iterations(int n) {
+void PhysicsWorldImpl::set_position_iterations(int n) {
   if (n < 1) {
     warningf("PhysicsWorld: refused {} position iterations", n);
     return;
@@ -113,7 +115,7 @@ void PhysicsWorld::set_position_iterations(int n) {
 
 // --- Layers ----------------------------------------------------------------------------------
 
-void PhysicsWorld::set_layer_collision(int a, int b, bool ignore) {
+void PhysicsWorldImpl::set_layer_collision(int a, int b, bool ignore) {
   if (!valid_layer(a) || !valid_layer(b)) {
     warningf("PhysicsWorld: no layer pair ({}, {})", a, b);
     return;
@@ -139,12 +141,12 @@ void PhysicsWorld::set_layer_collision(int a, int b, bool ignore) {
     if (c->cached_layer() == side) refilter(*c);
 }
 
-bool PhysicsWorld::layers_collide(int a, int b) const {
+bool PhysicsWorldImpl::layers_collide(int a, int b) const {
   if (!valid_layer(a) || !valid_layer(b)) return false;
   return (layer_masks_[a] & (1u << b)) != 0;
 }
 
-void PhysicsWorld::ignore_collision(Collider& a, Collider& b, bool ignore) {
+void PhysicsWorldImpl::ignore_collision(Collider& a, Collider& b, bool ignore) {
   if (&a == &b) return;
   for (Collider* c : {&a, &b}) {
     if (!c->world_) c->world_ = this;
@@ -159,12 +161,12 @@ void PhysicsWorld::ignore_collision(Collider& a, Collider& b, bool ignore) {
   refilter(a);
 }
 
-bool PhysicsWorld::collision_ignored(const Collider& a, const Collider& b) const {
+bool PhysicsWorldImpl::collision_ignored(const Collider& a, const Collider& b) const {
   const auto& list = a.ignored();
   return b.id() != 0 && std::find(list.begin(), list.end(), b.id()) != list.end();
 }
 
-void PhysicsWorld::refilter(Collider& collider) {
+void PhysicsWorldImpl::refilter(Collider& collider) {
   if (collider.fixtures().empty()) return;
   for (b2Fixture* f : collider.fixtures()) f->Refilter();
   // Refilter touches the proxies, but Box2D only looks for new pairs at the start of a step when told
@@ -172,7 +174,7 @@ void PhysicsWorld::refilter(Collider& collider) {
   ground_->SetTransform(ground_->GetPosition(), ground_->GetAngle());
 }
 
-bool PhysicsWorld::should_collide(b2Fixture* fa, b2Fixture* fb) const {
+bool PhysicsWorldImpl::should_collide(b2Fixture* fa, b2Fixture* fb) const {
   const Collider* a = collider_of(fa);
   const Collider* b = collider_of(fb);
   if (!a || !b) return true;
@@ -184,55 +186,55 @@ bool PhysicsWorld::should_collide(b2Fixture* fa, b2Fixture* fb) const {
 
 // --- Registration ----------------------------------------------------------------------------
 
-std::uint32_t PhysicsWorld::register_collider(Collider& collider) {
+std::uint32_t PhysicsWorldImpl::register_collider(Collider& collider) {
   std::uint32_t id = ++last_collider_id_;
   collider_ids_[id] = &collider;
   return id;
 }
 
-void PhysicsWorld::register_body(RigidBody& body) {
+void PhysicsWorldImpl::register_body(RigidBody& body) {
   if (std::find(all_bodies_.begin(), all_bodies_.end(), &body) == all_bodies_.end())
     all_bodies_.push_back(&body);
 }
 
-void PhysicsWorld::unregister_body(RigidBody& body) {
+void PhysicsWorldImpl::unregister_body(RigidBody& body) {
   std::erase(all_bodies_, &body);
 }
 
-void PhysicsWorld::add_body(RigidBody& body) {
+void PhysicsWorldImpl::add_body(RigidBody& body) {
   bodies_.push_back(&body);
   bodies_unsorted_ = true;
 }
 
-void PhysicsWorld::remove_body(RigidBody& body) {
+void PhysicsWorldImpl::remove_body(RigidBody& body) {
   std::erase(bodies_, &body);
 }
 
-void PhysicsWorld::add_collider(Collider& collider) {
+void PhysicsWorldImpl::add_collider(Collider& collider) {
   colliders_.push_back(&collider);
 }
 
-void PhysicsWorld::remove_collider(Collider& collider) {
+void PhysicsWorldImpl::remove_collider(Collider& collider) {
   std::erase(colliders_, &collider);
 }
 
-void PhysicsWorld::add_joint(Joint& joint) {
+void PhysicsWorldImpl::add_joint(Joint& joint) {
   if (std::find(joints_.begin(), joints_.end(), &joint) == joints_.end()) joints_.push_back(&joint);
   joints_waiting_ = true;
 }
 
-void PhysicsWorld::remove_joint(Joint& joint) {
+void PhysicsWorldImpl::remove_joint(Joint& joint) {
   std::erase(joints_, &joint);
 }
 
-void PhysicsWorld::retry_joints() {
+void PhysicsWorldImpl::retry_joints() {
   if (!joints_waiting_) return;
   joints_waiting_ = false;
   for (size_t i = 0; i < joints_.size(); ++i)
     if (!joints_[i]->exists() && !joints_[i]->gone()) joints_[i]->try_create();
 }
 
-void PhysicsWorld::forget_collider(Collider& collider) {
+void PhysicsWorldImpl::forget_collider(Collider& collider) {
   Collider* c = &collider;
   auto scrub = [c](auto& e) {
     if (e.a == c || e.b == c) e.a = e.b = nullptr;
@@ -265,7 +267,7 @@ void PhysicsWorld::forget_collider(Collider& collider) {
 
 // --- Contacts --------------------------------------------------------------------------------
 
-PhysicsWorld::Report& PhysicsWorld::queue_report(ReportKind kind, const Pair& pair) {
+PhysicsWorldImpl::Report& PhysicsWorldImpl::queue_report(ReportKind kind, const Pair& pair) {
   Report& r = reports_.emplace_back();
   r.kind = kind;
   r.trigger = pair.trigger;
@@ -276,19 +278,19 @@ PhysicsWorld::Report& PhysicsWorld::queue_report(ReportKind kind, const Pair& pa
   return r;
 }
 
-std::uint64_t PhysicsWorld::pair_key(std::uint32_t a, std::uint32_t b) {
+std::uint64_t PhysicsWorldImpl::pair_key(std::uint32_t a, std::uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<std::uint64_t>(a) << 32) | b;
 }
 
-Vec2 PhysicsWorld::relative_velocity_of(b2Contact* contact, const Collider* a) {
+Vec2 PhysicsWorldImpl::relative_velocity_of(b2Contact* contact, const Collider* a) {
   b2Vec2 va = contact->GetFixtureA()->GetBody()->GetLinearVelocity();
   b2Vec2 vb = contact->GetFixtureB()->GetBody()->GetLinearVelocity();
   Vec2 rel{vb.x - va.x, vb.y - va.y};
   return collider_of(contact->GetFixtureA()) == a ? rel : -rel;
 }
 
-void PhysicsWorld::fill_contact(b2Contact* contact, const Collider* a, int& count, ContactPoint* out,
+void PhysicsWorldImpl::fill_contact(b2Contact* contact, const Collider* a, int& count, ContactPoint* out,
                                 int max) {
   const b2Manifold* m = contact->GetManifold();
   if (m->pointCount == 0 || count >= max) return;
@@ -312,7 +314,7 @@ std::span<const ContactPoint> Collision::contacts() const {
   return {points_.data(), points_.size()};
 }
 
-void PhysicsWorld::fill_points(const Collision& c) const {
+void PhysicsWorldImpl::fill_points(const Collision& c) const {
   auto it = pair_index_.find(c.key_);
   if (it == pair_index_.end()) return;
   const Pair& pair = pairs_[it->second];
@@ -326,7 +328,7 @@ void PhysicsWorld::fill_points(const Collision& c) const {
   c.points_.assign(points, points + count);
 }
 
-void PhysicsWorld::record_contact(b2Contact* contact, bool begin) {
+void PhysicsWorldImpl::record_contact(b2Contact* contact, bool begin) {
   Collider* ca = collider_of(contact->GetFixtureA());
   Collider* cb = collider_of(contact->GetFixtureB());
   if (!ca || !cb) return;
@@ -344,7 +346,7 @@ void PhysicsWorld::record_contact(b2Contact* contact, bool begin) {
   raw_.push_back(e);
 }
 
-void PhysicsWorld::process_raw_events() {
+void PhysicsWorldImpl::process_raw_events() {
   // Nothing here calls into Box2D or the game, so raw_ cannot grow meanwhile. A pair whose last
   // fixture contact ends waits for the end of the batch: a ball rolling from one convex piece of a
   // line onto the next ends one fixture contact and begins another in the same step, in either
@@ -405,7 +407,7 @@ void PhysicsWorld::process_raw_events() {
   ending_.clear();
 }
 
-void PhysicsWorld::queue_stays() {
+void PhysicsWorldImpl::queue_stays() {
   for (Pair& p : pairs_) {
     if (p.fresh) {
       p.fresh = false;
@@ -418,12 +420,12 @@ void PhysicsWorld::queue_stays() {
   }
 }
 
-void PhysicsWorld::flush_reports() {
+void PhysicsWorldImpl::flush_reports() {
   if (holding_ || delivering_ || raw_.empty()) return;
   deliver_all();
 }
 
-void PhysicsWorld::deliver_all() {
+void PhysicsWorldImpl::deliver_all() {
   if (delivering_) return;
   delivering_ = true;
   for (;;) {
@@ -442,7 +444,7 @@ void PhysicsWorld::deliver_all() {
   delivering_ = false;
 }
 
-void PhysicsWorld::deliver_now_for(Collider& collider) {
+void PhysicsWorldImpl::deliver_now_for(Collider& collider) {
   if (holding_) return;
   if (!delivering_) {
     if (!raw_.empty() || next_report_ < reports_.size()) deliver_all();
@@ -460,7 +462,7 @@ void PhysicsWorld::deliver_now_for(Collider& collider) {
   }
 }
 
-void PhysicsWorld::fill_collision(Collision& c, const Report& r, bool side_a) {
+void PhysicsWorldImpl::fill_collision(Collision& c, const Report& r, bool side_a) {
   Collider* own = side_a ? r.a : r.b;
   Collider* other = side_a ? r.b : r.a;
   c.collider = own;
@@ -487,7 +489,7 @@ void PhysicsWorld::fill_collision(Collision& c, const Report& r, bool side_a) {
     c.points_.push_back({r.points[i].point, r.points[i].normal * sign, r.points[i].separation});
 }
 
-void PhysicsWorld::deliver(Report& r) {
+void PhysicsWorldImpl::deliver(Report& r) {
   if (!r.a || !r.b) return;
   if (r.kind == ReportKind::Stay && r.pairs_ended != ended_counter_) {
     // A handler ended contacts since this stay was queued: is this one still touching?
@@ -510,7 +512,7 @@ void PhysicsWorld::deliver(Report& r) {
   active_.pop_back();
 }
 
-void PhysicsWorld::deliver_side(Node& node, Report& r, bool side_a, Collision& storage, bool& filled) {
+void PhysicsWorldImpl::deliver_side(Node& node, Report& r, bool side_a, Collision& storage, bool& filled) {
   if (node.destroying() || !node.active_in_hierarchy()) return;
   Collider* own = side_a ? r.a : r.b;
   Collider* other = side_a ? r.b : r.a;
@@ -561,7 +563,7 @@ void PhysicsWorld::deliver_side(Node& node, Report& r, bool side_a, Collision& s
 
 // --- Stepping --------------------------------------------------------------------------------
 
-void PhysicsWorld::sort_bodies() {
+void PhysicsWorldImpl::sort_bodies() {
   for (RigidBody* b : bodies_) b->refresh_depth();
   std::stable_sort(bodies_.begin(), bodies_.end(), [](const RigidBody* x, const RigidBody* y) {
     if (x->depth() != y->depth()) return x->depth() < y->depth();
@@ -570,7 +572,7 @@ void PhysicsWorld::sort_bodies() {
   bodies_unsorted_ = false;
 }
 
-std::uint64_t PhysicsWorld::signature_of(const Node& node) {
+std::uint64_t PhysicsWorldImpl::signature_of(const Node& node) {
   const Node* parent = node.parent();
   if (!parent) return transform_signature(node);
   if (parent != memo_parent_) {
@@ -580,7 +582,7 @@ std::uint64_t PhysicsWorld::signature_of(const Node& node) {
   return transform_signature_over(node, memo_signature_);
 }
 
-void PhysicsWorld::pre_step() {
+void PhysicsWorldImpl::pre_step() {
   // No transform changes while this runs except teleports of bodies, whose nodes the body moves
   // itself; the memo starts empty so that none is stale.
   memo_parent_ = nullptr;
@@ -594,7 +596,7 @@ void PhysicsWorld::pre_step() {
   retry_joints();
 }
 
-void PhysicsWorld::write_pose(Node& node, Vec2 position, float degrees) {
+void PhysicsWorldImpl::write_pose(Node& node, Vec2 position, float degrees) {
   Node* parent = node.parent();
   if (!parent) {
     node.set_position(position);
@@ -612,7 +614,7 @@ void PhysicsWorld::write_pose(Node& node, Vec2 position, float degrees) {
 }
 
 template <class Visit>
-void PhysicsWorld::write_bodies_to_nodes(Visit visit) {
+void PhysicsWorldImpl::write_bodies_to_nodes(Visit visit) {
   // Level by level from the top: within one level no body moves another's parent, so the parents'
   // transforms can be shared between siblings.
   memo_parent_ = frame_parent_ = nullptr;
@@ -627,19 +629,19 @@ void PhysicsWorld::write_bodies_to_nodes(Visit visit) {
   memo_parent_ = frame_parent_ = nullptr;
 }
 
-void PhysicsWorld::post_step() {
+void PhysicsWorldImpl::post_step() {
   write_bodies_to_nodes([](RigidBody& b) { b.push_to_node(); });
   bounds_dirty_ = true;
 }
 
-void PhysicsWorld::animate() {
+void PhysicsWorldImpl::animate() {
   float alpha = engine_.clock().fixed_alpha();
   write_bodies_to_nodes([alpha](RigidBody& b) {
     if (b.interpolate()) b.show_interpolated(alpha);
   });
 }
 
-void PhysicsWorld::end_of_frame() {
+void PhysicsWorldImpl::end_of_frame() {
   write_bodies_to_nodes([](RigidBody& b) { b.restore_step_pose(); });
   // A world left empty (between two levels) starts afresh: Box2D's pools keep a trace of what came
   // and went, and the order of contacts follows it, so a level would not ride the same after
@@ -660,7 +662,7 @@ void PhysicsWorld::end_of_frame() {
   }
 }
 
-void PhysicsWorld::fixed_step(float dt) {
+void PhysicsWorldImpl::fixed_step(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) return;
   holding_ = true;
   pre_step();
@@ -676,7 +678,7 @@ void PhysicsWorld::fixed_step(float dt) {
 
 // --- Queries ---------------------------------------------------------------------------------
 
-float PhysicsWorld::world_reach(Vec2 origin) const {
+float PhysicsWorldImpl::world_reach(Vec2 origin) const {
   if (bounds_dirty_) {
     bounds_empty_ = true;
     for (const b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
@@ -702,7 +704,7 @@ float PhysicsWorld::world_reach(Vec2 origin) const {
   return std::sqrt(dx * dx + dy * dy) + 1.0f;
 }
 
-std::optional<RayHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance,
+std::optional<RayHit> PhysicsWorldImpl::raycast(Vec2 origin, Vec2 direction, float distance,
                                             LayerMask mask) const {
   if (!is_finite(origin) || !is_finite(direction) || std::isnan(distance)) {
     warning("PhysicsWorld: refused a ray that is not finite");
@@ -777,5 +779,43 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float d
   return hit_of(nearest.found, {nearest.point.x, nearest.point.y}, {nearest.normal.x, nearest.normal.y},
                 nearest.fraction * reach);
 }
+
+int PhysicsWorldImpl::awake_body_count() const {
+  int n = 0;
+  for (const b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
+    if (b->GetType() != b2_staticBody && b->IsAwake()) ++n;
+  return n;
+}
+
+// --- The module: the world's public face --------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<PhysicsWorldImpl>(engine)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+Engine& PhysicsWorld::engine() const { return impl_->engine(); }
+Vec2 PhysicsWorld::gravity() const { return impl_->gravity(); }
+void PhysicsWorld::set_gravity(Vec2 gravity) { impl_->set_gravity(gravity); }
+int PhysicsWorld::velocity_iterations() const { return impl_->velocity_iterations(); }
+int PhysicsWorld::position_iterations() const { return impl_->position_iterations(); }
+void PhysicsWorld::set_velocity_iterations(int n) { impl_->set_velocity_iterations(n); }
+void PhysicsWorld::set_position_iterations(int n) { impl_->set_position_iterations(n); }
+bool PhysicsWorld::queries_start_in_colliders() const { return impl_->queries_start_in_colliders(); }
+void PhysicsWorld::set_queries_start_in_colliders(bool on) { impl_->set_queries_start_in_colliders(on); }
+void PhysicsWorld::set_layer_collision(int a, int b, bool ignore) { impl_->set_layer_collision(a, b, ignore); }
+bool PhysicsWorld::layers_collide(int a, int b) const { return impl_->layers_collide(a, b); }
+void PhysicsWorld::ignore_collision(Collider& a, Collider& b, bool ignore) { impl_->ignore_collision(a, b, ignore); }
+bool PhysicsWorld::collision_ignored(const Collider& a, const Collider& b) const {
+  return impl_->collision_ignored(a, b);
+}
+std::optional<RayHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask) const {
+  return impl_->raycast(origin, direction, distance, mask);
+}
+void PhysicsWorld::fixed_step(float dt) { impl_->fixed_step(dt); }
+void PhysicsWorld::animate() { impl_->animate(); }
+void PhysicsWorld::end_of_frame() { impl_->end_of_frame(); }
+long PhysicsWorld::step_count() const { return impl_->step_count(); }
+int PhysicsWorld::body_count() const { return impl_->body_count(); }
+int PhysicsWorld::awake_body_count() const { return impl_->awake_body_count(); }
+int PhysicsWorld::contact_pair_count() const { return impl_->contact_pair_count(); }
 
 }  // namespace tv

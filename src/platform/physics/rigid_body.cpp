@@ -9,7 +9,7 @@
 #include "platform/log.h"
 #include "platform/node.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/physics_world.h"
+#include "platform/physics/physics_internal.h"
 
 namespace tv {
 
@@ -66,7 +66,7 @@ RigidBody::~RigidBody() {
 
 bool RigidBody::find_world() {
   if (world_) return true;
-  world_ = engine().module<PhysicsWorld>();
+  world_ = physics_of(engine());
   if (!world_) {
     warningf("RigidBody on {}: the engine has no PhysicsWorld module", node().name());
     return false;

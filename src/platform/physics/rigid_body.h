@@ -30,7 +30,7 @@ class b2Joint;
 
 namespace tv {
 
-class PhysicsWorld;
+class PhysicsWorldImpl;
 class Collider;
 
 enum class BodyType { Dynamic, Kinematic, Static };
@@ -138,7 +138,7 @@ class RigidBody : public Component {
   int depth() const { return depth_; }
   void refresh_depth();
   std::uint64_t sequence() const { return sequence_; }
-  PhysicsWorld* world() const { return world_; }
+  PhysicsWorldImpl* world() const { return world_; }
   void forget_world();
 
  private:
@@ -151,7 +151,7 @@ class RigidBody : public Component {
   bool live() const { return body_ != nullptr; }
   bool want_enabled() const;
 
-  PhysicsWorld* world_ = nullptr;
+  PhysicsWorldImpl* world_ = nullptr;
   b2Body* body_ = nullptr;
   b2Joint* freeze_joint_ = nullptr;
   std::vector<Collider*> colliders_;

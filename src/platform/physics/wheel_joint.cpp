@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/node.h"
-#include "platform/physics/physics_world.h"
+#include "platform/physics/physics_internal.h"
 
 namespace tv {
 

@@ -3,7 +3,7 @@
 #include "platform/node.h"
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
-#include "platform/render/triangulate.h"
+#include "platform/geometry/polygon.h"
 
 namespace tv {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "physics_scene.h"
+#include "platform/engine_internal.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ std::vector<DestroyCase> destroy_cases() {
        false},
       {"DestroyOwnNodeNowInStay",
        "stay",
-       [](PhysicsScene& s, tv::Node& box, tv::Collider&) { s.engine().destroy_now(box); },
+       [](PhysicsScene& s, tv::Node& box, tv::Collider&) { tv::EngineInternals::destroy_now(s.engine(), box); },
        {"begin:Box", "stay:Box", "end:Box"},
        false},
       {"DestroyOwnBodyComponentInBegin",

@@ -1,10 +1,9 @@
-// Ear clipping of level ground and the triangles of wide lines.
+// The triangles of wide lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/render/line_mesh.h"
-#include "platform/render/triangulate.h"
 
 namespace {
 
@@ -21,68 +20,6 @@ float mesh_area(const tv::LineMesh& m) {
                                      m.positions[size_t(m.indices[i + 2])])) *
             0.5f;
   return area;
-}
-
-TEST(Triangulate, CoversEveryPolygonExactlyWithCounterClockwiseTriangles) {
-  struct Case {
-    const char* name;
-    std::vector<Vec2> points;
-    size_t triangles;
-  };
-  const Case cases[] = {
-      {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 2},
-      {"square, clockwise", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 2},
-      {"L", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 4},
-      {"U", {{0, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 6},
-      {"collinear points", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}, 3},
-      {"repeated points", {{0, 0}, {0, 0}, {2, 0}, {2, 2}, {2, 2}, {0, 2}, {0, 0}}, 2},
-      {"star",
-       {{0, 3},
-        {1, 1},
-        {3, 1},
-        {1.5f, -0.5f},
-        {2, -3},
-        {0, -1.5f},
-        {-2, -3},
-        {-1.5f, -0.5f},
-        {-3, 1},
-        {-1, 1}},
-       8},
-      {"hills",
-       {{-10, -6},
-        {10, -6},
-        {10, -2.2f},
-        {7, -1.6f},
-        {5, -2.6f},
-        {2.5f, -1.2f},
-        {0, -3},
-        {-2.5f, -2.4f},
-        {-5, -3.2f},
-        {-7.5f, -1.8f},
-        {-10, -2.6f}},
-       9},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<int> t = tv::triangulate(c.points);
-    ASSERT_EQ(t.size(), c.triangles * 3);
-    float sum = 0;
-    for (size_t i = 0; i < t.size(); i += 3) {
-      const float a =
-          triangle_area2(c.points[size_t(t[i])], c.points[size_t(t[i + 1])], c.points[size_t(t[i + 2])]);
-      EXPECT_GT(a, 0);
-      sum += a;
-    }
-    EXPECT_NEAR(sum, std::fabs(tv::signed_area2(c.points)), 1e-3f);
-  }
-}
-
-TEST(Triangulate, DegenerateOutlinesGiveWhatTheyCanWithoutHanging) {
-  EXPECT_TRUE(tv::triangulate({{0, 0}, {1, 1}}).empty());
-  EXPECT_TRUE(tv::triangulate({{0, 0}, {1, 1}, {2, 2}, {3, 3}}).empty());
-  EXPECT_TRUE(tv::triangulate({{0, 0}, {1, NAN}, {2, 0}}).empty());
-  const std::vector<int> bow_tie = tv::triangulate({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
-  EXPECT_EQ(bow_tie.size() % 3, 0u);
 }
 
 TEST(LineMesh, StraightLineIsItsLengthTimesItsWidth) {

@@ -1,4 +1,4 @@
-#include "platform/physics/polygon_decomposition.h"
+#include "platform/geometry/polygon.h"
 
 #include <algorithm>
 #include <array>
@@ -259,6 +259,38 @@ class EarClipper {
   float inv_cell_ = 1;
   int mask_ = 0;
 };
+
+}  // namespace
+
+std::vector<int> triangulate(const std::vector<Vec2>& points) {
+  std::vector<int> out;
+  const int n = static_cast<int>(points.size());
+  if (n < 3) return out;
+  // The clipper takes a counter-clockwise ring of finite, distinct neighbours; `ring` maps its
+  // corners back to the caller's points.
+  std::vector<int> ring;
+  ring.reserve(size_t(n));
+  for (int i = 0; i < n; ++i)
+    if (is_finite(points[size_t(i)]) &&
+        (ring.empty() || distance(points[size_t(ring.back())], points[size_t(i)]) > 1e-7f))
+      ring.push_back(i);
+  while (ring.size() > 1 && distance(points[size_t(ring.front())], points[size_t(ring.back())]) <= 1e-7f)
+    ring.pop_back();
+  if (ring.size() < 3) return out;
+  std::vector<Vec2> kept;
+  kept.reserve(ring.size());
+  for (int i : ring) kept.push_back(points[size_t(i)]);
+  if (signed_area2(kept) < 0) {
+    std::reverse(ring.begin(), ring.end());
+    std::reverse(kept.begin(), kept.end());
+  }
+  const auto triangles = EarClipper(kept).run();
+  out.reserve(triangles.size() * 3);
+  for (const auto& t : triangles) out.insert(out.end(), {ring[size_t(t[0])], ring[size_t(t[1])], ring[size_t(t[2])]});
+  return out;
+}
+
+namespace {
 
 bool convex_corner(Vec2 a, Vec2 b, Vec2 c) {
   Vec2 e1 = b - a, e2 = c - b;

@@ -1,14 +1,21 @@
-// Polygon paths: concave paths split into convex pieces that cover exactly the path; drawn-line
-// outlines; repeated points; paths that leave nothing.
+// Polygons: ear clipping of level ground into triangles; concave paths split into convex pieces
+// that cover exactly the path; drawn-line outlines; repeated points; paths that leave nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "physics_scene.h"
+#include "platform/geometry/strokes.h"
+#include "platform/geometry/polygon.h"
 
 namespace {
 
 using tv::Vec2;
+
+float triangle_area2(Vec2 a, Vec2 b, Vec2 c) {
+  return tv::cross(b - a, c - a);
+}
 
 bool inside_polygon(const std::vector<Vec2>& poly, Vec2 q) {
   bool in = false;
@@ -208,42 +215,66 @@ TEST(Decomposition, RepeatedPointsAndZeroLengthSegmentsAreDropped) {
   EXPECT_TRUE(tv::decompose_polygon(std::vector<Vec2>{{0, 0}, {1, 1}, {2, 2}, {1, 1}}).empty());
 }
 
-TEST(PolygonCollider, PathThatLeavesNothingIsRefusedWithOneWarning) {
-  tvtest::PhysicsScene s;
-  tv::Node& n = s.node("Line1/", {0, 0}, nullptr, tv::kLayerLine);
-  auto& poly = n.add<tv::PolygonCollider>();
-  auto outline = tvtest::drawn_line_outline(tvtest::wavy_stroke({0, 0}, 41, 0.25f), 0.1f);
-  ASSERT_TRUE(poly.set_path(0, outline));
-  EXPECT_EQ(poly.fixtures().size(), poly.pieces().size());
-  EXPECT_EQ(poly.path(0), outline);  // the path itself is kept as given
-  const size_t fixtures = poly.fixtures().size();
-  tv::LogCapture log;
-  EXPECT_FALSE(poly.set_path(0, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}));
-  EXPECT_FALSE(poly.set_path(1, {{0, 0}, {std::nanf(""), 1}, {1, 0}}));
-  EXPECT_FALSE(poly.set_path(5, outline));
-  EXPECT_EQ(log.lines().size(), 3u);
-  EXPECT_EQ(poly.path_count(), 1);
-  EXPECT_EQ(poly.fixtures().size(), fixtures);
-  // A second path adds pieces; the line's points lie on the collider.
-  ASSERT_TRUE(poly.set_path(1, {{10, 10}, {11, 10}, {11, 11}}));
-  EXPECT_EQ(poly.path_count(), 2);
-  s.steps(1);
-  auto hit = s.world().raycast({10.8f, 20}, {0, -1});
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->node, &n);
+TEST(Triangulate, CoversEveryPolygonExactlyWithCounterClockwiseTriangles) {
+  struct Case {
+    const char* name;
+    std::vector<Vec2> points;
+    size_t triangles;
+  };
+  const Case cases[] = {
+      {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 2},
+      {"square, clockwise", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 2},
+      {"L", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 4},
+      {"U", {{0, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 6},
+      {"collinear points", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}, 3},
+      {"repeated points", {{0, 0}, {0, 0}, {2, 0}, {2, 2}, {2, 2}, {0, 2}, {0, 0}}, 2},
+      {"star",
+       {{0, 3},
+        {1, 1},
+        {3, 1},
+        {1.5f, -0.5f},
+        {2, -3},
+        {0, -1.5f},
+        {-2, -3},
+        {-1.5f, -0.5f},
+        {-3, 1},
+        {-1, 1}},
+       8},
+      {"hills",
+       {{-10, -6},
+        {10, -6},
+        {10, -2.2f},
+        {7, -1.6f},
+        {5, -2.6f},
+        {2.5f, -1.2f},
+        {0, -3},
+        {-2.5f, -2.4f},
+        {-5, -3.2f},
+        {-7.5f, -1.8f},
+        {-10, -2.6f}},
+       9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> t = tv::triangulate(c.points);
+    ASSERT_EQ(t.size(), c.triangles * 3);
+    float sum = 0;
+    for (size_t i = 0; i < t.size(); i += 3) {
+      const float a =
+          triangle_area2(c.points[size_t(t[i])], c.points[size_t(t[i + 1])], c.points[size_t(t[i + 2])]);
+      EXPECT_GT(a, 0);
+      sum += a;
+    }
+    EXPECT_NEAR(sum, std::fabs(tv::signed_area2(c.points)), 1e-3f);
+  }
 }
 
-TEST(PolygonCollider, ABallRestsOnADrawnLine) {
-  tvtest::PhysicsScene s;
-  tv::Node& line = s.node("Line1/57", {0, 0}, nullptr, tv::kLayerLine);
-  std::vector<Vec2> points;
-  for (int i = 0; i <= 40; ++i) points.push_back({-4 + i * 0.2f, 0.02f * (i - 20) * (i - 20) * 0.1f});
-  line.add<tv::PolygonCollider>().set_path(0, tvtest::drawn_line_outline(points, 0.1f));
-  tv::Node& ball = s.ball("Ball", {1.3f, 3}, 0.25f);
-  s.steps(300);
-  // It rolls down into the dip and stays on the line.
-  EXPECT_NEAR(ball.position().x, 0.0f, 0.5f);
-  EXPECT_GT(ball.position().y, 0.2f);
+TEST(Triangulate, DegenerateOutlinesGiveWhatTheyCanWithoutHanging) {
+  EXPECT_TRUE(tv::triangulate({{0, 0}, {1, 1}}).empty());
+  EXPECT_TRUE(tv::triangulate({{0, 0}, {1, 1}, {2, 2}, {3, 3}}).empty());
+  EXPECT_TRUE(tv::triangulate({{0, 0}, {1, NAN}, {2, 0}}).empty());
+  const std::vector<int> bow_tie = tv::triangulate({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+  EXPECT_EQ(bow_tie.size() % 3, 0u);
 }
 
 }  // namespace

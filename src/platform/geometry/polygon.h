@@ -1,6 +1,8 @@
 #pragma once
-// Splitting a simple polygon path into the convex pieces that Box2D can collide with. The path itself
-// stays what the game computes with; the pieces only exist for the physics.
+// Simple polygons: their area, cleaning, ear clipping into triangles (the filled polygons that are
+// drawn) and the convex pieces that Box2D can collide with (the physics). One ear clipper serves
+// both. A collider's path itself stays what the game computes with; the pieces only exist for the
+// physics.
 #include <span>
 #include <vector>
 
@@ -15,6 +17,10 @@ constexpr int kMaxPieceVertices = 8;
 float signed_area2(std::span<const Vec2> path);
 // Every corner turns left (or goes straight).
 bool is_convex_ccw(std::span<const Vec2> path);
+
+// Triangles as index triples into `points`, counter-clockwise. Repeated and collinear points are
+// fine; a self-crossing outline still gives triangles (not a faithful fill) rather than none.
+std::vector<int> triangulate(const std::vector<Vec2>& points);
 
 // The path without repeated points, zero-length segments, straight-through and spike corners,
 // turned counter-clockwise. Empty when fewer than three corners or no area are left.
