@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "game/layers.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"
@@ -116,7 +117,7 @@ Vec2 ball_position(int i) {
 
 // --- Directly with Box2D ---------------------------------------------------------------------
 
-constexpr uint16 kPlayerBit = 1u << tv::kLayerPlayer;
+constexpr uint16 kPlayerBit = 1u << tolvane::kLayerPlayer;
 
 // Listens to nothing: only what Box2D does for a world that has a listener (it works out and hands
 // over every contact's impulses after solving, and calls PreSolve for every touching contact).
@@ -137,7 +138,8 @@ struct DirectScene {
       def.friction = friction;
       def.restitution = bounce;
       def.filter.categoryBits = static_cast<uint16>(1u << layer);
-      def.filter.maskBits = layer == tv::kLayerPlayer ? static_cast<uint16>(0xFFFF & ~kPlayerBit) : 0xFFFF;
+      def.filter.maskBits =
+          layer == tolvane::kLayerPlayer ? static_cast<uint16>(0xFFFF & ~kPlayerBit) : 0xFFFF;
       body->CreateFixture(&def);
     };
     auto body_at = [&](b2BodyType type, Vec2 p) {
@@ -161,7 +163,7 @@ struct DirectScene {
         for (size_t i = 0; i < piece.size(); ++i) v[i] = {piece[i].x, piece[i].y};
         b2PolygonShape s;
         s.Set(v, static_cast<int32>(piece.size()));
-        fixture(b, s, tv::kLayerLine, 0.4f, 0);
+        fixture(b, s, tolvane::kLayerLine, 0.4f, 0);
       }
     }
     for (int i = 0; i < 20; ++i) {
@@ -174,7 +176,7 @@ struct DirectScene {
     std::vector<b2Body*> limbs;
     for (const LimbSpec& l : kLimbs) {
       b2Body* b = body_at(b2_dynamicBody, kRider + l.position);
-      fixture(b, box(l.size), tv::kLayerPlayer, 0.4f, 0);
+      fixture(b, box(l.size), tolvane::kLayerPlayer, 0.4f, 0);
       limbs.push_back(b);
       dynamic.push_back(b);
       if (l.parent < 0) continue;
@@ -188,14 +190,14 @@ struct DirectScene {
       world->CreateJoint(&def);
     }
     b2Body* chassis = body_at(b2_dynamicBody, kScooter);
-    fixture(chassis, box(kScooterSize), tv::kLayerPlayer, 0.4f, 0);
+    fixture(chassis, box(kScooterSize), tolvane::kLayerPlayer, 0.4f, 0);
     chassis->SetLinearVelocity({4, 0});
     dynamic.push_back(chassis);
     for (Vec2 offset : kWheelOffsets) {
       b2Body* w = body_at(b2_dynamicBody, kScooter + offset);
       b2CircleShape c;
       c.m_radius = kWheelRadius;
-      fixture(w, c, tv::kLayerPlayer, 0.4f, 0);
+      fixture(w, c, tolvane::kLayerPlayer, 0.4f, 0);
       dynamic.push_back(w);
       b2WheelJointDef def;
       def.bodyA = chassis;
@@ -234,7 +236,7 @@ struct EngineScene {
     engine->scenes().set_build_list({{"Bench", nullptr, 1}});
     engine->scenes().load(0);
     engine->step_frame();
-    physics->set_layer_collision(tv::kLayerPlayer, tv::kLayerPlayer, true);
+    physics->set_layer_collision(tolvane::kLayerPlayer, tolvane::kLayerPlayer, true);
 
     tv::Engine& e = *engine;
     tv::Node& ground = e.create_node("Ground");
@@ -244,7 +246,7 @@ struct EngineScene {
     int n = 0;
     for (const auto& path : lines()) {
       tv::Node& line = e.create_node("Line" + std::to_string(++n) + "/40", &drawing);
-      line.set_layer(tv::kLayerLine);
+      line.set_layer(tolvane::kLayerLine);
       line.set_tag("Drawing");
       line.add<tv::PolygonCollider>().set_path(0, path);
     }
@@ -262,7 +264,7 @@ struct EngineScene {
     for (const LimbSpec& l : kLimbs) {
       tv::Node& limb = e.create_node(l.name, &player);
       limb.set_position(kRider + l.position);
-      limb.set_layer(tv::kLayerPlayer);
+      limb.set_layer(tolvane::kLayerPlayer);
       limb.set_tag("Player");
       auto& rb = limb.add<tv::RigidBody>();
       limb.add<tv::BoxCollider>().set_size(l.size);
@@ -275,7 +277,7 @@ struct EngineScene {
     }
     tv::Node& scooter = e.create_node("Scooter", &holder);
     scooter.set_position(kScooter);
-    scooter.set_layer(tv::kLayerPlayer);
+    scooter.set_layer(tolvane::kLayerPlayer);
     scooter.set_tag("Scooter");
     auto& chassis = scooter.add<tv::RigidBody>();
     scooter.add<tv::BoxCollider>().set_size(kScooterSize);
@@ -285,7 +287,7 @@ struct EngineScene {
     for (int i = 0; i < 2; ++i) {
       tv::Node& wheel = e.create_node(i == 0 ? "BackWheel" : "FrontWheel", &sprite);
       wheel.set_position(kScooter + kWheelOffsets[i]);
-      wheel.set_layer(tv::kLayerPlayer);
+      wheel.set_layer(tolvane::kLayerPlayer);
       wheel.set_tag("Wheel");
       auto& rb = wheel.add<tv::RigidBody>();
       wheel.add<tv::CircleCollider>().set_radius(kWheelRadius);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "game/layers.h"
 #include "platform/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
@@ -52,6 +53,7 @@ struct Scene {
     engine = std::make_unique<tv::Engine>(c);
     engine->init();
     graphics = &engine->add_module<tv::Graphics>(*engine);
+    tolvane::UseGameLayers(*engine);  // drawn in the game's sorting layers
     graphics->set_draw_threads(threads);
     engine->scenes().set_build_list({{"Busy", [=](tv::Scene& s) { build(s.root(), all_turned, lines); }, 1}});
     engine->scenes().load(0);
@@ -75,7 +77,7 @@ struct Scene {
     ground.set_points(hills);
     ground.fill_color = {0.43f, 0.73f, 0.29f, 1};
     ground.outline_width = 0.1f;
-    ground.sorting_layer = "Ground";
+    ground.sorting_layer = tolvane::sorting::Ground;
 
     static const char* names[] = {"Circle", "Square", "Star", "Chest", "Arrow", "Button"};
     for (int i = 0; i < 300; ++i) {
@@ -101,7 +103,7 @@ struct Scene {
         line.end_color = {0.12f, 0.37f, 0.75f, 1};
         line.corner_vertices = 3;
         line.cap_vertices = 3;
-        line.sorting_layer = "Lines";
+        line.sorting_layer = tolvane::sorting::Lines;
         line.order_in_layer = l;
       }
 
@@ -116,7 +118,7 @@ struct Scene {
       p.sprite = "Particle";
       p.start_size = p.end_size = 0.2f;
       p.start_color = p.end_color = {1, 0.9f, 0.4f, 1};
-      p.sorting_layer = "Effects";
+      p.sorting_layer = tolvane::sorting::Effects;
     }
   }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/layers.h"
 #include "hub/hub_template.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/manager_scene.h"
@@ -75,6 +76,7 @@ void add_modules(tv::Engine& engine) {
     engine.add_module<tv::SimulatedGameService>(engine);
     engine.add_module<tv::SimulatedAdverts>(engine);
   }
+  UseGameLayers(engine);
 }
 
 void register_scenes(tv::Engine& engine, int level_count) {

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "audio/sound_manager.h"
+#include "game/layers.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "levels/area_bounds.h"
 #include "levels/level_manager.h"
@@ -44,7 +46,7 @@ void Drawing::on_create() {
 
 void Drawing::on_update() {
   tv::Input& input = engine().input();
-  bool drawing_state = !_gm || _gm->LevelState == "drawing";
+  bool drawing_state = !_gm || _gm->LevelState == level_state::Drawing;
   // A release always ends the stroke, even when a new press came in the same frame: the new one
   // starts a line of its own rather than joining the two with a long segment.
   if (input.pointer_went_up() && input.pointer_held() && ENABLE_DRAWING) EndStroke();
@@ -192,7 +194,7 @@ void Drawing::RefreshLine() {
   }
   ++LineNr;
   tv::Node& n = ParentObject->add_child("Line" + std::to_string(LineNr) + "/");
-  n.set_layer(tv::kLayerLine);
+  n.set_layer(kLayerLine);
   n.set_tag("Drawing");
   CurrentLine = &n;
   line = &n.add<tv::LineRenderer>();
@@ -202,7 +204,7 @@ void Drawing::RefreshLine() {
   line->corner_vertices = 3;
   line->cap_vertices = 3;
   line->use_world_space = true;
-  line->sorting_layer = "Lines";
+  line->sorting_layer = sorting::Lines;
   line->order_in_layer = LineNr;
   pointsList = {};
   RefreshButtonVisual();

@@ -111,7 +111,7 @@ tv::Node& MakeButton(tv::Node& parent, std::string name, const Place& place, con
             look.label, look.label_size, palette::kWhite);
     }
   }
-  tv::Node& touch = Fill(n, "TouchDetect");
+  tv::Node& touch = Fill(n, names::TouchDetect);
   AddImage(touch, "", {1, 1, 1, 0}, true);
   auto& button = touch.add<tv::Button>();
   button.target_graphic = tv::Weak<tv::Graphic>(&face);
@@ -120,7 +120,7 @@ tv::Node& MakeButton(tv::Node& parent, std::string name, const Place& place, con
 }
 
 tv::Button* ButtonOf(tv::Node& node) {
-  tv::Node* touch = node.find_child("TouchDetect");
+  tv::Node* touch = node.find_child(names::TouchDetect);
   return touch ? touch->get<tv::Button>() : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "game/node_path.h"
 #include "platform/math.h"
 #include "platform/node.h"
 #include "platform/render/graphics.h"
@@ -58,6 +59,9 @@ tv::Node& Backdrop(tv::Node& parent);
 
 // A button: the node carries the face (sprite, colour) and an optional icon child named
 // `icon_name`; its child "TouchDetect" is the invisible touch area with the button behaviour.
+namespace names {
+inline constexpr NodeName TouchDetect{"TouchDetect"};
+}
 struct ButtonSpec {
   std::string sprite = "RoundButton";
   tv::Color color = palette::kBlue;

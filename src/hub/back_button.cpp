@@ -1,5 +1,6 @@
 #include "hub/back_button.h"
 
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -30,7 +31,7 @@ void BackButton::on_update() {
   tv::Input& in = engine().input();
   if (engine().platform() == "webgl" || !in.button_went_down("Back")) {
     // P pauses and resumes the ride as the back key does then (a desktop comfort).
-    if (in.button_went_down("Pause") && _gm->LevelState == "playing" && !popup_open() && _gm->_lui)
+    if (in.button_went_down("Pause") && _gm->LevelState == level_state::Playing && !popup_open() && _gm->_lui)
       _gm->_lui->PauseOrResume();
     return;
   }
@@ -40,7 +41,7 @@ void BackButton::on_update() {
     return;
   }
   const std::string& state = _gm->LevelState;
-  if (state == "drawing") {
+  if (state == level_state::Drawing) {
     if (ExitPressed) {
       Quit();
       return;
@@ -54,10 +55,10 @@ void BackButton::on_update() {
     start_routine(popups->ConfirmationPopup(
         "Are you sure you want to quit the game?", "QUIT", [this] { Quit(); }, [this] { ExitPressed = false; }));
   } else if (_gm->_lui) {
-    if (state == "playing") _gm->_lui->PauseOrResume();
-    else if (state == "shop") _gm->_lui->CloseShop();
-    else if (state == "levels") _gm->_lui->CloseLevelsMenu();
-    else if (state == "settings") _gm->_lui->CloseSettings();
+    if (state == level_state::Playing) _gm->_lui->PauseOrResume();
+    else if (state == level_state::Shop) _gm->_lui->CloseShop();
+    else if (state == level_state::Levels) _gm->_lui->CloseLevelsMenu();
+    else if (state == level_state::Settings) _gm->_lui->CloseSettings();
     // "credits" belongs to the settings screen, which closes its own credits once it exists.
   }
 }

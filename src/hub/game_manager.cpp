@@ -6,6 +6,9 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
+#include "game/layers.h"
+#include "game/level_canvas_names.h"
+#include "game/level_state.h"
 #include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
@@ -71,21 +74,21 @@ void GameManager::on_create() {
       [this](tv::Scene& scene, tv::LoadMode) { OnSceneLoaded(scene.name(), scene.build_index()); });
 
   if (auto* physics = e.module<tv::PhysicsWorld>()) {
-    physics->set_layer_collision(tv::kLayerSpikesBall, tv::kLayerSpikesBall, true);
-    physics->set_layer_collision(tv::kLayerSpikesBall, tv::kLayerLine, true);
+    physics->set_layer_collision(kLayerSpikesBall, kLayerSpikesBall, true);
+    physics->set_layer_collision(kLayerSpikesBall, kLayerLine, true);
   }
 
   platform = e.platform();
   AppLink = AndroidAppLink;
   if (platform != "android" && platform != "ios") AdsDisabled = true;
 
-  auto touch = [](tv::Node* canvas, const char* path) { return canvas ? canvas->find(path) : nullptr; };
-  PlayTouchDetect = touch(DrawingCanvas, "Play/TouchDetect");
-  ClearTouchDetect = touch(DrawingCanvas, "Clear/TouchDetect");
-  UndoTouchDetect = touch(DrawingCanvas, "Undo/TouchDetect");
-  RedoTouchDetect = touch(DrawingCanvas, "Redo/TouchDetect");
-  RestartTouchDetect = touch(GameplayCanvas, "Retry/TouchDetect");
-  ContinueTouchDetect = touch(CompletedCanvas, "RightSide/Continue");
+  auto touch = [](tv::Node* canvas, std::string_view path) { return canvas ? canvas->find(path) : nullptr; };
+  PlayTouchDetect = touch(DrawingCanvas, level_canvas::PlayTouchDetect);
+  ClearTouchDetect = touch(DrawingCanvas, level_canvas::ClearTouchDetect);
+  UndoTouchDetect = touch(DrawingCanvas, level_canvas::UndoTouchDetect);
+  RedoTouchDetect = touch(DrawingCanvas, level_canvas::RedoTouchDetect);
+  RestartTouchDetect = touch(GameplayCanvas, level_canvas::RetryTouchDetect);
+  ContinueTouchDetect = touch(CompletedCanvas, level_canvas::ContinueButton);
 
   // Automatic platform sign-in.
   if (platform == "android" && !GoogleConnected && !GoogleCanceled && Get(e.prefs(), keys::GoogleAutoLogin) == 1 &&
@@ -103,16 +106,16 @@ bool GameManager::touch_area_active(const tv::Node* area) const { return area &&
 void GameManager::on_update() {
   tv::Input& in = engine().input();
   if (!_lui) return;
-  if (LevelState == "drawing") {
+  if (LevelState == level_state::Drawing) {
     if (in.button_went_down("Continue") && touch_area_active(PlayTouchDetect)) _lui->Play();
     if (in.button_went_down("Clear") && touch_area_active(ClearTouchDetect)) ClearDrawing(engine());
     if (in.button_went_down("Undo") && touch_area_active(UndoTouchDetect)) UndoDrawing(engine());
     if (in.button_went_down("Redo") && touch_area_active(RedoTouchDetect)) RedoDrawing(engine());
-  } else if (LevelState == "playing") {
+  } else if (LevelState == level_state::Playing) {
     // On the pause screen Continue goes on with the ride, as its first button does.
     if (in.button_went_down("Continue") && Paused) _lui->Resume();
     else if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect)) _lui->Restart();
-  } else if (LevelState == "completed") {
+  } else if (LevelState == level_state::Completed) {
     if (in.button_went_down("Continue") && touch_area_active(ContinueTouchDetect)) _lui->LoadLevel(-1);
   }
 }
@@ -158,7 +161,7 @@ void GameManager::OnLevelLoaded(int level, int buildIndex) {
   tv::Engine& e = engine();
 
   if (DrawingCanvas) DrawingCanvas->set_active(true);
-  LevelState = "drawing";
+  LevelState = level_state::Drawing;
   LevelLoaded = true;
   CurrentLevel = level;
   Set(e.prefs(), keys::LastLevelOpened, buildIndex);
@@ -170,11 +173,11 @@ void GameManager::OnLevelLoaded(int level, int buildIndex) {
   if (final_level) {
     if (_mm) _mm->StartFinalLevelMusic();
     if (GameplayCanvas)
-      if (tv::Node* score = GameplayCanvas->find("Score")) score->set_active(false);
+      if (tv::Node* score = GameplayCanvas->find(level_canvas::Score)) score->set_active(false);
   }
   if (physics) {
-    physics->set_layer_collision(tv::kLayerSpikesBall, tv::kLayerCollidable, final_level);
-    physics->set_layer_collision(tv::kLayerSpikesBall, tv::kLayerPlayer, final_level);
+    physics->set_layer_collision(kLayerSpikesBall, kLayerCollidable, final_level);
+    physics->set_layer_collision(kLayerSpikesBall, kLayerPlayer, final_level);
   }
 }
 

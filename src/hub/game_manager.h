@@ -6,6 +6,7 @@
 
 #include "platform/component.h"
 #include "platform/node.h"
+#include "platform/object.h"
 
 namespace tv {
 class TextWidget;
@@ -52,14 +53,16 @@ class GameManager : public tv::Component {
   int CurrentLevel = 0;
 
   Ads* _ads = nullptr;
-  Movement* _m = nullptr;
+  // The rider and the level controller belong to a level scene and go with it: weak, so that a
+  // reader after the level has gone finds nothing rather than freed memory.
+  tv::Weak<Movement> _m;
   LevelUI* _lui = nullptr;
   Leaderboard* _lb = nullptr;
   ShopManager* _sm = nullptr;
   MusicManager* _mm = nullptr;
   PlayerManager* _pm = nullptr;
   SoundManager* _som = nullptr;
-  LevelManager* _lm = nullptr;
+  tv::Weak<LevelManager> _lm;
   PopupsManager* _ppm = nullptr;
   LevelsManager* _lms = nullptr;
   FacebookManager* _fbm = nullptr;

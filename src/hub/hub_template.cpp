@@ -39,7 +39,7 @@ tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, 
                             void (LevelUI::*close)(), int order, const char* note = nullptr) {
   tv::Node& c = Screen(hub, name, order);
   Backdrop(c);
-  tv::Node& panel = Panel(c, "Placeholder", {kCenter, {0, 0}, {1600, 920}});
+  tv::Node& panel = Panel(c, hub_screens::Placeholder, {kCenter, {0, 0}, {1600, 920}});
   Label(panel, "Title", {kTop, {0, -70}, {1200, 100}}, title, 72);
   // Screens still to be built say so, instead of showing an empty panel.
   if (note) Label(panel, "Note", {kCenter, {0, 0}, {1300, 260}}, note, 48, pal::kMuted);
@@ -78,14 +78,14 @@ void BuildHub(tv::Node& hub) {
   gm.ShopCanvas =
       &BuildSimpleScreen(hub, "ShopCanvas", "Shop", "OpenShop", &LevelUI::CloseShop, 40, kShopNote);
   gm.LevelMenuCanvas = &BuildSimpleScreen(hub, "LevelMenuCanvas", "Levels", "OpenLevelsMenu", &LevelUI::CloseLevelsMenu, 40);
-  Fill(*gm.LevelMenuCanvas->find("Placeholder"), "LevelsList", {60, 60}, {-60, -160});
-  Fill(*gm.LevelMenuCanvas->find("Placeholder/LevelsList"), "Content");
+  Fill(*gm.LevelMenuCanvas->find(hub_screens::Placeholder), hub_screens::LevelsList, {60, 60}, {-60, -160});
+  Fill(*gm.LevelMenuCanvas->find(hub_screens::LevelsListPath), hub_screens::Content);
   gm.SettingsCanvas = &BuildSimpleScreen(hub, "SettingsCanvas", "Settings", "OpenSettings",
                                          &LevelUI::CloseSettings, 40, kSettingsNote);
   gm.PopupCanvas = &ui::Screen(hub, "PopupCanvas", 100);
 
-  gm.MaterialText = gm.DrawingCanvas->find("Material/MaterialText")->get<tv::TextWidget>();
-  gm.ScoreText = gm.GameplayCanvas->find("Score/ScoreText")->get<tv::TextWidget>();
+  gm.MaterialText = gm.DrawingCanvas->find(level_canvas::MaterialTextPath)->get<tv::TextWidget>();
+  gm.ScoreText = gm.GameplayCanvas->find(level_canvas::ScoreTextPath)->get<tv::TextWidget>();
 
   gm.CharacterHeads = {{"Male", "Male"}, {"Female", "Female"}, {"FemaleNoHair", "FemaleNoHair"}};
   for (const auto& a : Accessories::AccessoriesInfo) gm.AccessoriesToSpawn.push_back({std::string(a.Name), std::string(a.Name)});

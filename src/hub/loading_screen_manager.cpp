@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
 #include "online/facebook_manager.h"
@@ -60,7 +61,7 @@ void LoadingScreenManager::show_progress(float progress) {
 
 tv::Routine LoadingScreenManager::LoadAsync(int levelNum) {
   tv::Engine& e = engine();
-  if (_gm) _gm->LevelState = "loading";
+  if (_gm) _gm->LevelState = level_state::Loading;
   if (loadingIcon) loadingIcon->set_active(true);
   if (loadingDoneIcon) loadingDoneIcon->set_active(false);
   show_progress(0);

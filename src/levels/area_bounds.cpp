@@ -1,5 +1,6 @@
 #include "levels/area_bounds.h"
 
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "platform/node.h"
 
@@ -15,7 +16,8 @@ void AreaBounds::on_create() {
 }
 
 bool AreaBounds::CheckIfInBounds(tv::Vec2 p) const {
-  if (GameManager* gm = _gm ? _gm : GameManager::gm; gm && gm->LevelState == "completed") return true;
+  if (GameManager* gm = _gm ? _gm : GameManager::gm; gm && gm->LevelState == level_state::Completed)
+    return true;
   return X1Y1_world.x <= p.x && p.x <= X2Y2_world.x && X1Y1_world.y <= p.y && p.y <= X2Y2_world.y;
 }
 

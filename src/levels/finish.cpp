@@ -5,8 +5,11 @@
 #include <cstdlib>
 
 #include "audio/sound_manager.h"
+#include "game/level_canvas_names.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "levels/level_manager.h"
+#include "levels/level_scene.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/node.h"
@@ -32,11 +35,11 @@ void Finish::on_trigger_begin(tv::Collider& other) {
   // Only the rider's body counts, and only its first touch: the other limbs arrive moments later.
   if (Triggered || other.node().tag() != "Player") return;
   Triggered = true;
-  if (_gm && _gm->LevelState == "completed") return;
+  if (_gm && _gm->LevelState == level_state::Completed) return;
   Finished();
 }
 
-tv::Node* Finish::chest_part(const char* name) const {
+tv::Node* Finish::chest_part(std::string_view name) const {
   if (tv::Node* parent = node().parent())
     if (tv::Node* n = parent->find_child(name)) return n;
   return node().find_child(name);
@@ -44,7 +47,7 @@ tv::Node* Finish::chest_part(const char* name) const {
 
 void Finish::Finished() {
   if (auto* trigger = node().get<tv::Collider>()) trigger->remove();
-  if (_gm) _gm->LevelState = "completed";
+  if (_gm) _gm->LevelState = level_state::Completed;
   if (_gm && _gm->_som) _gm->_som->PlaySfx("WinSFX");
 
   tv::Engine& e = engine();
@@ -64,7 +67,7 @@ void Finish::Finished() {
     }
 
   if (tv::Animator* a = anim.get()) a->set_bool("OpenChest", true);
-  if (tv::Node* opened = chest_part("ChestOpened"))
+  if (tv::Node* opened = chest_part(level_nodes::ChestOpened))
     if (auto* sprite = opened->get<tv::SpriteRenderer>()) {
       std::string picture = GetChestOpenedSprite();
       if (!picture.empty()) sprite->sprite = picture;
@@ -72,7 +75,7 @@ void Finish::Finished() {
 
   // Restarting now would throw away a finished run.
   if (_gm && _gm->GameplayCanvas)
-    if (tv::Node* touch = _gm->GameplayCanvas->find("Retry/TouchDetect"))
+    if (tv::Node* touch = _gm->GameplayCanvas->find(level_canvas::RetryTouchDetect))
       if (auto* button = touch->get<tv::Button>()) button->interactable = false;
 
   start_routine(GameOver(0.5f));
@@ -81,7 +84,7 @@ void Finish::Finished() {
 
 std::string Finish::GetChestOpenedSprite() const {
   static constexpr std::string_view kPrefix = "ChestClosed_";
-  tv::Node* closed = chest_part("ChestClosed");
+  tv::Node* closed = chest_part(level_nodes::ChestClosed);
   auto* sprite = closed ? closed->get<tv::SpriteRenderer>() : nullptr;
   const std::string name = sprite ? sprite->sprite : std::string();
   int kind = 0;
@@ -99,7 +102,7 @@ std::string Finish::GetChestOpenedSprite() const {
 
 tv::Routine Finish::GameOver(float callAfter) {
   co_await tv::wait_seconds(callAfter);
-  LevelManager* lm = _gm ? _gm->_lm : nullptr;
+  LevelManager* lm = _gm ? _gm->_lm.get() : nullptr;
   if (!lm)
     if (tv::Node* n = engine().find_by_tag("LevelManager")) lm = n->get<LevelManager>();
   if (lm) lm->GameOver();

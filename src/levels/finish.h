@@ -3,6 +3,7 @@
 // the level: the chest opens with a burst and the win sound, time slows down, and half a second of
 // game time later the level controller works out the results.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/component.h"
@@ -49,7 +50,7 @@ class Finish : public tv::Component {
 
  private:
   // "ChestClosed" or "ChestOpened": beside the finish node, or under it.
-  tv::Node* chest_part(const char* name) const;
+  tv::Node* chest_part(std::string_view name) const;
 };
 
 }  // namespace tolvane

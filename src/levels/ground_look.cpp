@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/layers.h"
 #include "platform/node.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/polygon_renderer.h"
@@ -111,7 +112,7 @@ void AddLine(tv::Node& parent, const std::string& name, std::vector<Vec2> points
   line.start_color = line.end_color = color;
   line.corner_vertices = 2;
   line.cap_vertices = 2;
-  line.sorting_layer = "Ground";
+  line.sorting_layer = sorting::Ground;
   line.order_in_layer = order;
   line.set_positions(std::move(points));
 }
@@ -158,7 +159,7 @@ void DressGroundPiece(tv::Node& node, const GroundPiece& piece, std::size_t inde
   look.fill_color = piece.fill;
   look.outline_color = piece.outline;
   look.outline_width = kOutlineWidth;
-  look.sorting_layer = "Ground";
+  look.sorting_layer = sorting::Ground;
   look.order_in_layer = base;
   if (piece.points.size() < 3) return;
 
@@ -204,7 +205,7 @@ void DressGroundPiece(tv::Node& node, const GroundPiece& piece, std::size_t inde
         line.end_width = 0.02f;
         line.start_color = line.end_color = Darker(piece.fill, 0.62f);
         line.corner_vertices = 1;
-        line.sorting_layer = "Ground";
+        line.sorting_layer = sorting::Ground;
         line.order_in_layer = base + 1;
         line.set_positions(std::move(crack));
       } else {
@@ -213,7 +214,7 @@ void DressGroundPiece(tv::Node& node, const GroundPiece& piece, std::size_t inde
         blob.fill_color = shade;
         blob.outline_color = Darker(piece.fill, 0.66f);
         blob.outline_width = rock ? 0.035f : 0;
-        blob.sorting_layer = "Ground";
+        blob.sorting_layer = sorting::Ground;
         blob.order_in_layer = base + 1;
       }
       ++marks;

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "drawing/drawing.h"
+#include "game/layers.h"
+#include "game/level_canvas_names.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "levels/camera_follow.h"
 #include "levels/levels_manager.h"
@@ -42,13 +45,13 @@ void LevelManager::on_create() {
   // shows and can be drawn in, nothing is saved.
   _gm = GameManager::gm;
   if (_gm) {
-    _gm->LevelState = "loaded";
+    _gm->LevelState = level_state::Loaded;
     _gm->_lm = this;
   }
   if (tv::Node* n = engine().find_by_tag("MainCamera")) LevelCam = n->get<tv::Camera>();
   if (tv::Node* n = engine().find_by_tag("Drawing")) Drawing = n->get<tolvane::Drawing>();
   if (_gm) {
-    if (_gm->CompletedCanvas) DropHolder = _gm->CompletedCanvas->find("LeftSide/AccessoriesDrop/Drop");
+    if (_gm->CompletedCanvas) DropHolder = _gm->CompletedCanvas->find(level_canvas::ChestDrop);
     _lms = _gm->_lms;
   }
   // The ride is tuned to this pull: the world's default would make the rider float.
@@ -64,7 +67,7 @@ void LevelManager::on_create() {
 
 void LevelManager::on_destroy() {
   if (_lms) _lms->CurrentDrawingLines = nullptr;
-  if (_gm && _gm->_lm == this) _gm->_lm = nullptr;
+  if (_gm && _gm->_lm == this) _gm->_lm.reset();
 }
 
 tv::Routine LevelManager::SetUpAtEndOfFrame() {
@@ -141,11 +144,11 @@ void LevelManager::SpawnPlayer() {
   float turn = spawn ? spawn->rotation() : 0;
   tv::Node* parent = node().parent();
   tv::Node& holder = engine().instantiate(BuildPlayer, parent, at, turn, "PlayerHolder");
-  Character = holder.find_child("Player");
-  ScooterObject = holder.find_child("Scooter");
+  Character = holder.find_child(player_parts::Player);
+  ScooterObject = holder.find_child(player_parts::Scooter);
   if (LevelCam && Character)
     if (auto* follow = LevelCam->node().get<tolvane::CameraFollow>()) {
-      follow->target = Character->find_child("pHead");
+      follow->target = Character->find_child(player_parts::pHead);
       if (follow->target) follow->m_LastTargetPosition = {follow->target->position().x, follow->target->position().y, 0};
     }
   if (_gm && ScooterObject) _gm->_m = ScooterObject->get<Movement>();
@@ -166,13 +169,14 @@ void LevelManager::RefreshPlayer() {
       if (sprite && !sprite->empty()) r->sprite = *sprite;
     }
   };
-  if (tv::Node* head = Character->find("pHead/Sprite"))
+  if (tv::Node* head = Character->find(player_parts::HeadSprite))
     if (auto* r = head->get<tv::SpriteRenderer>()) r->sprite = _gm->CurrentHead();
   tv::Color body = colour(pm ? pm->PlayerColor : "red1");
   for (size_t i = 0; i < Character->child_count(); ++i) {
     tv::Node& limb = Character->child(i);
     if (!limb.compare_tag("Player")) continue;
-    paint(limb.find_child("Sprite"), limb.name() == "pHead" ? Colors::HeadTint(pm ? pm->PlayerColor : "red1") : body);
+    paint(limb.find_child(player_parts::Sprite),
+          limb.name() == player_parts::pHead ? Colors::HeadTint(pm ? pm->PlayerColor : "red1") : body);
   }
 
   int s = Scooters::GetScooterIndexByName(Scooter);
@@ -180,10 +184,10 @@ void LevelManager::RefreshPlayer() {
   std::string frame, wheel;
   if (s >= 0 && s < static_cast<int>(_gm->ScootersFrames.size())) frame = _gm->ScootersFrames[static_cast<size_t>(s)].Sprite;
   if (s >= 0 && s < static_cast<int>(_gm->ScootersWheels.size())) wheel = _gm->ScootersWheels[static_cast<size_t>(s)].Sprite;
-  paint(ScooterObject->find_child("Sprite"), scooter, &frame);
-  paint(ScooterObject->find("Sprite/Handle"), scooter);
-  paint(ScooterObject->find("Sprite/BackWheel/BWheelSprite"), scooter, &wheel);
-  paint(ScooterObject->find("Sprite/FrontWheel/FWheelSprite"), scooter, &wheel);
+  paint(ScooterObject->find_child(player_parts::Sprite), scooter, &frame);
+  paint(ScooterObject->find(player_parts::HandleSprite), scooter);
+  paint(ScooterObject->find(player_parts::BackWheelSprite), scooter, &wheel);
+  paint(ScooterObject->find(player_parts::FrontWheelSprite), scooter, &wheel);
 
   for (size_t i = 0; i < Character->child_count(); ++i) {
     tv::Node& limb = Character->child(i);
@@ -208,7 +212,7 @@ void LevelManager::RefreshPlayer() {
     r.pixels_per_unit = look.pixels_per_unit;
     r.pivot = look.pivot;
     r.color = acc;
-    r.sorting_layer = "Accessories";
+    r.sorting_layer = sorting::Accessories;
     r.order_in_layer = 1000 - a.SortOrder;
   }
 }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "audio/sound_manager.h"
+#include "game/level_canvas_names.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
 #include "levels/level_manager.h"
@@ -86,9 +88,9 @@ void LevelManager::GameOver() {
     }
     if (gm.platform != "android" && gm.platform != "ios") show(completed, "RightSide/Rate", false);
 
-    tv::Node* block = completed ? completed->find("LeftSide/ScoreBlock") : nullptr;
+    tv::Node* block = completed ? completed->find(level_canvas::ResultsScoreBlock) : nullptr;
     set_text(block, "Info", "PICK UP MORE COLLECTABLES");
-    tv::Node* stars = block ? block->find_child("StarsHolder") : nullptr;
+    tv::Node* stars = block ? block->find_child(level_canvas::StarsHolder) : nullptr;
     const int thresholds[3] = {Star1Threshold, Star2Threshold, Star3Threshold};
     for (int k = 0; k < 3; ++k) {
       if (level->ConfirmedPickups < thresholds[k]) {
@@ -145,7 +147,7 @@ void LevelManager::GameOver() {
 }
 
 tv::Routine LevelManager::TurnOnStar(tv::Node* star, float delay) {
-  if (!_gm || _gm->LevelState != "completed" || !star) co_return;
+  if (!_gm || _gm->LevelState != level_state::Completed || !star) co_return;
   tv::Weak<tv::Node> weak(*star);
   // Real time: the finish's slow motion must not hold the stars back.
   co_await tv::wait_real_seconds(delay);
@@ -208,7 +210,7 @@ void LevelManager::Drop(bool adLoaded) {
   tv::Node* completed = gm.CompletedCanvas;
   if (!completed) return;
   show(completed, "LeftSide/AccessoriesDrop", true);
-  if (tv::Node* block = completed->find("LeftSide/ScoreBlock"))
+  if (tv::Node* block = completed->find(level_canvas::ResultsScoreBlock))
     if (auto* rect = block->get<tv::RectTransform>()) {
       rect->set_offset_min({0, 0});
       rect->set_offset_max({0, 0});

@@ -1,5 +1,6 @@
 #include "levels/level_scene.h"
 
+#include "game/layers.h"
 #include "hub/loading_screen_manager.h"
 
 #include <fmt/format.h>
@@ -60,13 +61,13 @@ void BuildError(tv::Scene& scene, const std::string& error, const std::string& t
 }
 
 tv::Node& AddSprite(tv::Node& parent, std::string name, std::string sprite, tv::Vec2 position, float scale,
-                    std::string layer, int order, tv::Color color = {1, 1, 1, 1}) {
+                    std::string_view layer, int order, tv::Color color = {1, 1, 1, 1}) {
   tv::Node& n = parent.add_child(std::move(name));
   n.set_local_position(position);
   n.set_local_scale({scale, scale});
   auto& r = n.add<tv::SpriteRenderer>();
   r.sprite = std::move(sprite);
-  r.sorting_layer = std::move(layer);
+  r.sorting_layer = layer;
   r.order_in_layer = order;
   r.color = color;
   return n;
@@ -92,7 +93,7 @@ tv::ParticleBurst& AddBurst(tv::Node& parent, std::string name, tv::Color color,
   b.start_color = color;
   b.end_color = {color.r, color.g, color.b, 0};
   b.sprite = std::move(sprite);
-  b.sorting_layer = "Effects";
+  b.sorting_layer = sorting::Effects;
   return b;
 }
 
@@ -119,15 +120,16 @@ std::shared_ptr<tv::AnimatorController> ChestController() {
   auto c = std::make_shared<tv::AnimatorController>();
   c->add_bool("OpenChest");
   auto& base = c->add_layer("Base");
-  base.add_state("Closed",
-                 tv::AnimationClip{0.01f}.active("ChestClosed", 0, true).active("ChestOpened", 0, false));
+  base.add_state("Closed", tv::AnimationClip{0.01f}
+                               .active(level_nodes::ChestClosed, 0, true)
+                               .active(level_nodes::ChestOpened, 0, false));
   base.add_state("Open", tv::AnimationClip{0.45f}
-                             .active("ChestClosed", 0, false)
-                             .active("ChestOpened", 0, true)
-                             .scale("ChestOpened", 0, {1.25f, 0.75f})
-                             .scale("ChestOpened", 0.12f, {0.85f, 1.25f}, tv::Ease::Out)
-                             .scale("ChestOpened", 0.28f, {1.08f, 0.94f}, tv::Ease::InOut)
-                             .scale("ChestOpened", 0.45f, {1, 1}, tv::Ease::InOut));
+                             .active(level_nodes::ChestClosed, 0, false)
+                             .active(level_nodes::ChestOpened, 0, true)
+                             .scale(level_nodes::ChestOpened, 0, {1.25f, 0.75f})
+                             .scale(level_nodes::ChestOpened, 0.12f, {0.85f, 1.25f}, tv::Ease::Out)
+                             .scale(level_nodes::ChestOpened, 0.28f, {1.08f, 0.94f}, tv::Ease::InOut)
+                             .scale(level_nodes::ChestOpened, 0.45f, {1, 1}, tv::Ease::InOut));
   base.add_transition("Closed", "Open").when("OpenChest");
   return c;
 }
@@ -150,7 +152,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   tv::Node& background = root.add_child("Background");
   int order = 0;
   for (const SceneryPiece& s : level.scenery)
-    AddSprite(background, s.sprite, s.sprite, s.position, s.scale, "Background", order++, s.color);
+    AddSprite(background, s.sprite, s.sprite, s.position, s.scale, sorting::Background, order++, s.color);
 
   tv::Node& start = root.add_child("Start");
   start.set_tag("Start");
@@ -163,7 +165,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   zone_look.fill_color = {1, 1, 1, 0.28f};
   zone_look.outline_color = {1, 1, 1, 0.75f};
   zone_look.outline_width = 0.05f;
-  zone_look.sorting_layer = "Default";
+  zone_look.sorting_layer = sorting::Default;
 
   tv::Node& spawn = root.add_child("SpawnPoint");
   spawn.set_position(level.spawn);
@@ -173,11 +175,11 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   finish.set_position(level.finish);
   auto& trigger = finish.add<tv::BoxCollider>(tv::Vec2{1.4f, 1.4f});
   trigger.set_trigger(true);
-  tv::Node& closed = AddSprite(finish, "ChestClosed", fmt::format("ChestClosed_{}", level.chest), {0, 0}, 1,
-                               "Default", 10);
+  tv::Node& closed = AddSprite(finish, level_nodes::ChestClosed, fmt::format("ChestClosed_{}", level.chest),
+                               {0, 0}, 1, sorting::Default, 10);
   closed.get<tv::SpriteRenderer>()->size = {1.4f, 1.2f};
-  tv::Node& opened = AddSprite(finish, "ChestOpened", fmt::format("ChestOpened_{}", level.chest), {0, 0}, 1,
-                               "Default", 10);
+  tv::Node& opened = AddSprite(finish, level_nodes::ChestOpened, fmt::format("ChestOpened_{}", level.chest),
+                               {0, 0}, 1, sorting::Default, 10);
   opened.get<tv::SpriteRenderer>()->size = {1.4f, 1.2f};
   opened.set_active(false);
   finish.add<tv::Animator>(ChestController());
@@ -187,7 +189,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   finish_rules.TheEndingParticlesPos = level.ending_particles;
 
   // Shown only while riding with the chest off screen.
-  tv::Node& arrow = AddSprite(root, "TargetArrow", "Arrow", {}, 1, "Effects", 0);
+  tv::Node& arrow = AddSprite(root, "TargetArrow", "Arrow", {}, 1, sorting::Effects, 0);
   arrow.get<tv::SpriteRenderer>()->size = {0.8f, 0.8f};
   arrow.get<tv::SpriteRenderer>()->set_enabled(false);
   arrow.add<TargetArrow>();
@@ -196,7 +198,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   for (size_t i = 0; i < level.ground.size(); ++i) {
     const GroundPiece& g = level.ground[i];
     tv::Node& n = ground.add_child(fmt::format("Ground{}", i));
-    n.set_layer(tv::kLayerCollidable);
+    n.set_layer(kLayerCollidable);
     DressGroundPiece(n, g, i, level.play_area);
     n.add<tv::PolygonCollider>().set_path(0, g.points);
   }

@@ -4,10 +4,16 @@
 #include <filesystem>
 #include <vector>
 
+#include "game/node_path.h"
 #include "levels/level_file.h"
 #include "platform/scene.h"
 
 namespace tolvane {
+
+// The finish's chest pictures, which the finish opens and the target arrow points at.
+namespace level_nodes {
+inline constexpr NodeName ChestClosed{"ChestClosed"}, ChestOpened{"ChestOpened"};
+}
 
 // Level `level_number` (1 is the first) from the shipped files.
 void BuildLevelScene(tv::Scene& scene, int level_number);

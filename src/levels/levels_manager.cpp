@@ -6,6 +6,7 @@
 
 #include "drawing/drawing.h"
 #include "hub/game_manager.h"
+#include "hub/hub_template.h"
 #include "levels/level_catalogue.h"
 #include "levels/level_list_entry.h"
 #include "levels/time_text.h"
@@ -141,7 +142,7 @@ void LevelsManager::SaveLevels() {
 tv::Node* LevelsManager::LevelsContent() const {
   GameManager* gm = hub();
   if (!gm || !gm->LevelMenuCanvas) return nullptr;
-  return gm->LevelMenuCanvas->find("Placeholder/LevelsList/Content");
+  return gm->LevelMenuCanvas->find(hub_screens::LevelsListContent);
 }
 
 void LevelsManager::SpawnLevels() {

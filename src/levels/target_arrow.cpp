@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/level_state.h"
 #include "hub/game_manager.h"
+#include "levels/level_scene.h"
 #include "platform/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
@@ -12,13 +14,14 @@ namespace tolvane {
 
 void TargetArrow::on_start() {
   _gm = GameManager::gm;
-  if (tv::Node* finish = engine().find_by_tag("Finish")) Target = tv::Weak<tv::Node>(finish->find_child("ChestClosed"));
+  if (tv::Node* finish = engine().find_by_tag("Finish"))
+    Target = tv::Weak<tv::Node>(finish->find_child(level_nodes::ChestClosed));
   if (!Arrow) Arrow = get<tv::SpriteRenderer>();
 }
 
 void TargetArrow::on_update() {
   tv::Node* target = Target.get();
-  if (!_gm || _gm->LevelState != "playing" || !target || target->destroying() || !Arrow) return;
+  if (!_gm || _gm->LevelState != level_state::Playing || !target || target->destroying() || !Arrow) return;
   tv::Camera* cam = tv::Camera::main(engine());
   if (!cam) return;
   tv::Vec3 v = cam->world_to_viewport(tv::Vec3(target->position(), target->z()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/level_canvas_names.h"
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
 #include "levels/level.h"
@@ -179,7 +180,7 @@ void Leaderboard::CreateLeaderboard() {
   ItemsParent = e.find_by_tag("LeaderboardItemsParent");
   // The tag lookup sees shown nodes only; the completed screen may still be hidden at this point.
   if (!ItemsParent && gm && gm->CompletedCanvas)
-    ItemsParent = gm->CompletedCanvas->find("RightSide/PlayersList/Content");
+    ItemsParent = gm->CompletedCanvas->find(level_canvas::PlayersListContent);
 
   LeaderboardPlayer me;
   me.LocalPlayer = true;

@@ -6,6 +6,8 @@
 
 #include "audio/sound_manager.h"
 #include "drawing/drawing.h"
+#include "game/level_canvas_names.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
@@ -189,7 +191,7 @@ void ReplayManager::on_start() {
   // A dismount by the on-screen button comes after the rider's own frame update; it is kept apart
   // from one by key, which comes before it.
   if (_gm && _gm->GameplayCanvas)
-    if (tv::Node* touch = _gm->GameplayCanvas->find("Dismount/TouchDetect"))
+    if (tv::Node* touch = _gm->GameplayCanvas->find(level_canvas::DismountTouchDetect))
       if (auto* button = touch->get<tv::Button>()) {
         tv::Weak<ReplayManager> me(this);
         dismount_connection_ = button->on_click.connect([me] {
@@ -210,7 +212,7 @@ void ReplayManager::on_start() {
 void ReplayManager::on_destroy() {
   if (watching_) engine().set_frame_time_source({});
   if (_gm && _gm->GameplayCanvas && dismount_connection_ >= 0)
-    if (tv::Node* touch = _gm->GameplayCanvas->find("Dismount/TouchDetect"))
+    if (tv::Node* touch = _gm->GameplayCanvas->find(level_canvas::DismountTouchDetect))
       if (auto* button = touch->get<tv::Button>()) button->on_click.disconnect(dismount_connection_);
 }
 
@@ -231,7 +233,7 @@ void ReplayManager::build_interface() {
 
   // Beside the results and the level's name, a way to watch the best run again.
   if (_gm && _gm->CompletedCanvas)
-    if (tv::Node* left = _gm->CompletedCanvas->find("LeftSide"))
+    if (tv::Node* left = _gm->CompletedCanvas->find(level_canvas::LeftSide))
       results_replay_ = &ui::MakeButton(*left, "Replay", {kTopLeft, {70, -100}, {100, 100}},
                      {"RoundButton", pal::kPurple, "IconPlay", "", "REPLAY", 28}, [me] {
                        if (ReplayManager* rm = me.get(); rm && rm->_gm) rm->WatchBest(rm->_gm->CurrentLevel);
@@ -297,14 +299,14 @@ void ReplayManager::on_new_level(LevelManager* lm) {
 }
 
 void ReplayManager::on_fixed_update() {
-  LevelManager* lm = _gm ? _gm->_lm : nullptr;
+  LevelManager* lm = _gm ? _gm->_lm.get() : nullptr;
   if (lm != level_.get() || (level_set_up_ && !level_.get())) on_new_level(lm);
   check_set_up();
   if (!level_set_up_) {
     if (level_.get()) ++prespawn_steps_;
     return;
   }
-  Movement* m = _gm->_m;
+  Movement* m = _gm->_m.get();
   if (phase_ == Phase::Settling) {
     // Lines are made at the steps they were drawn at; once everything is at rest, at once.
     const auto& lines = watching_->lines;
@@ -350,7 +352,7 @@ void ReplayManager::on_fixed_update() {
 }
 
 void ReplayManager::on_update() {
-  LevelManager* lm = _gm ? _gm->_lm : nullptr;
+  LevelManager* lm = _gm ? _gm->_lm.get() : nullptr;
   if (lm != level_.get() || (level_set_up_ && !level_.get())) on_new_level(lm);
   if (!_gm) return;
   tv::Input& input = engine().input();
@@ -373,7 +375,7 @@ void ReplayManager::on_update() {
       return;
     }
     if (phase_ == Phase::Settling) {
-      _gm->LevelState = "replay";
+      _gm->LevelState = level_state::Replay;
       const bool lines_made = next_line_ >= watching_->lines.size();
       const bool rest = watching_->rest_step >= 0 && settle_steps_ > watching_->rest_step;
       if (!play_pending_ && lines_made && (settle_steps_ >= watching_->settle_steps || rest)) {
@@ -384,17 +386,19 @@ void ReplayManager::on_update() {
     return;
   }
 
-  if (level_set_up_ && !recording_ && _gm->LevelState == "playing") play_by_key_ = true;
+  if (level_set_up_ && !recording_ && _gm->LevelState == level_state::Playing) play_by_key_ = true;
   // Leaving the level (Retry, a fall, a scene load) ends the run where it stood.
-  if (recording_ && _gm->LevelState != "playing" && _gm->LevelState != "completed") finish_recording(false);
+  if (recording_ && _gm->LevelState != level_state::Playing && _gm->LevelState != level_state::Completed)
+    finish_recording(false);
   if (recording_) {
     Replay& r = *recording_;
     if (engine().clock().delta() > 0) r.frames.push_back(engine().clock().unscaled_delta());
-    Movement* m = _gm->_m;
+    Movement* m = _gm->_m.get();
     auto active = [](tv::Node* n) { return n && n->active_in_hierarchy(); };
     // The same test the rider makes in its own update, which comes after this one.
     if (m && !r.dismount && !m->Dismounted && !m->Tutorial3Block && input.button_went_down("Dismount") &&
-        active(m->DismountTouchDetect) && (_gm->LevelState == "playing" || _gm->LevelState == "completed"))
+        active(m->DismountTouchDetect) &&
+        (_gm->LevelState == level_state::Playing || _gm->LevelState == level_state::Completed))
       r.dismount = ReplayDismount{std::max(0, static_cast<int>(r.frames.size()) - 1), false};
   }
 
@@ -404,8 +408,10 @@ void ReplayManager::on_update() {
   list_was_open_ = list_open;
 
   // The note shows while drawing and riding, not over the results.
-  if (ghost_note_) ghost_note_->set_active(note_wanted_ && (_gm->LevelState == "drawing" || _gm->LevelState == "playing"));
-  if (input.key_pressed("G") && note_wanted_ && _gm->LevelState != "completed") {
+  if (ghost_note_)
+    ghost_note_->set_active(
+        note_wanted_ && (_gm->LevelState == level_state::Drawing || _gm->LevelState == level_state::Playing));
+  if (input.key_pressed("G") && note_wanted_ && _gm->LevelState != level_state::Completed) {
     SetGhostEnabled(!GhostEnabled());
     if (GhostEnabled() && !ghost_replay_) ghost_replay_ = BestReplay(_gm->CurrentLevel + 1);
     build_ghost();
@@ -414,8 +420,8 @@ void ReplayManager::on_update() {
 
 void ReplayManager::on_late_update() {
   if (watching_ && _gm) {
-    if (phase_ == Phase::Settling && play_pending_ && watching_->play_by_button && _gm->LevelState == "replay" &&
-        _gm->_lui)
+    if (phase_ == Phase::Settling && play_pending_ && watching_->play_by_button &&
+        _gm->LevelState == level_state::Replay && _gm->_lui)
       _gm->_lui->Play();
     if (phase_ == Phase::Riding && watching_->dismount && watching_->dismount->by_button &&
         current_frame_ == watching_->dismount->frame && _gm->_m)
@@ -432,7 +438,7 @@ tv::Routine ReplayManager::EndOfFrames() {
     tv::Clock& clock = engine().clock();
     if (watching_) {
       if (phase_ != Phase::Loading && phase_ != Phase::None) ++bench_frames_;
-      if (phase_ == Phase::Settling && play_pending_ && _gm->LevelState == "playing") {
+      if (phase_ == Phase::Settling && play_pending_ && _gm->LevelState == level_state::Playing) {
         // The clock as it stood when the run began.
         clock.set_accumulator(watching_->accumulator);
         if (_gm->_lm) _gm->_lm->StartTime += static_cast<float>(watching_->game_time - clock.game_time());
@@ -459,14 +465,14 @@ tv::Routine ReplayManager::EndOfFrames() {
       continue;
     }
     LevelManager* lm = level_.get();
-    if (!recording_ && level_set_up_ && lm && _gm->LevelState == "playing") begin_recording();
+    if (!recording_ && level_set_up_ && lm && _gm->LevelState == level_state::Playing) begin_recording();
     // Where a run left unfinished ends: the last frame the level was there.
     if (recording_ && lm) {
       last_score_ = lm->Score;
       last_time_ = static_cast<float>(clock.game_time() - lm->StartTime);
       if (tv::Node* h = holder()) last_poses_ = PosesOf(*h, recording_->parts);
     }
-    if (recording_ && _gm->LevelState == "completed" &&
+    if (recording_ && _gm->LevelState == level_state::Completed &&
         ((_gm->CompletedCanvas && _gm->CompletedCanvas->active_in_hierarchy()) ||
          (_gm->EndingCanvas && _gm->EndingCanvas->active_in_hierarchy())))
       finish_recording(true);
@@ -606,7 +612,7 @@ void ReplayManager::set_up_watching() {
   settle_steps_ = 0;
   next_line_ = 0;
   while (next_line_ < watching_->lines.size() && watching_->lines[next_line_].step < 0) ++next_line_;
-  _gm->LevelState = "replay";
+  _gm->LevelState = level_state::Replay;
   if (_gm->DrawingCanvas) _gm->DrawingCanvas->set_active(false);
   if (canvas_) canvas_->set_active(true);
   if (summary_) summary_->node().set_active(false);
@@ -640,9 +646,9 @@ void ReplayManager::show_controls(bool riding) {
   if (!_gm || !_gm->GameplayCanvas) return;
   // Nothing the viewer presses steers the replay's rider. The dismount button stays (greyed): the
   // rider's own update asks for it before it takes a recorded dismount.
-  for (const char* name : {"Retry", "RotateLeft", "RotateRight"})
+  for (NodeName name : {level_canvas::Retry, level_canvas::RotateLeft, level_canvas::RotateRight})
     if (tv::Node* n = _gm->GameplayCanvas->find_child(name)) n->set_active(!riding);
-  if (tv::Node* n = _gm->GameplayCanvas->find("Dismount/TouchDetect"))
+  if (tv::Node* n = _gm->GameplayCanvas->find(level_canvas::DismountTouchDetect))
     if (auto* b = n->get<tv::Button>()) b->interactable = !riding;
 }
 
@@ -665,7 +671,7 @@ void ReplayManager::end_watching() {
   LevelManager* lm = level_.get();
   if (lm) {
     out.result = {lm->Score, static_cast<float>(engine().clock().game_time() - lm->StartTime),
-                  _gm->LevelState == "completed"};
+                  _gm->LevelState == level_state::Completed};
     if (tv::Node* h = holder()) out.final_poses = PosesOf(*h, watching_->parts);
   }
   const ReplayResult& want = watching_->result;
@@ -762,7 +768,8 @@ void ReplayManager::build_ghost() {
 
 void ReplayManager::place_ghost() {
   if (ghost_parts_.empty() || !ghost_replay_ || !_gm) return;
-  const bool riding = recording_.has_value() && (_gm->LevelState == "playing" || _gm->LevelState == "completed");
+  const bool riding = recording_.has_value() &&
+                      (_gm->LevelState == level_state::Playing || _gm->LevelState == level_state::Completed);
   const Replay& g = *ghost_replay_;
   // Where the live rider is drawn: between its last two steps.
   float t = static_cast<float>(ghost_step_) - 1.0f + engine().clock().fixed_alpha();

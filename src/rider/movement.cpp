@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "audio/sound_manager.h"
+#include "game/layers.h"
+#include "game/level_canvas_names.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
 #include "levels/area_bounds.h"
@@ -15,6 +18,7 @@
 #include "platform/physics/physics.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
+#include "rider/player_template.h"
 #include "rider/ragdoll.h"
 #include "screens/level_ui.h"
 #include "screens/level_ui_drawing.h"
@@ -31,7 +35,7 @@ constexpr float kRadToDeg = 57.29578f;
 
 // Rays meet everything but the rider and what is marked to be ignored by rays.
 constexpr tv::LayerMask kGroundMask =
-    tv::kAllLayers & ~(tv::layer_bit(tv::kLayerPlayer) | tv::layer_bit(tv::kLayerIgnoreRaycast));
+    tv::kAllLayers & ~(tv::layer_bit(kLayerPlayer) | tv::layer_bit(tv::kLayerIgnoreRaycast));
 
 // Whole seconds, halves to even, as a plain number.
 std::string shown_seconds(float seconds) { return fmt::format("{}", static_cast<long>(std::nearbyint(seconds))); }
@@ -43,13 +47,13 @@ void Movement::on_create() {
   rb = Scooter->get<tv::RigidBody>();
   OverlayCanvas = engine().find_by_name("OverlayCanvas");
   if (tv::Node* parent = node().parent())
-    if (tv::Node* player = parent->find_child("Player")) {
-      Torso = player->find_child("pTORSO");
-      Head = player->find_child("pHead");
+    if (tv::Node* player = parent->find_child(player_parts::Player)) {
+      Torso = player->find_child(player_parts::pTORSO);
+      Head = player->find_child(player_parts::pHead);
     }
-  if (tv::Node* sprite = node().find_child("Sprite")) {
-    BackWheel = sprite->find_child("BackWheel");
-    FrontWheel = sprite->find_child("FrontWheel");
+  if (tv::Node* sprite = node().find_child(player_parts::Sprite)) {
+    BackWheel = sprite->find_child(player_parts::BackWheel);
+    FrontWheel = sprite->find_child(player_parts::FrontWheel);
   }
   if (BackWheel) BackWheelRb = BackWheel->get<tv::RigidBody>();
   if (FrontWheel) FrontWheelRb = FrontWheel->get<tv::RigidBody>();
@@ -62,7 +66,7 @@ void Movement::on_create() {
 void Movement::on_start() {
   _gm = GameManager::gm;
   if (tv::Node* manager = engine().find_by_tag("LevelManager")) _ab = manager->get<AreaBounds>();
-  LevelManager* lm = _gm ? _gm->_lm : nullptr;
+  LevelManager* lm = _gm ? _gm->_lm.get() : nullptr;
   if (lm) {
     if (lm->FinalLevel) {
       BoostAmount = lm->Boost;
@@ -73,9 +77,9 @@ void Movement::on_start() {
     }
   }
   if (_gm && _gm->GameplayCanvas) {
-    DismountTouchDetect = _gm->GameplayCanvas->find("Dismount/TouchDetect");
-    TiltLeftTouchDetect = _gm->GameplayCanvas->find("RotateLeft/TouchDetect");
-    TiltRightTouchDetect = _gm->GameplayCanvas->find("RotateRight/TouchDetect");
+    DismountTouchDetect = _gm->GameplayCanvas->find(level_canvas::DismountTouchDetect);
+    TiltLeftTouchDetect = _gm->GameplayCanvas->find(level_canvas::RotateLeftTouchDetect);
+    TiltRightTouchDetect = _gm->GameplayCanvas->find(level_canvas::RotateRightTouchDetect);
   }
 }
 
@@ -92,7 +96,7 @@ void Movement::landing_check() {
 }
 
 void Movement::on_update() {
-  if (!_gm || (_gm->LevelState != "playing" && _gm->LevelState != "completed")) return;
+  if (!_gm || (_gm->LevelState != level_state::Playing && _gm->LevelState != level_state::Completed)) return;
   tv::PhysicsWorld* world = engine().module<tv::PhysicsWorld>();
   if (!world || !BackWheel || !FrontWheel) return;
   tv::Vec2 down = -node().transform_direction({0, 1});
@@ -155,7 +159,7 @@ void Movement::on_update() {
 }
 
 void Movement::on_fixed_update() {
-  if (!_gm || _gm->LevelState != "playing" || Dismounted || !rb) return;
+  if (!_gm || _gm->LevelState != level_state::Playing || Dismounted || !rb) return;
   float r = Grounded ? GroundedRotReducer : 1.0f;
   if (r <= 0) r = 1;
   if (TiltingRight && rb->angular_velocity() > -kSpinLimit / r) rb->add_angular_impulse(-TiltTorque / r);
@@ -179,7 +183,7 @@ void Movement::Boost() {
   for (tv::RigidBody* w : {BackWheelRb, FrontWheelRb})
     if (w) rig.push_back(w);
   if (tv::Node* parent = node().parent())
-    if (tv::Node* player = parent->find_child("Player"))
+    if (tv::Node* player = parent->find_child(player_parts::Player))
       for (size_t i = 0; i < player->child_count(); ++i)
         if (auto* body = player->child(i).get<tv::RigidBody>()) rig.push_back(body);
   float total = 0;
@@ -212,7 +216,7 @@ void Movement::Dismount() {
   WheelieTime = StoppieTime = AirTime = 0;
   ResetFlips();
   if (tv::Node* parent = node().parent())
-    if (tv::Node* player = parent->find_child("Player")) {
+    if (tv::Node* player = parent->find_child(player_parts::Player)) {
       for (size_t i = 0; i < player->child_count(); ++i) {
         tv::Node& limb = player->child(i);
         JointBreak* jb = limb.get<JointBreak>();
@@ -232,7 +236,7 @@ tv::Routine Movement::FellInVoid() {
   Dismount();
   co_await tv::wait_seconds(2);
   GameManager* gm = _gm;
-  if (gm && gm->LevelState == "playing" && gm->_lui) gm->_lui->Restart();
+  if (gm && gm->LevelState == level_state::Playing && gm->_lui) gm->_lui->Restart();
 }
 
 // --- Tricks ----------------------------------------------------------------------------------
@@ -318,7 +322,7 @@ void Movement::TrickCompleted(const std::string& text, float yOffset, int bonus)
     line.set_name("TrickDone");
     tv::Vec2 at = node().position();
     if (auto* rect = line.get<tv::RectTransform>()) rect->set_anchored_position({at.x + 50.0f, at.y + yOffset});
-    if (tv::Node* label = line.find_child("TrickDone"))
+    if (tv::Node* label = line.find_child(player_parts::TrickDone))
       if (auto* t = label->get<tv::TextWidget>()) t->text = text;
     engine().destroy(line, 3);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/bump.h"
+#include "game/layers.h"
 #include "platform/node.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particle_burst.h"
@@ -47,13 +48,13 @@ Vec2 middle_joint(Vec2 a, Vec2 c, float l1, float l2, float bend) {
 }
 
 tv::Node& sprite_child(tv::Node& parent, const std::string& sprite, Vec2 size, Vec2 pivot, int order,
-                       const std::string& name = "Sprite") {
+                       const std::string& name = player_parts::Sprite) {
   tv::Node& s = parent.add_child(name);
   auto& r = s.add<tv::SpriteRenderer>();
   r.sprite = sprite;
   r.size = size;
   r.pivot = pivot;
-  r.sorting_layer = "Player";
+  r.sorting_layer = sorting::Player;
   r.order_in_layer = order;
   return s;
 }
@@ -80,7 +81,7 @@ tv::Node& burst(tv::Node& parent, const Burst& b) {
   p.start_color = b.start;
   p.end_color = b.end;
   p.sprite = b.sprite;
-  p.sorting_layer = "Effects";
+  p.sorting_layer = sorting::Effects;
   return n;
 }
 
@@ -95,7 +96,7 @@ tv::Node& trick_particles(tv::Node& parent) {
 }
 
 tv::Node& trick_text(tv::Node& overlay) {
-  tv::Node& line = ui::Box(overlay, "TrickDone", {{0.5f, 0.5f}, {0, 0}, {900, 80}});
+  tv::Node& line = ui::Box(overlay, player_parts::TrickDone, {{0.5f, 0.5f}, {0, 0}, {900, 80}});
   ui::Label(line, "TrickDone", {{0.5f, 0.5f}, {0, 0}, {900, 80}}, "", 54, ui::palette::kWhite);
   return line;
 }
@@ -112,7 +113,7 @@ Limb make_limb(tv::Node& player, const std::string& name, Vec2 top, Vec2 bottom,
                Vec2 svg_size, float mass, float thickness, int order) {
   tv::Node& n = player.add_child(name);
   n.set_tag("Player");
-  n.set_layer(tv::kLayerPlayer);
+  n.set_layer(kLayerPlayer);
   n.set_local_position(top);
   n.set_local_rotation(angle_of(bottom - top) + 90.0f);
   n.set_local_scale({k, k});
@@ -148,7 +149,7 @@ tv::HingeJoint& hinge(Limb& own, tv::RigidBody& to, Vec2 anchor, float lower, fl
 // A trigger at the limb's joint: scenery touching it tears the limb off.
 void joint_trigger(Limb& limb, Vec2 local_world_offset = {}) {
   tv::Node& t = limb.node->add_child("JointCollider");
-  t.set_layer(tv::kLayerPlayer);
+  t.set_layer(kLayerPlayer);
   t.set_local_position(local_world_offset * (1.0f / k));
   auto& c = t.add<tv::CircleCollider>(kJointTriggerRadius / k);
   c.set_trigger(true);
@@ -176,7 +177,7 @@ AccessoryLook AccessoryLookFor(std::string_view name) {
 
 void BuildPlayer(tv::Node& root) {
   // --- The scooter. Its node sits between the axles; x points forward.
-  tv::Node& scooter = root.add_child("Scooter");
+  tv::Node& scooter = root.add_child(player_parts::Scooter);
   scooter.set_tag("Scooter");
   // The scooter is not ground for its own wheel rays.
   scooter.set_layer(tv::kLayerIgnoreRaycast);
@@ -192,21 +193,22 @@ void BuildPlayer(tv::Node& root) {
   deck.set_path(1, {svg(122, 98), svg(132, 98), svg(126, 14), svg(116, 14)});
   deck.set_friction(0.5f);
 
-  tv::Node& look = scooter.add_child("Sprite");
+  tv::Node& look = scooter.add_child(player_parts::Sprite);
   look.set_layer(tv::kLayerIgnoreRaycast);
   auto& frame_sprite = look.add<tv::SpriteRenderer>();
   frame_sprite.sprite = "scooter1Frame";
   frame_sprite.size = {160 / kScooterPpu, 128 / kScooterPpu};
   frame_sprite.pivot = {81.0f / 160.0f, 1.0f - 111.0f / 128.0f};
-  frame_sprite.sorting_layer = "Player";
+  frame_sprite.sorting_layer = sorting::Player;
   frame_sprite.order_in_layer = 4;
-  tv::Node& handle = sprite_child(look, "scooterHandle", {0.5f, 0.125f}, {0.5f, 0.5f}, 5, "Handle");
+  tv::Node& handle =
+      sprite_child(look, "scooterHandle", {0.5f, 0.125f}, {0.5f, 0.5f}, 5, player_parts::Handle);
   handle.set_local_position(svg(106, 14));
   handle.set_local_rotation(90);
 
   tv::RigidBody* wheel_bodies[2] = {};
-  const char* wheel_names[2] = {"BackWheel", "FrontWheel"};
-  const char* wheel_sprites[2] = {"BWheelSprite", "FWheelSprite"};
+  const NodeName wheel_names[2] = {player_parts::BackWheel, player_parts::FrontWheel};
+  const NodeName wheel_sprites[2] = {player_parts::BWheelSprite, player_parts::FWheelSprite};
   Vec2 axles[2] = {svg(30, 111), svg(132, 111)};
   for (int i = 0; i < 2; ++i) {
     tv::Node& w = look.add_child(wheel_names[i]);
@@ -245,7 +247,7 @@ void BuildPlayer(tv::Node& root) {
   }
 
   // --- The rider, standing on the deck, hands on the grip.
-  tv::Node& player = root.add_child("Player");
+  tv::Node& player = root.add_child(player_parts::Player);
   const float deck_top = (111.0f - 89.0f) / kScooterPpu;
   const Vec2 grip = svg(104, 16);
   const float top_arm = 64 / kRiderPpu, low_arm = 68 / kRiderPpu;
@@ -262,9 +264,9 @@ void BuildPlayer(tv::Node& root) {
   Vec2 head_c = neck + tv::rotate(Vec2{0.04f, 0.40f}, lean * 0.5f);
 
   // Torso.
-  tv::Node& torso = player.add_child("pTORSO");
+  tv::Node& torso = player.add_child(player_parts::pTORSO);
   torso.set_tag("Player");
-  torso.set_layer(tv::kLayerPlayer);
+  torso.set_layer(kLayerPlayer);
   torso.set_local_position(torso_c);
   torso.set_local_rotation(lean);
   torso.set_local_scale({k, k});
@@ -279,9 +281,9 @@ void BuildPlayer(tv::Node& root) {
   auto local_of = [](const tv::Node& n, Vec2 p) { return tv::rotate(p - n.local_position(), -n.local_rotation()); };
 
   // Head.
-  tv::Node& head = player.add_child("pHead");
+  tv::Node& head = player.add_child(player_parts::pHead);
   head.set_tag("Player");
-  head.set_layer(tv::kLayerPlayer);
+  head.set_layer(kLayerPlayer);
   head.set_local_position(head_c);
   head.set_local_rotation(lean * 0.5f);
   head.set_local_scale({k, k});

@@ -3,6 +3,7 @@
 // ragdoll standing on it, its hands and feet gripping the scooter.
 #include <string_view>
 
+#include "game/node_path.h"
 #include "platform/math.h"
 
 namespace tv {
@@ -41,6 +42,20 @@ struct AccessoryLook {
   tv::Vec2 pivot{0.5f, 0.5f};
 };
 AccessoryLook AccessoryLookFor(std::string_view name);
+
+// The rider's nodes that the level controller, the rider control and the results find.
+namespace player_parts {
+inline constexpr NodeName Player{"Player"}, Scooter{"Scooter"};
+inline constexpr NodeName pHead{"pHead"}, pTORSO{"pTORSO"};
+inline constexpr NodeName Sprite{"Sprite"}, Handle{"Handle"};
+inline constexpr NodeName BackWheel{"BackWheel"}, FrontWheel{"FrontWheel"};
+inline constexpr NodeName BWheelSprite{"BWheelSprite"}, FWheelSprite{"FWheelSprite"};
+inline constexpr NodeName TrickDone{"TrickDone"};
+inline constexpr std::string_view HeadSprite = NodePath<pHead, Sprite>;
+inline constexpr std::string_view HandleSprite = NodePath<Sprite, Handle>;
+inline constexpr std::string_view BackWheelSprite = NodePath<Sprite, BackWheel, BWheelSprite>;
+inline constexpr std::string_view FrontWheelSprite = NodePath<Sprite, FrontWheel, FWheelSprite>;
+}  // namespace player_parts
 
 // Fills `root` (to be named "PlayerHolder") with "Scooter" and "Player".
 void BuildPlayer(tv::Node& root);

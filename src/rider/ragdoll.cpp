@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "audio/sound_manager.h"
+#include "game/layers.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/node.h"
@@ -15,7 +17,7 @@ namespace tolvane {
 
 namespace {
 
-bool playing(const GameManager* gm) { return gm && gm->LevelState == "playing"; }
+bool playing(const GameManager* gm) { return gm && gm->LevelState == level_state::Playing; }
 
 // Upper limbs take their lower part with them.
 const char* lower_part_of(std::string_view upper) {
@@ -107,7 +109,7 @@ void PlayerJointCollider::on_start() {
 void PlayerJointCollider::on_trigger_begin(tv::Collider& other) {
   if (Broke) return;
   int layer = other.layer();
-  bool solid = layer == tv::kLayerCollidable || layer == tv::kLayerSpikesBall || layer == tv::kLayerLine ||
+  bool solid = layer == kLayerCollidable || layer == kLayerSpikesBall || layer == kLayerLine ||
                other.node().compare_tag("Scooter");
   if (!solid) return;
   Broke = true;
@@ -128,7 +130,7 @@ void WheelBreak::on_update() {
 void WheelBreak::on_trigger_begin(tv::Collider& other) {
   if (Broke) return;
   int layer = other.layer();
-  if ((layer == tv::kLayerCollidable || layer == tv::kLayerLine) && !other.node().compare_tag("Spikes")) Break();
+  if ((layer == kLayerCollidable || layer == kLayerLine) && !other.node().compare_tag("Spikes")) Break();
 }
 
 void WheelBreak::Break() {
@@ -165,7 +167,7 @@ void WhenJointsBreak::Check(tv::Joint* JointBroke) {
 
 void IgnoreCollision::on_start() {
   _gm = GameManager::gm;
-  Ragdoll = node().layer() == tv::kLayerRagdoll;
+  Ragdoll = node().layer() == kLayerRagdoll;
   tv::PhysicsWorld* world = engine().module<tv::PhysicsWorld>();
   if (!world || !OriginCollider) return;
   for (tv::Collider* c : CollidersToIgnore)
@@ -174,7 +176,7 @@ void IgnoreCollision::on_start() {
 
 void IgnoreCollision::touched(const tv::Collision& collision) {
   if (Ragdoll || !node().compare_tag("Player") || !collision.other_node) return;
-  if (collision.other_node->layer() == tv::kLayerPlayer) return;
+  if (collision.other_node->layer() == kLayerPlayer) return;
   if (_gm && _gm->_m) _gm->_m->BodyColliding = true;
 }
 
@@ -183,7 +185,7 @@ void IgnoreCollision::on_collision_stay(const tv::Collision& collision) { touche
 
 void IgnoreCollision::on_collision_end(const tv::Collision& collision) {
   if (Ragdoll || !node().compare_tag("Player") || !collision.other_node) return;
-  if (collision.other_node->layer() == tv::kLayerPlayer) return;
+  if (collision.other_node->layer() == kLayerPlayer) return;
   if (_gm && _gm->_m) _gm->_m->BodyColliding = false;
 }
 

@@ -61,30 +61,31 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   tv::Node& c = Screen(hub, "DrawingCanvas", 10);
   // Tools, bottom left.
   float x = 110;
-  for (auto [name, icon, sprite, act] : {std::tuple{"Clear", "ClearIcon", "IconClear", &ClearDrawing},
-                                         std::tuple{"Undo", "UndoIcon", "IconUndo", &UndoDrawing},
-                                         std::tuple{"Redo", "RedoIcon", "IconRedo", &RedoDrawing}}) {
+  for (auto [name, icon, sprite, act] :
+       {std::tuple{level_canvas::Clear, "ClearIcon", "IconClear", &ClearDrawing},
+        std::tuple{level_canvas::Undo, "UndoIcon", "IconUndo", &UndoDrawing},
+        std::tuple{level_canvas::Redo, "RedoIcon", "IconRedo", &RedoDrawing}}) {
     tv::Engine* engine = &hub.engine();
     MakeButton(c, name, {kBottomLeft, {x, 160}, {150, 150}}, {"RoundButton", pal::kOrange, sprite, icon, name, 44},
                [engine, act = act] { act(*engine); });
     x += 190;
   }
-  MakeButton(c, "Play", {kBottomRight, {-150, 150}, {210, 210}}, {"RoundButton", pal::kGreen, "IconPlay", "PlayIcon", "", 40},
-             OnLevelUI(hub, &LevelUI::Play));
+  MakeButton(c, level_canvas::Play, {kBottomRight, {-150, 150}, {210, 210}},
+             {"RoundButton", pal::kGreen, "IconPlay", "PlayIcon", "", 40}, OnLevelUI(hub, &LevelUI::Play));
   // The material counter, top centre.
-  tv::Node& material = Panel(c, "Material", {kTop, {0, -80}, {360, 110}});
+  tv::Node& material = Panel(c, level_canvas::Material, {kTop, {0, -80}, {360, 110}});
   tv::Node& pencil = Box(material, "MaterialIcon", {{0, 0.5f}, {70, 0}, {70, 70}});
   AddImage(pencil, "MaterialPickup");
-  Label(material, "MaterialText", {kCenter, {40, 0}, {220, 90}}, "0", 64);
+  Label(material, level_canvas::MaterialText, {kCenter, {40, 0}, {220, 90}}, "0", 64);
   // The level's number, top right; the in-level interface writes it when the level is set up.
-  tv::Node& number = Box(c, "LevelNumber", {kTopRight, {-190, -100}, {290, 100}});
+  tv::Node& number = Box(c, level_canvas::LevelNumber, {kTopRight, {-190, -100}, {290, 100}});
   AddImage(number, "Pill", pal::kPurple);
-  Label(number, "Label", {kCenter, {0, 2}, {270, 90}}, "LEVEL 1", 50, pal::kWhite);
+  Label(number, level_canvas::Label, {kCenter, {0, 2}, {270, 90}}, "LEVEL 1", 50, pal::kWhite);
   // Why a stroke was refused, under the counter; shown and faded out by the in-level interface.
-  tv::Node& hint = Box(c, "DrawHint", {kTop, {0, -192}, {760, 66}});
+  tv::Node& hint = Box(c, level_canvas::DrawHint, {kTop, {0, -192}, {760, 66}});
   AddImage(hint, "Pill", {0.17f, 0.17f, 0.23f, 0.82f});
-  Label(hint, "Label", {{0, 0}, {0, 2}, {0, 0}, {0.5f, 0.5f}}, "", 32, pal::kWhite);
-  hint.find_child("Label")->get<tv::RectTransform>()->stretch({20, 0}, {-20, 0});
+  Label(hint, level_canvas::Label, {{0, 0}, {0, 2}, {0, 0}, {0.5f, 0.5f}}, "", 32, pal::kWhite);
+  hint.find_child(level_canvas::Label)->get<tv::RectTransform>()->stretch({20, 0}, {-20, 0});
   hint.add<tv::CanvasGroup>();
   hint.set_active(false);
   // The menu, top left: the button and the panel it opens.
@@ -99,7 +100,7 @@ tv::Node& BuildDrawing(tv::Node& hub) {
              OnLevelUIClick(hub, &LevelUI::OpenOrCloseMenu));
   // No "new" badge on the menu or its Shop entry yet: the shop is still a note of what is to come,
   // and a badge would send the player there for nothing. "ShowBadge" is still stored.
-  tv::Node& menu = Panel(c, "Menu", {kTopLeft, {60, -190}, {420, 400}, {0, 1}});
+  tv::Node& menu = Panel(c, level_canvas::Menu, {kTopLeft, {60, -190}, {420, 400}, {0, 1}});
   float y = -70;
   for (auto [name, icon, label, op] : {std::tuple{"Shop", "IconShop", "Shop", &LevelUI::OpenShop},
                                        std::tuple{"Levels", "IconLevels", "Levels", &LevelUI::OpenLevelsMenu},
@@ -143,24 +144,24 @@ tv::Node& BuildDrawing(tv::Node& hub) {
 
 tv::Node& BuildGameplay(tv::Node& hub) {
   tv::Node& c = Screen(hub, "GameplayCanvas", 10);
-  tv::Node& score = Panel(c, "Score", {kTop, {0, -80}, {360, 110}});
-  Label(score, "ScoreText", {kCenter, {0, 0}, {320, 90}}, "0", 64);
+  tv::Node& score = Panel(c, level_canvas::Score, {kTop, {0, -80}, {360, 110}});
+  Label(score, level_canvas::ScoreText, {kCenter, {0, 0}, {320, 90}}, "0", 64);
   MakeButton(c, "Pause", {kTopRight, {-100, -100}, {130, 130}}, {"RoundButton", pal::kPurple, "IconPause", "", "", 40},
              OnLevelUIClick(hub, &LevelUI::Pause));
-  MakeButton(c, "Retry", {kTopRight, {-250, -100}, {130, 130}}, {"RoundButton", pal::kOrange, "IconRetry", "", "", 40},
-             OnLevelUI(hub, &LevelUI::Restart));
+  MakeButton(c, level_canvas::Retry, {kTopRight, {-250, -100}, {130, 130}},
+             {"RoundButton", pal::kOrange, "IconRetry", "", "", 40}, OnLevelUI(hub, &LevelUI::Restart));
   // Tilting: hold to turn; presses go to press-and-release detectors.
-  for (auto [name, icon, at] : {std::tuple{"RotateLeft", "IconTiltLeft", Vec2{150, 150}},
-                                std::tuple{"RotateRight", "IconTiltRight", Vec2{370, 150}}}) {
+  for (auto [name, icon, at] : {std::tuple{level_canvas::RotateLeft, "IconTiltLeft", Vec2{150, 150}},
+                                std::tuple{level_canvas::RotateRight, "IconTiltRight", Vec2{370, 150}}}) {
     tv::Node& b = MakeButton(c, name, {kBottomLeft, at, {190, 190}}, {"RoundButton", pal::kBlue, icon, "", "", 40});
-    tv::Node* touch = b.find_child("TouchDetect");
+    tv::Node* touch = b.find_child(level_canvas::TouchDetect);
     if (auto* button = touch->get<tv::Button>()) button->set_enabled(false);
     touch->add<tv::PressDetector>();
     tv::Node& overlay = Fill(b, "Overlay");
     AddImage(overlay, "RoundButton", {0, 0, 0, 0.45f});
     overlay.set_active(false);
   }
-  tv::Node& dismount = MakeButton(c, "Dismount", {kBottomRight, {-150, 150}, {190, 190}},
+  tv::Node& dismount = MakeButton(c, level_canvas::Dismount, {kBottomRight, {-150, 150}, {190, 190}},
                                   {"RoundButton", pal::kRed, "IconDismount", "", "", 40});
   tv::Node& overlay = Fill(dismount, "Overlay");
   AddImage(overlay, "RoundButton", {0, 0, 0, 0.45f});
@@ -257,16 +258,16 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   Cover(Backdrop(c));
 
   // Left: the run's stars, score and time, and the reward chest.
-  tv::Node& left = Panel(c, "LeftSide", {{0.285f, 0.5f}, {0, -30}, {820, 860}});
+  tv::Node& left = Panel(c, level_canvas::LeftSide, {{0.285f, 0.5f}, {0, -30}, {820, 860}});
   tv::Node& header = Box(left, "Header", {kTop, {0, 30}, {640, 120}});
   AddImage(header, "Pill", pal::kGreen);
   Label(header, "Title", {kCenter, {0, 3}, {600, 100}}, "LEVEL COMPLETE!", 54, pal::kWhite);
 
   // Without a chest the block sits lower, in the middle of the panel; a drop lifts it (offsets 0).
-  tv::Node& block = Box(left, "ScoreBlock", {{0, 0}, {0, 0}, {0, 0}});
+  tv::Node& block = Box(left, level_canvas::ScoreBlock, {{0, 0}, {0, 0}, {0, 0}});
   block.get<tv::RectTransform>()->stretch({0, -240}, {0, -240});
   tv::Node& slots = Box(block, "StarSlots", {kTop, {0, -160}, {620, 200}});
-  tv::Node& stars = Box(block, "StarsHolder", {kTop, {0, -160}, {620, 200}});
+  tv::Node& stars = Box(block, level_canvas::StarsHolder, {kTop, {0, -160}, {620, 200}});
   for (int i = 0; i < 3; ++i) {
     // The middle star is raised and larger, as on a podium.
     Vec2 at{(i - 1) * 200.0f, i == 1 ? 22.0f : -8.0f};
@@ -294,11 +295,12 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   best.set_active(false);
 
   // The chest's items in a row, the button that takes them beside them.
-  tv::Node& drop = Panel(left, "AccessoriesDrop", {{0.5f, 0}, {0, 28}, {740, 250}, {0.5f, 0}}, kTint);
+  tv::Node& drop =
+      Panel(left, level_canvas::AccessoriesDrop, {{0.5f, 0}, {0, 28}, {740, 250}, {0.5f, 0}}, kTint);
   tv::Node& chest = Box(drop, "ChestIcon", {kTop, {-190, -50}, {84, 74}});
   AddImage(chest, "ChestOpened_1").preserve_aspect = true;
   Label(drop, "Title", {kTop, {40, -50}, {440, 60}}, "REWARD CHEST", 40);
-  tv::Node& items = Box(drop, "Drop", {kCenter, {-140, -32}, {420, 110}});
+  tv::Node& items = Box(drop, level_canvas::Drop, {kCenter, {-140, -32}, {420, 110}});
   auto& grid = items.add<tv::GridLayout>();
   grid.cell_size = {104, 104};
   grid.spacing = {18, 0};
@@ -316,7 +318,7 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   drop.set_active(false);
 
   // Right: the leaderboard and the way on.
-  tv::Node& right = Panel(c, "RightSide", {{0.735f, 0.5f}, {0, -30}, {760, 860}});
+  tv::Node& right = Panel(c, level_canvas::RightSide, {{0.735f, 0.5f}, {0, -30}, {760, 860}});
   tv::Node& board_header = Box(right, "Header", {kTop, {0, 30}, {580, 120}});
   AddImage(board_header, "Pill", pal::kBlue);
   tv::Node& trophy = Box(board_header, "Icon", {{0, 0.5f}, {72, 3}, {66, 66}});
@@ -324,8 +326,8 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   Label(board_header, "Title", {kCenter, {40, 3}, {470, 100}}, "LEADERBOARD", 46, pal::kWhite);
   MakeButton(right, "Rate", {kTopRight, {-56, -56}, {96, 96}},
              {"RoundButton", pal::kGold, "IconStar", "", "", 40}, OnLevelUIClick(hub, &LevelUI::Rate));
-  tv::Node& list = Panel(right, "PlayersList", {kTop, {0, -90}, {700, 560}, {0.5f, 1}}, kTint);
-  tv::Node& content = list.add_child("Content");
+  tv::Node& list = Panel(right, level_canvas::PlayersList, {kTop, {0, -90}, {700, 560}, {0.5f, 1}}, kTint);
+  tv::Node& content = list.add_child(level_canvas::Content);
   content.set_tag("LeaderboardItemsParent");
   auto& content_rect = content.add<tv::RectTransform>();
   content_rect.set_anchors({0, 1}, {1, 1});
@@ -360,7 +362,8 @@ tv::Node& BuildCompleted(tv::Node& hub) {
     at += kRound + kRoundGap;
   }
   at += kBeforeContinue;
-  tv::Node& cont = MakeButton(right, "Continue", {{0.5f, 0}, {at + kContinueWidth / 2, kRowY}, {kContinueWidth, 116}},
+  tv::Node& cont = MakeButton(right, level_canvas::Continue,
+                              {{0.5f, 0}, {at + kContinueWidth / 2, kRowY}, {kContinueWidth, 116}},
                               {"Pill", pal::kGreen, "IconNext", "PlayIcon", "CONTINUE", 40});
   tv::Node& ad = Box(cont, "AdIcon", {{0, 0.5f}, {70, 0}, {76, 76}});
   AddImage(ad, "IconAd");

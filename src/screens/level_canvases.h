@@ -3,6 +3,7 @@
 // touched is LevelUI's; these only lay them out and name the nodes LevelUI and the hub look up.
 #include <functional>
 
+#include "game/level_canvas_names.h"  // the names they are built with, which others look up
 #include "platform/node.h"
 
 namespace tolvane {

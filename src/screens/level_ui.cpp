@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "audio/sound_manager.h"
+#include "game/level_canvas_names.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
@@ -95,7 +97,7 @@ void LevelUI::on_start() {
     };
     hold("RotateLeft/TouchDetect", &LevelUI::StartTiltLeft, &LevelUI::StopTiltLeft);
     hold("RotateRight/TouchDetect", &LevelUI::StartTiltRight, &LevelUI::StopTiltRight);
-    if (tv::Node* n = _gm->GameplayCanvas->find("Dismount/TouchDetect"))
+    if (tv::Node* n = _gm->GameplayCanvas->find(level_canvas::DismountTouchDetect))
       if (auto* b = n->get<tv::Button>())
         b->on_click.connect([me] {
           if (LevelUI* ui = me.get()) ui->Dismount();
@@ -106,23 +108,23 @@ void LevelUI::on_start() {
 
 void LevelUI::on_destroy() {}
 
-void LevelUI::set_state(const char* state) {
+void LevelUI::set_state(std::string_view state) {
   if (_gm) _gm->LevelState = state;
 }
 
 void LevelUI::Draw() {
-  set_state("drawing");
+  set_state(level_state::Drawing);
   if (_gm && _gm->DrawingCanvas) {
     _gm->DrawingCanvas->set_active(true);
-    if (tv::Node* n = _gm->DrawingCanvas->find("LevelNumber/Label"))
+    if (tv::Node* n = _gm->DrawingCanvas->find(level_canvas::LevelNumberLabel))
       if (auto* text = n->get<tv::TextWidget>()) text->text = "LEVEL " + std::to_string(_gm->CurrentLevel + 1);
   }
 }
 
 void LevelUI::Play() {
-  if (!_gm || _gm->LevelState == "playing") return;
+  if (!_gm || _gm->LevelState == level_state::Playing) return;
   if (_gm->_som) _gm->_som->PlayUISfx();
-  set_state("playing");
+  set_state(level_state::Playing);
   LevelManager* lm = CurrentLevelManager(engine());
   if (lm) lm->CameraFollow = true;
   start_routine(ManagePlay());
@@ -280,7 +282,7 @@ void LevelUI::ResetUI() {
                         "LeftSide/AccessoriesDrop"})
     show(completed, n, false);
   if (completed)
-    if (tv::Node* block = completed->find("LeftSide/ScoreBlock"))
+    if (tv::Node* block = completed->find(level_canvas::ResultsScoreBlock))
       if (auto* rect = block->get<tv::RectTransform>()) {
         rect->set_offset_max({0, -240});
         rect->set_offset_min({0, -240});
@@ -308,14 +310,14 @@ void LevelUI::OpenShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", true);
   set_bool(_gm->ShopCanvas, "OpenShop", true);
-  set_state("shop");
+  set_state(level_state::Shop);
   Badge(false);
 }
 
 void LevelUI::CloseShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", false);
-  set_state("drawing");
+  set_state(level_state::Drawing);
 }
 
 void LevelUI::OpenLevelsMenu() {
@@ -324,28 +326,29 @@ void LevelUI::OpenLevelsMenu() {
   show(_gm->LevelMenuCanvas, "", true);
   set_bool(_gm->LevelMenuCanvas, "OpenLevelsMenu", true);
   const std::string& from = _gm->LevelState;
-  state_before_levels_ = from == "completed" || from == "playing" ? from : "drawing";
-  set_state("levels");
+  state_before_levels_ =
+      from == level_state::Completed || from == level_state::Playing ? from : level_state::Drawing;
+  set_state(level_state::Levels);
 }
 
 void LevelUI::CloseLevelsMenu() {
   if (!_gm) return;
   show(_gm->LevelMenuCanvas, "", false);
-  set_state(state_before_levels_.c_str());
-  state_before_levels_ = "drawing";
+  set_state(state_before_levels_);
+  state_before_levels_ = level_state::Drawing;
 }
 
 void LevelUI::OpenSettings() {
   if (!_gm) return;
   show(_gm->SettingsCanvas, "", true);
   set_bool(_gm->SettingsCanvas, "OpenSettings", true);
-  set_state("settings");
+  set_state(level_state::Settings);
 }
 
 void LevelUI::CloseSettings() {
   if (!_gm) return;
   show(_gm->SettingsCanvas, "", false);
-  set_state("drawing");
+  set_state(level_state::Drawing);
 }
 
 void LevelUI::Rate() {
@@ -408,7 +411,8 @@ tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
 // Without the chest's box the score block glides back to the middle of the panel, where it sits
 // when a level drops nothing.
 tv::Routine LevelUI::CentreScoreBlock() {
-  tv::Node* block = _gm && _gm->CompletedCanvas ? _gm->CompletedCanvas->find("LeftSide/ScoreBlock") : nullptr;
+  tv::Node* block =
+      _gm && _gm->CompletedCanvas ? _gm->CompletedCanvas->find(level_canvas::ResultsScoreBlock) : nullptr;
   tv::Weak<tv::RectTransform> rect(block ? block->get<tv::RectTransform>() : nullptr);
   if (!rect.get()) co_return;
   constexpr float kLowered = -240, kSeconds = 0.3f;
@@ -427,9 +431,9 @@ tv::Routine LevelUI::CentreScoreBlock() {
 }
 
 void LevelUI::ShowDrawingHint(std::string_view text) {
-  tv::Node* hint = _gm && _gm->DrawingCanvas ? _gm->DrawingCanvas->find("DrawHint") : nullptr;
+  tv::Node* hint = _gm && _gm->DrawingCanvas ? _gm->DrawingCanvas->find(level_canvas::DrawHint) : nullptr;
   if (!hint) return;
-  if (tv::Node* label = hint->find("Label"))
+  if (tv::Node* label = hint->find(level_canvas::Label))
     if (auto* t = label->get<tv::TextWidget>()) t->text = std::string(text);
   if (auto* rect = hint->get<tv::RectTransform>())
     // About as wide as its text.
@@ -445,7 +449,8 @@ void LevelUI::ShowDrawingHint(std::string_view text) {
 
 tv::Routine LevelUI::FadeDrawingHint() {
   tv::Engine& e = engine();
-  tv::Weak<tv::Node> hint(_gm && _gm->DrawingCanvas ? _gm->DrawingCanvas->find("DrawHint") : nullptr);
+  tv::Weak<tv::Node> hint(_gm && _gm->DrawingCanvas ? _gm->DrawingCanvas->find(level_canvas::DrawHint)
+                                                    : nullptr);
   // Stays while strokes keep being refused, then fades out.
   constexpr double kShown = 1.6, kFade = 0.3;
   for (;;) {

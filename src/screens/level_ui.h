@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "game/level_state.h"
 #include "platform/component.h"
 #include "platform/routine.h"
 
@@ -72,14 +73,14 @@ class LevelUI : public tv::Component {
 
  private:
   // The level list also opens over the results and the pause screen; closing it goes back there.
-  std::string state_before_levels_ = "drawing";
+  std::string state_before_levels_{level_state::Drawing};
   double hint_shown_at_ = 0;
   bool hint_fading_ = false;
   tv::Routine FadeDrawingHint();
   tv::Routine CentreScoreBlock();
   tv::Routine ManagePlay();
   tv::Routine WaitTillWatchesDropAd(bool withAdvert);
-  void set_state(const char* state);
+  void set_state(std::string_view state);
 };
 
 }  // namespace tolvane

@@ -1,5 +1,7 @@
 #include "screens/pad_controls.h"
 
+#include "game/level_canvas_names.h"
+#include "game/level_state.h"
 #include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/ui/button.h"
@@ -22,7 +24,7 @@ bool PadControls::popup_open() const {
 
 bool PadControls::menu_open() const {
   if (!_gm || !_gm->DrawingCanvas || !_gm->DrawingCanvas->active_in_hierarchy()) return false;
-  tv::Node* menu = _gm->DrawingCanvas->find("Menu");
+  tv::Node* menu = _gm->DrawingCanvas->find(level_canvas::Menu);
   return menu && menu->active_in_hierarchy();
 }
 
@@ -31,8 +33,8 @@ tv::PadControl::Mode PadControls::WantedMode() const {
   if (!_gm || popup_open() || menu_open()) return Mode::Focus;
   if (_gm->PauseCanvas && _gm->PauseCanvas->active_in_hierarchy()) return Mode::Focus;
   const std::string& state = _gm->LevelState;
-  if (state == "drawing") return Mode::Cursor;
-  if (state == "playing") return Mode::None;
+  if (state == level_state::Drawing) return Mode::Cursor;
+  if (state == level_state::Playing) return Mode::None;
   return Mode::Focus;
 }
 
@@ -64,7 +66,8 @@ void PadControls::back() {
     _gm->_lui->Resume();
   } else {
     const std::string& state = _gm->LevelState;
-    if (state == "shop" || state == "levels" || state == "settings" || state == "credits") {
+    if (state == level_state::Shop || state == level_state::Levels || state == level_state::Settings ||
+        state == level_state::Credits) {
       tv::Input& in = engine().input();
       in.button_down("Back", "pad-back");
       in.button_up("Back", "pad-back");
@@ -92,7 +95,7 @@ void PadControls::on_update() {
   if (!pad) return;
   tv::PadControl::Mode mode = WantedMode();
   pad->set_mode(mode);
-  stick_tilt(mode == tv::PadControl::Mode::None && _gm && _gm->LevelState == "playing");
+  stick_tilt(mode == tv::PadControl::Mode::None && _gm && _gm->LevelState == level_state::Playing);
   if (mode == tv::PadControl::Mode::Focus && engine().input().pad_went_down(SDL_CONTROLLER_BUTTON_B)) back();
 }
 

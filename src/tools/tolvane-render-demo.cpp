@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/layers.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render/camera.h"
@@ -30,7 +31,8 @@ tv::Color rgb(unsigned hex, float a = 1) {
 }
 
 tv::SpriteRenderer& sprite(tv::Node& parent, const char* name, const char* sprite, tv::Vec2 at,
-                           tv::Color color, float size, const char* layer = "Default", int order = 0) {
+                           tv::Color color, float size, std::string_view layer = tolvane::sorting::Default,
+                           int order = 0) {
   tv::Node& n = parent.add_child(name);
   n.set_local_position(at);
   auto& s = n.add<tv::SpriteRenderer>();
@@ -67,7 +69,7 @@ void build_scene(tv::Node& root) {
   poly.fill_color = rgb(0x6dbb4a);
   poly.outline_color = rgb(0x3f7a2a);
   poly.outline_width = 0.12f;
-  poly.sorting_layer = "Ground";
+  poly.sorting_layer = tolvane::sorting::Ground;
 
   // A drawn line with round corners and ends, dark to blue along its length.
   tv::Node& line_node = root.add_child("Line1/");
@@ -81,7 +83,7 @@ void build_scene(tv::Node& root) {
   line.end_color = rgb(0x1f5fbf);
   line.corner_vertices = 3;
   line.cap_vertices = 3;
-  line.sorting_layer = "Lines";
+  line.sorting_layer = tolvane::sorting::Lines;
 
   sprite(root, "Star", "Star", {-1, 3.2f}, rgb(0xffd23f), 1.0f);
   sprite(root, "Ball", "Circle", {0.6f, 3.3f}, rgb(0xe4572e), 0.8f);
@@ -90,7 +92,7 @@ void build_scene(tv::Node& root) {
   box.node().set_local_rotation(25);
   auto& arrow = sprite(root, "Arrow", "Arrow", {5, 3.3f}, rgb(0xffffff), 1.0f);
   arrow.flip_x = true;
-  auto& chest = sprite(root, "Chest", "Chest", {7, -1.1f}, rgb(0xffffff), 1.4f, "Player");
+  auto& chest = sprite(root, "Chest", "Chest", {7, -1.1f}, rgb(0xffffff), 1.4f, tolvane::sorting::Player);
   chest.size = {1.68f, 1.4f};
   chest.pivot = {0.5f, 0.0f};
   chest.node().set_local_position({7, -1.85f});
@@ -108,7 +110,7 @@ void build_scene(tv::Node& root) {
   burst.start_size = 0.18f;
   burst.end_size = 0.06f;
   burst.sprite = "Particle";
-  burst.sorting_layer = "Effects";
+  burst.sorting_layer = tolvane::sorting::Effects;
 }
 
 void draw_interface(tv::Graphics& g) {
@@ -199,6 +201,7 @@ int main(int argc, char** argv) {
     tv::Engine engine(config);
     if (!engine.init()) return 1;
     auto& graphics = engine.add_module<tv::Graphics>(engine);
+    tolvane::UseGameLayers(engine);  // the demo draws with the game's sorting layers
     if (SDL_RendererInfo info{}; SDL_GetRendererInfo(engine.display().renderer(), &info) == 0)
       std::printf("renderer: %s\n", info.name);
     if (renderer_path) graphics.set_draw_path(tv::DrawPath::Renderer);

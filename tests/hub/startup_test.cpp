@@ -186,6 +186,31 @@ TEST(StartUp, LoadingALevelSetsTheLevelStateAndRemembersIt) {
   EXPECT_EQ(game.engine().count_by_tag("GameManager"), 1) << "the hub survives scene loads, alone";
 }
 
+TEST(Hub, RiderAndLevelControllerReadEmptyOnceTheirLevelHasGone) {
+  tvtest::TempFolder dir;
+  returning_player(dir.path());
+  Game game(dir.path(), {});
+  GameManager* gm = nullptr;
+  ASSERT_TRUE(game.frames_until([&] {
+    gm = game.hub();
+    return game.scene() == "level 1" && gm && gm->_m && gm->_lm;
+  }));
+  // The character creator's scene holds no level: the old level's rider and controller are freed.
+  ASSERT_TRUE(LoadingScreenManager::LoadScene(game.engine(), 1));
+  ASSERT_TRUE(game.frames_until([&] { return game.scene() == "CharacterCreator"; }));
+  game.frames(2);
+  ASSERT_EQ(game.hub(), gm) << "the hub outlives the level";
+  EXPECT_FALSE(gm->_m);
+  EXPECT_FALSE(gm->_lm);
+  EXPECT_EQ(gm->_m.get(), nullptr);
+  EXPECT_EQ(gm->_lm.get(), nullptr);
+  EXPECT_TRUE(gm->_m.expired()) << "the handle knew a rider, and knows it is gone";
+
+  // A new level fills them again with its own.
+  ASSERT_TRUE(LoadingScreenManager::LoadScene(game.engine(), 4));
+  EXPECT_TRUE(game.frames_until([&] { return game.scene() == "level 2" && gm->_m && gm->_lm; }));
+}
+
 TEST(StartUp, TheFinalLevelHidesTheScore) {
   tvtest::TempFolder dir;
   returning_player(dir.path());

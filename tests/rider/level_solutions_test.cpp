@@ -49,7 +49,7 @@ TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
   std::string broken;
   for (const std::string& part : g.broken_parts()) broken += part + " ";
   EXPECT_EQ(broken, "");
-  Movement* m = g.gm->_m;
+  Movement* m = g.gm->_m.get();
   ASSERT_TRUE(m && m->Scooter);
   EXPECT_FALSE(m->Dismounted);
   float tilt = std::remainder(m->Scooter->rotation(), 360.0f);

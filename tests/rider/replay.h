@@ -166,7 +166,7 @@ class ReplayGame {
       for (size_t i = 0; i < ragdoll->child_count(); ++i)
         if (auto* b = ragdoll->child(i).get<JointBreak>(); b && b->Broke)
           out.push_back(ragdoll->child(i).name());
-    if (Movement* m = gm->_m; m && m->Scooter)
+    if (Movement* m = gm->_m.get(); m && m->Scooter)
       for (const char* wheel : {"Sprite/BackWheelJointCollider", "Sprite/FrontWheelJointCollider"})
         if (tv::Node* n = m->Scooter->find(wheel))
           if (auto* b = n->get<WheelBreak>(); b && b->Broke) out.push_back(n->name());

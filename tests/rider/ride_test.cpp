@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing/level_game.h"
+#include "game/layers.h"
 #include "levels/area_bounds.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/text_widget.h"
@@ -21,7 +22,7 @@ class Ride : public ::testing::Test {
  protected:
   void SetUp() override {
     g.open(1);
-    m = g.gm->_m;
+    m = g.gm->_m.get();
     ASSERT_NE(m, nullptr);
     // Our own scenery, placed from the spawn point: the level's ground and finish go, flat ground
     // under the rider comes, ending 6 units ahead.
@@ -32,7 +33,7 @@ class Ride : public ::testing::Test {
     x_edge = x0 + 6.1f;
     solid({{x0 - 20, spawn_top - 4}, {x_edge, spawn_top - 4}, {x_edge, spawn_top}, {x0 - 20, spawn_top}});
   }
-  void solid(std::vector<tv::Vec2> outline, int layer = tv::kLayerCollidable) {
+  void solid(std::vector<tv::Vec2> outline, int layer = tolvane::kLayerCollidable) {
     tv::Node& n = g.engine().create_node("Scenery");
     n.set_layer(layer);
     n.add<tv::PolygonCollider>().set_path(0, std::move(outline));
@@ -127,7 +128,7 @@ TEST_F(Ride, ABarAtHeadHeightTakesTheHeadOff) {
   solid({{x, spawn_top - 4}, {x + 42, spawn_top - 4}, {x + 42, spawn_top}, {x, spawn_top}});
   float neck = m->Head->position().y - 0.3f;
   solid({{x + 2.5f, neck - 0.1f}, {x + 6.5f, neck - 0.1f}, {x + 6.5f, neck + 0.1f}, {x + 2.5f, neck + 0.1f}},
-        tv::kLayerLine);
+        tolvane::kLayerLine);
   ride(80);
   EXPECT_TRUE(g.lm().Character->find_child("pHead")->get<JointBreak>()->Broke);
   EXPECT_TRUE(m->Dismounted) << "losing the head makes the rider fall";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing/level_game.h"
+#include "game/layers.h"
 #include "game/preference_keys.h"
 #include "levels/area_bounds.h"
 #include "platform/physics/physics.h"
@@ -23,7 +24,7 @@ class Rider : public ::testing::Test {
  protected:
   void SetUp() override {
     g.open(1);
-    m = g.gm->_m;
+    m = g.gm->_m.get();
     ASSERT_NE(m, nullptr);
   }
   tv::Node& limb(const char* name) { return *g.lm().Character->find_child(name); }
@@ -283,12 +284,12 @@ TEST_F(Rider, WheelJointBreaksOnSceneryButNotOnSpikes) {
   WheelBreak& back = *sprite->find_child("BackWheelJointCollider")->get<WheelBreak>();
   tv::Node& spikes = g.engine().create_node("Spikes");
   spikes.set_tag("Spikes");
-  spikes.set_layer(tv::kLayerCollidable);
+  spikes.set_layer(tolvane::kLayerCollidable);
   auto& spike_shape = spikes.add<tv::BoxCollider>();
   back.on_trigger_begin(spike_shape);
   EXPECT_FALSE(back.Broke);
   tv::Node& rock = g.engine().create_node("Rock");
-  rock.set_layer(tv::kLayerCollidable);
+  rock.set_layer(tolvane::kLayerCollidable);
   auto& rock_shape = rock.add<tv::BoxCollider>();
   back.on_trigger_begin(rock_shape);
   EXPECT_TRUE(back.Broke);

@@ -1,38 +1,56 @@
 #include "platform/physics/layers.h"
 
 #include <array>
+#include <string>
 
 #include "platform/log.h"
 
 namespace tv {
 
 namespace {
-constexpr std::array<std::string_view, kLayerCount> kLayerNames = [] {
-  std::array<std::string_view, kLayerCount> names{};
-  names[kLayerDefault] = "Default";
-  names[kLayerTransparentFX] = "TransparentFX";
-  names[kLayerIgnoreRaycast] = "Ignore Raycast";
-  names[kLayerWater] = "Water";
-  names[kLayerUI] = "UI";
-  names[kLayerPlayer] = "Player";
-  names[kLayerRagdoll] = "Ragdoll";
-  names[kLayerCollidable] = "Collidable";
-  names[kLayerSpikesBall] = "SpikesBall";
-  names[kLayerLine] = "Line";
-  return names;
-}();
+bool built_in(int layer) {
+  return layer == kLayerDefault || layer == kLayerTransparentFX || layer == kLayerIgnoreRaycast ||
+         layer == kLayerWater || layer == kLayerUI;
+}
+
+// Like a project setting, the names are one table for every engine in the program.
+std::array<std::string, kLayerCount>& names() {
+  static std::array<std::string, kLayerCount> table = [] {
+    std::array<std::string, kLayerCount> t{};
+    t[kLayerDefault] = "Default";
+    t[kLayerTransparentFX] = "TransparentFX";
+    t[kLayerIgnoreRaycast] = "Ignore Raycast";
+    t[kLayerWater] = "Water";
+    t[kLayerUI] = "UI";
+    return t;
+  }();
+  return table;
+}
 }  // namespace
+
+void set_layer_name(int layer, std::string_view name) {
+  if (layer < 0 || layer >= kLayerCount || built_in(layer)) {
+    warningf("Physics layer {} cannot be named \"{}\"", layer, name);
+    return;
+  }
+  if (int other = layer_by_name(name); other >= 0 && other != layer) {
+    warningf("Physics layer {} cannot be named \"{}\": layer {} has that name", layer, name, other);
+    return;
+  }
+  names()[layer] = name;
+}
 
 int layer_by_name(std::string_view name) {
   if (name.empty()) return -1;
+  const auto& t = names();
   for (int i = 0; i < kLayerCount; ++i)
-    if (kLayerNames[i] == name) return i;
+    if (t[i] == name) return i;
   return -1;
 }
 
 std::string_view layer_name(int layer) {
   if (layer < 0 || layer >= kLayerCount) return {};
-  return kLayerNames[layer];
+  return names()[layer];
 }
 
 LayerMask layer_mask(std::initializer_list<std::string_view> names) {

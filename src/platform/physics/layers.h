@@ -1,6 +1,7 @@
 #pragma once
-// The 32 physics layers: one table of names, shared by the whole game. A node's layer is the
-// number node.layer(); colliders take the layer of their own node.
+// The 32 physics layers: one table of names for the whole program. A node's layer is the number
+// node.layer(); colliders take the layer of their own node. The engine names its built-in layers;
+// the game names its own at start-up.
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -9,18 +10,13 @@ namespace tv {
 
 constexpr int kLayerCount = 32;
 
-// Numbers of the layers that the engine and the game name.
+// The engine's built-in layers.
 enum Layer : int {
   kLayerDefault = 0,
   kLayerTransparentFX = 1,
   kLayerIgnoreRaycast = 2,
   kLayerWater = 4,
   kLayerUI = 5,
-  kLayerPlayer = 8,
-  kLayerRagdoll = 9,
-  kLayerCollidable = 10,
-  kLayerSpikesBall = 11,
-  kLayerLine = 13,  // drawn lines
 };
 
 using LayerMask = std::uint32_t;
@@ -28,6 +24,9 @@ constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
 // What a ray meets when no mask is given: every layer except "Ignore Raycast".
 constexpr LayerMask kDefaultRaycastLayers = kAllLayers & ~(1u << kLayerIgnoreRaycast);
 
+// Names a layer that is not built in (an empty name unnames it). Built-in and out-of-range numbers
+// are refused with a warning; so is a name another layer already has.
+void set_layer_name(int layer, std::string_view name);
 // The layer number of a name, or -1 when no layer has that name.
 int layer_by_name(std::string_view name);
 // The name of a layer number; empty for unnamed or out-of-range numbers.

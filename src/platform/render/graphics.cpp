@@ -100,7 +100,7 @@ struct Graphics::Impl {
 };
 
 std::vector<std::string> Graphics::default_sorting_layers() {
-  return {"Background", "Default", "Ground", "Lines", "Player", "Accessories", "Foreground", "Effects"};
+  return {"Default"};
 }
 
 Graphics::Graphics(Engine& engine) : engine_(engine) {

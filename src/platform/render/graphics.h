@@ -93,7 +93,8 @@ class Graphics : public Module {
   // Everything below adds to the calls above. Drawing calls do something only while a frame is
   // being drawn (in world renderers and overlays); all positions are output pixels, y down.
 
-  // --- Sorting layers: a named, ordered table; the first is drawn first.
+  // --- Sorting layers: a named, ordered table; the first is drawn first (and kept as the scenery
+  // behind a still camera). The engine knows only "Default"; the game gives its own table.
   static std::vector<std::string> default_sorting_layers();
   void set_sorting_layers(std::vector<std::string> names);
   const std::vector<std::string>& sorting_layers() const;

@@ -229,33 +229,33 @@ TEST(Contacts, JointDestroyedInsideAReportGoesAtOnce) {
 
 TEST(Contacts, LayerSwitchFlippedWhileTouchingEndsAndRestoresThePair) {
   PhysicsScene s;
-  tv::Node& ground = s.ground(0, 100, tv::kLayerLine);
+  tv::Node& ground = s.ground(0, 100, tvtest::kLayerLine);
   (void)ground;
-  tv::Node& box = s.box("Box", {0, 0.5f}, {1, 1}, tv::kLayerPlayer);
+  tv::Node& box = s.box("Box", {0, 0.5f}, {1, 1}, tvtest::kLayerPlayer);
   auto& on_box = box.add<ContactRecorder>();
   s.steps(3);
   EXPECT_EQ(on_box.folded(), (Journal{"begin:Ground", "stay:Ground x2"}));
 
-  s.world().set_layer_collision(tv::kLayerPlayer, tv::kLayerLine, true);
-  EXPECT_FALSE(s.world().layers_collide(tv::kLayerLine, tv::kLayerPlayer));
+  s.world().set_layer_collision(tvtest::kLayerPlayer, tvtest::kLayerLine, true);
+  EXPECT_FALSE(s.world().layers_collide(tvtest::kLayerLine, tvtest::kLayerPlayer));
   s.steps(1);
   EXPECT_EQ(on_box.folded(), (Journal{"begin:Ground", "stay:Ground x2", "end:Ground"}));
   s.steps(4);
   EXPECT_EQ(on_box.journal.size(), 4u);  // nothing while ignored
   EXPECT_LT(box.position().y, 0.48f);    // sinking through
 
-  s.world().set_layer_collision(tv::kLayerLine, tv::kLayerPlayer, false);
+  s.world().set_layer_collision(tvtest::kLayerLine, tvtest::kLayerPlayer, false);
   s.steps(1);
   EXPECT_EQ(on_box.journal.back(), "begin:Ground");
 }
 
 TEST(Contacts, LayerSwitchAppliesToNewPairsAndOtherLayersStay) {
   PhysicsScene s;
-  s.world().set_layer_collision(tv::kLayerSpikesBall, tv::kLayerLine, true);
-  s.world().set_layer_collision(tv::kLayerSpikesBall, tv::kLayerSpikesBall, true);
-  s.ground(0, 100, tv::kLayerLine);
-  tv::Node& spike_ball = s.ball("SpikeBall", {0, 2}, 0.5f, tv::kLayerSpikesBall);
-  tv::Node& spike_ball2 = s.ball("SpikeBall2", {0.2f, 3.2f}, 0.5f, tv::kLayerSpikesBall);
+  s.world().set_layer_collision(tvtest::kLayerSpikesBall, tvtest::kLayerLine, true);
+  s.world().set_layer_collision(tvtest::kLayerSpikesBall, tvtest::kLayerSpikesBall, true);
+  s.ground(0, 100, tvtest::kLayerLine);
+  tv::Node& spike_ball = s.ball("SpikeBall", {0, 2}, 0.5f, tvtest::kLayerSpikesBall);
+  tv::Node& spike_ball2 = s.ball("SpikeBall2", {0.2f, 3.2f}, 0.5f, tvtest::kLayerSpikesBall);
   tv::Node& plain = s.ball("Plain", {4, 2}, 0.5f, tv::kLayerDefault);
   s.steps(100);
   EXPECT_LT(spike_ball.position().y, -5.0f);
@@ -285,14 +285,15 @@ TEST(Contacts, IgnoredPairPartsWhileTouchingAndOthersStay) {
   EXPECT_EQ(on_a.journal.back(), "begin:Ground");
 }
 
-TEST(Layers, TableNamesTheEngineAndGameLayers) {
+TEST(Layers, TableNamesTheBuiltInLayersAndTakesTheOthersNames) {
   EXPECT_EQ(tv::layer_by_name("Default"), 0);
   EXPECT_EQ(tv::layer_by_name("TransparentFX"), 1);
   EXPECT_EQ(tv::layer_by_name("Ignore Raycast"), 2);
   EXPECT_EQ(tv::layer_by_name("Water"), 4);
   EXPECT_EQ(tv::layer_by_name("UI"), 5);
+  tvtest::name_test_layers();
   EXPECT_EQ(tv::layer_by_name("Line"), 13);
-  for (const char* name : {"Player", "Ragdoll", "Collidable", "SpikesBall"}) {
+  for (const char* name : {"Player", "SpikesBall"}) {
     int layer = tv::layer_by_name(name);
     ASSERT_GE(layer, 0) << name;
     EXPECT_EQ(tv::layer_name(layer), name);
@@ -301,8 +302,22 @@ TEST(Layers, TableNamesTheEngineAndGameLayers) {
   EXPECT_EQ(tv::layer_name(3), "");
   EXPECT_EQ(tv::layer_name(40), "");
   tv::LogCapture log;
-  EXPECT_EQ(tv::layer_mask({"Player", "Line", "Nope"}), (1u << tv::kLayerPlayer) | (1u << 13));
+  EXPECT_EQ(tv::layer_mask({"Player", "Line", "Nope"}), (1u << tvtest::kLayerPlayer) | (1u << 13));
   EXPECT_EQ(log.count("Nope"), 1);
+
+  // Built-in layers keep their names, a name belongs to one layer, and a layer can be renamed.
+  tv::set_layer_name(tv::kLayerIgnoreRaycast, "Rays");
+  tv::set_layer_name(40, "Far");
+  tv::set_layer_name(20, "Line");
+  EXPECT_EQ(tv::layer_name(tv::kLayerIgnoreRaycast), "Ignore Raycast");
+  EXPECT_EQ(tv::layer_by_name("Far"), -1);
+  EXPECT_EQ(tv::layer_by_name("Line"), 13);
+  EXPECT_EQ(tv::layer_name(20), "");
+  EXPECT_EQ(log.count("cannot be named"), 3);
+  tv::set_layer_name(20, "Scratch");
+  EXPECT_EQ(tv::layer_by_name("Scratch"), 20);
+  tv::set_layer_name(20, "");
+  EXPECT_EQ(tv::layer_by_name("Scratch"), -1);
 }
 
 }  // namespace

@@ -34,20 +34,20 @@ std::vector<float> run(int steps, int* reports) {
   tvtest::PhysicsScene s;
   s.ground(-2, 200);
   for (int l = 0; l < 6; ++l) {
-    tv::Node& line = s.node("Line" + std::to_string(l), {}, nullptr, tv::kLayerLine);
+    tv::Node& line = s.node("Line" + std::to_string(l), {}, nullptr, tvtest::kLayerLine);
     auto stroke = tvtest::wavy_stroke({-10.0f + 6.0f * l, 1.0f + (l % 3)}, 41, 0.2f, 0.8f, 4.0f);
     line.add<tv::PolygonCollider>().set_path(0, tvtest::drawn_line_outline(stroke, 0.1f));
   }
-  tv::Node& scooter = s.box("Scooter", {-8, 6}, {1.5f, 0.3f}, tv::kLayerPlayer);
+  tv::Node& scooter = s.box("Scooter", {-8, 6}, {1.5f, 0.3f}, tvtest::kLayerPlayer);
   for (float x : {-0.6f, 0.6f}) {
-    tv::Node& wheel = s.ball("Wheel", {-8 + x, 5.6f}, 0.25f, tv::kLayerPlayer);
+    tv::Node& wheel = s.ball("Wheel", {-8 + x, 5.6f}, 0.25f, tvtest::kLayerPlayer);
     auto& j = scooter.add<tv::WheelJoint>();
     j.set_connected_body(wheel.get<tv::RigidBody>());
     j.set_anchor({x, -0.4f});
   }
   tv::RigidBody* above = scooter.get<tv::RigidBody>();
   for (int i = 0; i < 4; ++i) {
-    tv::Node& limb = s.box("Limb", {-8, 6.5f + 0.5f * i}, {0.2f, 0.45f}, tv::kLayerPlayer);
+    tv::Node& limb = s.box("Limb", {-8, 6.5f + 0.5f * i}, {0.2f, 0.45f}, tvtest::kLayerPlayer);
     auto& h = limb.add<tv::HingeJoint>();
     h.set_connected_body(above);
     h.set_anchor({0, -0.25f});
@@ -55,7 +55,7 @@ std::vector<float> run(int steps, int* reports) {
     h.set_use_limits(true);
     above = limb.get<tv::RigidBody>();
   }
-  s.world().set_layer_collision(tv::kLayerPlayer, tv::kLayerPlayer, true);
+  s.world().set_layer_collision(tvtest::kLayerPlayer, tvtest::kLayerPlayer, true);
   for (int b = 0; b < 12; ++b) {
     tv::Node& ball = s.ball("Ball", {-9.0f + 1.7f * b, 8.0f + 0.3f * (b % 4)}, 0.3f);
     ball.get<tv::Collider>()->set_bounciness(0.4f);

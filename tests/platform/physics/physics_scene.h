@@ -23,9 +23,18 @@ inline HeadlessOptions physics_options() {
   return o;
 }
 
+// Layers these tests number and name for themselves, as a game does with its own.
+enum TestLayer : int { kLayerPlayer = 8, kLayerSpikesBall = 11, kLayerLine = 13 };
+inline void name_test_layers() {
+  tv::set_layer_name(kLayerPlayer, "Player");
+  tv::set_layer_name(kLayerSpikesBall, "SpikesBall");
+  tv::set_layer_name(kLayerLine, "Line");
+}
+
 class PhysicsScene {
  public:
   PhysicsScene() : h_(physics_options()) {
+    name_test_layers();
     world_ = &h_.engine().add_module<tv::PhysicsWorld>(h_.engine());
     h_.empty_scene();
   }

@@ -11,7 +11,7 @@ using tv::Vec2;
 
 TEST(PolygonCollider, PathThatLeavesNothingIsRefusedWithOneWarning) {
   tvtest::PhysicsScene s;
-  tv::Node& n = s.node("Line1/", {0, 0}, nullptr, tv::kLayerLine);
+  tv::Node& n = s.node("Line1/", {0, 0}, nullptr, tvtest::kLayerLine);
   auto& poly = n.add<tv::PolygonCollider>();
   auto outline = tvtest::drawn_line_outline(tvtest::wavy_stroke({0, 0}, 41, 0.25f), 0.1f);
   ASSERT_TRUE(poly.set_path(0, outline));
@@ -36,7 +36,7 @@ TEST(PolygonCollider, PathThatLeavesNothingIsRefusedWithOneWarning) {
 
 TEST(PolygonCollider, ABallRestsOnADrawnLine) {
   tvtest::PhysicsScene s;
-  tv::Node& line = s.node("Line1/57", {0, 0}, nullptr, tv::kLayerLine);
+  tv::Node& line = s.node("Line1/57", {0, 0}, nullptr, tvtest::kLayerLine);
   std::vector<Vec2> points;
   for (int i = 0; i <= 40; ++i) points.push_back({-4 + i * 0.2f, 0.02f * (i - 20) * (i - 20) * 0.1f});
   line.add<tv::PolygonCollider>().set_path(0, tvtest::drawn_line_outline(points, 0.1f));

@@ -10,12 +10,12 @@ using tvtest::PhysicsScene;
 class Raycast : public ::testing::Test {
  protected:
   void SetUp() override {
-    ground = &s.ground(0, 100, tv::kLayerLine);
+    ground = &s.ground(0, 100, tvtest::kLayerLine);
     tv::Node& zone = s.node("Zone", {0, 4}, nullptr, tv::kLayerDefault);
     auto& z = zone.add<tv::BoxCollider>();
     z.set_size({10, 1});
     z.set_trigger(true);
-    limb = &s.box("pTORSO", {0, 2}, {1, 1}, tv::kLayerPlayer);
+    limb = &s.box("pTORSO", {0, 2}, {1, 1}, tvtest::kLayerPlayer);
     limb->get<tv::RigidBody>()->set_constraints(tv::kFreezeAll);
     tv::Node& hidden = s.node("Hidden", {3, 2}, nullptr, tv::kLayerIgnoreRaycast);
     hidden.add<tv::BoxCollider>();

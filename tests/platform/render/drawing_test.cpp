@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(DrawPaths, SmallScene,
 class Drawing : public tvtest::RenderTest {};
 
 TEST_F(Drawing, LayersThenOrderThenDepthDecideWhatIsOnTop) {
+  graphics().set_sorting_layers({"Background", "Default", "Foreground"});
   auto& front = add_sprite("Square", {0, 0}, kRed, 2);
   front.sorting_layer = "Foreground";
   auto& back = add_sprite("Square", {0, 0}, kBlue, 2);

@@ -22,6 +22,7 @@ class FrameReuse : public tvtest::RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
+    graphics().set_sorting_layers({"Background", "Default"});
     // Scenery on the first sorting layer (kept as the background), a sprite in front of it.
     tv::SpriteRenderer& hill = add_sprite("Square", {3, 0}, kGreen, 3);
     hill.sorting_layer = "Background";
