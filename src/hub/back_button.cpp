@@ -40,7 +40,11 @@ void BackButton::on_update() {
     return;
   }
   const std::string& state = _gm->LevelState;
-  if (state == "drawing") {
+  // The title's own popups close by themselves on the back key.
+  if (state == "menu")
+    if (tv::Node* menu_popups = engine().find_by_tag("MenuPopupCanvas"); menu_popups && menu_popups->child_count() > 0)
+      return;
+  if (state == "drawing" || state == "menu") {
     if (ExitPressed) {
       Quit();
       return;
@@ -58,7 +62,7 @@ void BackButton::on_update() {
     else if (state == "shop") _gm->_lui->CloseShop();
     else if (state == "levels") _gm->_lui->CloseLevelsMenu();
     else if (state == "settings") _gm->_lui->CloseSettings();
-    // "credits" belongs to the settings screen, which closes its own credits once it exists.
+    else if (state == "credits") _gm->_lui->CloseCredits();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "levels/levels_manager.h"
 #include "online/ads.h"
 #include "screens/level_ui_drawing.h"
+#include "screens/settings_ui.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui/animator.h"
@@ -308,6 +309,7 @@ void LevelUI::OpenShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", true);
   set_bool(_gm->ShopCanvas, "OpenShop", true);
+  state_before_screen_ = _gm->LevelState == "menu" ? "menu" : "drawing";
   set_state("shop");
   Badge(false);
 }
@@ -315,7 +317,7 @@ void LevelUI::OpenShop() {
 void LevelUI::CloseShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", false);
-  set_state("drawing");
+  set_state(state_before_screen_.c_str());
 }
 
 void LevelUI::OpenLevelsMenu() {
@@ -324,7 +326,7 @@ void LevelUI::OpenLevelsMenu() {
   show(_gm->LevelMenuCanvas, "", true);
   set_bool(_gm->LevelMenuCanvas, "OpenLevelsMenu", true);
   const std::string& from = _gm->LevelState;
-  state_before_levels_ = from == "completed" || from == "playing" ? from : "drawing";
+  state_before_levels_ = from == "completed" || from == "playing" || from == "menu" ? from : "drawing";
   set_state("levels");
 }
 
@@ -339,13 +341,19 @@ void LevelUI::OpenSettings() {
   if (!_gm) return;
   show(_gm->SettingsCanvas, "", true);
   set_bool(_gm->SettingsCanvas, "OpenSettings", true);
+  state_before_screen_ = _gm->LevelState == "menu" ? "menu" : "drawing";
   set_state("settings");
 }
 
 void LevelUI::CloseSettings() {
   if (!_gm) return;
   show(_gm->SettingsCanvas, "", false);
-  set_state("drawing");
+  set_state(state_before_screen_.c_str());
+}
+
+void LevelUI::CloseCredits() {
+  if (!_gm || !_gm->SettingsCanvas) return;
+  if (auto* settings = _gm->SettingsCanvas->get<SettingsUI>()) settings->CloseCredits();
 }
 
 void LevelUI::Rate() {

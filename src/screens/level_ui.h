@@ -54,6 +54,8 @@ class LevelUI : public tv::Component {
   void CloseLevelsMenu();
   void OpenSettings();
   void CloseSettings();
+  // The credits of the settings screen (the back key closes them).
+  void CloseCredits();
   // Remembers that the player chose to rate the game and opens its store page.
   void Rate();
   // Opens a web address outside the game; an empty one does nothing.
@@ -73,6 +75,8 @@ class LevelUI : public tv::Component {
  private:
   // The level list also opens over the results and the pause screen; closing it goes back there.
   std::string state_before_levels_ = "drawing";
+  // The shop and the settings also open over the title ("menu") and go back there.
+  std::string state_before_screen_ = "drawing";
   double hint_shown_at_ = 0;
   bool hint_fading_ = false;
   tv::Routine FadeDrawingHint();

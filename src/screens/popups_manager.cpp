@@ -29,7 +29,7 @@ namespace {
 constexpr long long kDaysToUnixEpoch = 719162;
 constexpr long long kTicksPerSecond = 10'000'000LL;
 
-constexpr float kPanelWidth = 1000, kPanelHeight = 640;
+constexpr float kPanelWidth = 1000;
 
 struct Wording {
   const char* title;
@@ -39,22 +39,8 @@ struct Wording {
   tv::Color color;
 };
 
-// The parts every popup shares: backdrop, panel "Placeholder", title, and the round "Close".
-tv::Node& Frame(tv::Node& root, const char* title, float height = kPanelHeight) {
-  root.add<tv::CanvasGroup>();
-  ui::Backdrop(root);
-  tv::Node& panel = ui::Panel(root, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {kPanelWidth, height}});
-  ui::Label(panel, "Title", {{0.5f, 1}, {0, -85}, {kPanelWidth - 200, 90}}, title, 64);
-  ui::MakeButton(panel, "Close", {{1, 1}, {-20, -20}, {110, 110}}, {"RoundButton", ui::palette::kRed, "IconClose", "", "", 40});
-  return panel;
-}
-
-tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height = 170) {
-  // `y` is the top edge, so that longer texts grow downwards, away from the title.
-  tv::Node& n = ui::Label(panel, name, {{0.5f, 1}, {0, y}, {kPanelWidth - 140, height}, {0.5f, 1}}, std::move(text), 40,
-                          ui::palette::kMuted);
-  return n;
-}
+using popup_look::Body;
+using popup_look::Frame;
 
 tv::Node& FunctionButton(tv::Node& panel, const Wording& w, std::string label_name = "Label") {
   ui::ButtonSpec look{"Pill", w.color, w.icon, "", w.button, 44};
@@ -64,9 +50,30 @@ tv::Node& FunctionButton(tv::Node& panel, const Wording& w, std::string label_na
   return b;
 }
 
+}  // namespace
+
+namespace popup_look {
+
+tv::Node& Frame(tv::Node& root, const char* title, float height, const char* close_name) {
+  root.add<tv::CanvasGroup>();
+  ui::Backdrop(root);
+  tv::Node& panel = ui::Panel(root, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {kPanelWidth, height}});
+  ui::Label(panel, "Title", {{0.5f, 1}, {0, -85}, {kPanelWidth - 200, 90}}, title, 64);
+  ui::MakeButton(panel, close_name, {{1, 1}, {-20, -20}, {110, 110}},
+                 {"RoundButton", ui::palette::kRed, "IconClose", "", "", 40});
+  return panel;
+}
+
+tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height) {
+  // `y` is the top edge, so that longer texts grow downwards, away from the title.
+  tv::Node& n = ui::Label(panel, name, {{0.5f, 1}, {0, y}, {kPanelWidth - 140, height}, {0.5f, 1}}, std::move(text), 40,
+                          ui::palette::kMuted);
+  return n;
+}
+
 // Opens with a short pop; the bool "Close" leads to "PopupClose", which shrinks and fades it out.
 // Both play in real time, so popups work while the game is paused.
-void AddPopupAnimator(tv::Node& root) {
+void AddAnimator(tv::Node& root) {
   auto c = std::make_shared<tv::AnimatorController>();
   c->add_bool("Close");
   auto& layer = c->add_layer("Base");
@@ -84,6 +91,12 @@ void AddPopupAnimator(tv::Node& root) {
   auto& animator = root.add<tv::Animator>(c);
   animator.update_mode = tv::Animator::UpdateMode::RealTime;
 }
+
+}  // namespace popup_look
+
+namespace {
+
+using popup_look::AddAnimator;
 
 void BuildRate(tv::Node& root) {
   tv::Node& panel = Frame(root, "Enjoying Tolvane?");
@@ -193,7 +206,7 @@ tv::Template PopupTemplate(std::string_view type) {
   return [build](tv::Node& root) {
     root.add<tv::RectTransform>().stretch();
     build(root);
-    AddPopupAnimator(root);
+    AddAnimator(root);
   };
 }
 

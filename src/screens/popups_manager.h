@@ -100,4 +100,15 @@ class PopupsManager : public tv::Component {
 // The popup templates the hub's popups are made from, with every part the manager looks up.
 tv::Template PopupTemplate(std::string_view type);
 
+// The look every popup of the game shares, for popups made elsewhere (the title's).
+namespace popup_look {
+inline constexpr float kPanelHeight = 640;
+// Backdrop, panel "Placeholder" with its title, and the round close button.
+tv::Node& Frame(tv::Node& root, const char* title, float height = kPanelHeight, const char* close_name = "Close");
+// A text under the title; `y` is its top edge.
+tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height = 170);
+// The opening pop and the closing state "PopupClose" behind the bool "Close", in real time.
+void AddAnimator(tv::Node& root);
+}  // namespace popup_look
+
 }  // namespace tolvane
