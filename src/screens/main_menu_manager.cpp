@@ -218,9 +218,6 @@ void MainMenuManager::on_create() {
     };
   }
   start_routine(DelayedBonusCheck());
-}
-
-void MainMenuManager::on_start() {
   if (!_gm) return;
   _gm->LevelState = "menu";
   // The level's screens stay with the level.
@@ -233,6 +230,11 @@ void MainMenuManager::on_start() {
   }
   if (_gm->_mm) _gm->_mm->ChangeAllIcons();
   if (_gm->_som) _gm->_som->ChangeAllIcons();
+}
+
+void MainMenuManager::on_start() {
+  // A hub made here has just set its own state.
+  if (_gm) _gm->LevelState = "menu";
 }
 
 void MainMenuManager::on_update() {
