@@ -151,7 +151,7 @@ tv::Node& BuildCredits(tv::Node& parent, std::function<void()> close) {
 
   // The view (the credits' own child, so that its drags and presses reach the credits) and the
   // text block that moves in it.
-  tv::Node& view = Box(credits, "ContentScroll", {{0.5f, 0.5f}, {0, -50}, {1300, 760}});
+  tv::Node& view = Box(credits, "ContentScroll", {{0.5f, 0.5f}, {0, -80}, {1300, 720}});
   AddImage(view, "", {1, 1, 1, 0}, true);
   tv::Node& content = Box(view, "Content", {{0.5f, 1}, {0, 0}, {1300, 100}, {0.5f, 1}});
   float y = -20;

@@ -87,7 +87,7 @@ void BuildDaily(tv::Node& root) {
     AddImage(icon, "IconStar", pal::kGold);
     Label(entry, "Amount", {{0.5f, 0}, {0, 40}, {150, 50}}, fmt::format("DAY {}", day), 34);
     tv::Node& locked = Box(entry, "Locked", {{0.5f, 0.5f}, {0, 20}, {100, 100}});
-    AddImage(locked, "Circle", {0.2f, 0.22f, 0.3f, 0.55f});
+    AddImage(locked, "Circle", {0.42f, 0.45f, 0.55f, 1});
     AddImage(Box(locked, "LockIcon", {{0.5f, 0.5f}, {0, 0}, {56, 56}}), "IconLock");
     locked.set_active(false);
     tv::Node& check = Box(entry, "Checkmark", {{0.5f, 0.5f}, {0, 0}, {110, 110}});
@@ -440,12 +440,12 @@ void BuildTitleScene(tv::Scene& scene, tv::Template hub_template) {
     AddImage(hill, "Hill", {shade, 0.72f, 0.40f, 1});
   }
 
-  tv::Node& logo = Box(canvas, "Logo", {{0.5f, 1}, {0, -220}, {1400, 260}});
+  tv::Node& logo = Box(canvas, "Logo", {{0.5f, 1}, {0, -185}, {1400, 260}});
   Label(logo, "Name", {{0.5f, 0.5f}, {6, -6}, {1400, 220}}, "TOLVANE", 200, {0.12f, 0.2f, 0.42f, 0.35f});
   Label(logo, "Name", {{0.5f, 0.5f}, {0, 0}, {1400, 220}}, "TOLVANE", 200, pal::kWhite);
   Label(logo, "Tagline", {{0.5f, 0}, {0, -40}, {1400, 70}}, "Draw the way. Ride it home.", 52, {1, 1, 1, 0.92f});
   auto& logo_in = logo.add<UIFlyIn>();
-  logo_in.EndPos = {0, -220};
+  logo_in.EndPos = {0, -185};
   logo_in.StartPos = {0, 200};
   logo_in.Speed = 0.18f;
 
@@ -470,17 +470,18 @@ void BuildTitleScene(tv::Scene& scene, tv::Template hub_template) {
                                 {"Shop", "IconShop", "SHOP", pal::kOrange, &MainMenuManager::OpenShop},
                                 {"Settings", "IconSettings", "SETTINGS", pal::kPurple, &MainMenuManager::OpenSettings}};
   if (desktop) entries.push_back({"Quit", "IconClose", "QUIT", pal::kRed, &MainMenuManager::Quit});
-  const float height = 118 * static_cast<float>(entries.size());
-  tv::Node& buttons = Box(canvas, "Buttons", {{0.5f, 0.5f}, {0, -150}, {560, height}});
-  float y = height / 2 - 55;
+  constexpr float kStep = 108;
+  const float height = kStep * static_cast<float>(entries.size());
+  tv::Node& buttons = Box(canvas, "Buttons", {{0.5f, 0.5f}, {0, -205}, {560, height}});
+  float y = height / 2 - kStep / 2;
   for (const Entry& entry : entries) {
     const bool play = std::string_view(entry.name) == "Play";
-    MakeButton(buttons, entry.name, {{0.5f, 0.5f}, {0, y}, {play ? 520.0f : 460.0f, play ? 116.0f : 96.0f}},
-               {"Pill", entry.color, entry.icon, "", entry.label, play ? 54.0f : 44.0f}, on(entry.op));
-    y -= 118;
+    MakeButton(buttons, entry.name, {{0.5f, 0.5f}, {0, y}, {play ? 520.0f : 460.0f, play ? 104.0f : 88.0f}},
+               {"Pill", entry.color, entry.icon, "", entry.label, play ? 52.0f : 42.0f}, on(entry.op));
+    y -= kStep;
   }
   auto& buttons_in = buttons.add<UIFlyIn>();
-  buttons_in.EndPos = {0, -150};
+  buttons_in.EndPos = {0, -205};
   buttons_in.StartPos = {0, -900};
   buttons_in.Speed = 0.2f;
 

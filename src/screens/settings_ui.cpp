@@ -370,10 +370,10 @@ tv::Node& BuildSettings(tv::Node& hub) {
   tv::Node& list = Fill(keys, "List", {0, 0}, {0, -80});
   float y = -10;
   for (const auto& [button, what] : kKeyRows) {
-    tv::Node& row = Box(list, button, {{0.5f, 1}, {0, y}, {860, 56}, {0.5f, 1}});
-    Label(row, "What", {{0, 0.5f}, {10, 0}, {380, 52}, {0, 0.5f}}, what, 32, pal::kMuted, tv::TextStyle::Align::Left);
-    Label(row, "Keys", {{1, 0.5f}, {-10, 0}, {470, 52}, {1, 0.5f}}, "", 32, pal::kInk, tv::TextStyle::Align::Right);
-    y -= 58;
+    tv::Node& row = Box(list, button, {{0.5f, 1}, {0, y}, {840, 60}, {0.5f, 1}});
+    Label(row, "What", {{0, 0.5f}, {10, 0}, {300, 56}, {0, 0.5f}}, what, 28, pal::kMuted, tv::TextStyle::Align::Left);
+    Label(row, "Keys", {{1, 0.5f}, {-10, 0}, {520, 56}, {1, 0.5f}}, "", 26, pal::kInk, tv::TextStyle::Align::Right);
+    y -= 60;
   }
 
   // Bottom: the version and the player's id.
