@@ -11,6 +11,7 @@
 #include "hub/loading_screen_manager.h"
 #include "hub/manager_scene.h"
 #include "online/facebook_manager.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/ui/animator.h"
@@ -239,7 +240,11 @@ void MainMenuManager::on_start() {
 
 void MainMenuManager::on_update() {
   // The back key closes the title's popup (the hub's back key leaves it alone meanwhile).
-  if (PopupActive && engine().platform() != "webgl" && engine().input().button_went_down("Back")) ClosePopup();
+  tv::Input& in = engine().input();
+  if (PopupActive && engine().platform() != "webgl" && in.button_went_down("Back")) ClosePopup();
+  // Space or Return plays, as on the level's own screens, unless something lies over the title.
+  const bool hub_popup = _gm && _gm->_ppm && _gm->_ppm->CurrentPopup;
+  if (!PopupActive && !hub_popup && _gm && _gm->LevelState == "menu" && in.button_went_down("Continue")) Play();
 }
 
 void MainMenuManager::on_destroy() {

@@ -209,8 +209,21 @@ TEST(Title, TheDesktopStartsOnItAndPlayGoesOnAsAStartWouldThePhonesGoStraightOn)
     EXPECT_EQ(gm._mm->CurrentArrayName, "menu");
     EXPECT_FALSE(gm.DrawingCanvas->active_self());
     EXPECT_NE(t.menu()->MainMenuCanvas->find("Buttons/Quit"), nullptr) << "the desktop can quit";
-    t.click("Buttons/Play");
-    t.click("Buttons/Play");  // a double click goes once
+    if (c.created == 0) {
+      t.click("Buttons/Play");
+      t.click("Buttons/Play");  // a double click goes once
+    } else {
+      // The Continue key plays too, once the popup over the title is closed.
+      ASSERT_TRUE(t.game_.frames_until([&] { return t.popup() != nullptr; }, 60));
+      t.game_.engine().input().button_down("Continue");
+      t.game_.frames(2);
+      t.game_.engine().input().button_up("Continue");
+      EXPECT_EQ(t.game_.scene(), kTitleSceneName) << "the daily bonus lies over it";
+      t.close();
+      t.game_.engine().input().button_down("Continue");
+      t.game_.frames(1);
+      t.game_.engine().input().button_up("Continue");
+    }
     ASSERT_TRUE(t.game_.frames_until([&] { return t.game_.scene() == c.scene; }, 300)) << t.game_.scene();
     EXPECT_EQ(t.game_.engine().scenes().active_scene()->build_index(),
               t.game_.engine().scenes().build_index_of(c.scene));
