@@ -21,6 +21,7 @@
 #include "platform/ui/pad_control.h"
 #include "platform/ui/text_widget.h"
 #include "game/ui_kit.h"
+#include "screens/main_menu_manager.h"
 #include "wardrobe/character_creator.h"
 
 namespace tolvane {
@@ -29,7 +30,11 @@ namespace {
 
 void BuildStartUp(tv::Scene& scene) {
   tv::Node& n = scene.root().add_child("ManagerScene");
-  n.add<ManagerScene>().HubTemplate = BuildHub;
+  auto& manager = n.add<ManagerScene>();
+  manager.HubTemplate = BuildHub;
+  // A desktop game starts on its title; the phones go straight on.
+  const std::string& platform = scene.engine().platform();
+  if (platform != "android" && platform != "ios") manager.TitleScene = kTitleSceneName;
 }
 
 void BuildLoading(tv::Scene& scene) {
@@ -87,6 +92,8 @@ void register_scenes(tv::Engine& engine, int level_count) {
   // A level without its file yet shows that it is coming and goes back.
   for (int i = 1; i <= level_count; ++i)
     scenes.push_back({"level " + std::to_string(i), [i](tv::Scene& s) { BuildLevelScene(s, i); }, 6});
+  // After the levels, so that a level's place in the build stays the catalogue's.
+  scenes.push_back({kTitleSceneName, [](tv::Scene& s) { BuildTitleScene(s, BuildHub); }, 2});
   engine.scenes().set_build_list(std::move(scenes));
 }
 

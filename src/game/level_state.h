@@ -5,6 +5,7 @@
 
 namespace tolvane::level_state {
 
+inline constexpr std::string_view Menu = "menu";            // the title scene shows its menu
 inline constexpr std::string_view Loading = "loading";      // a scene is loading behind the loading screen
 inline constexpr std::string_view Loaded = "loaded";        // a level's objects exist; its controller sets up
 inline constexpr std::string_view Drawing = "drawing";      // the player may draw and press Play

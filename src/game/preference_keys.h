@@ -36,6 +36,8 @@ inline constexpr IntKey mobileAd{"mobileAd"};
 inline constexpr IntKey DaysInRow{"DaysInRow"};
 inline constexpr TextKey LastOpened{"LastOpened"};
 inline constexpr IntKey FirstTimeBonus{"FirstTimeBonus"};
+// The title's days in a row. Its own count: sharing the level's reward days would skip their colours.
+inline constexpr IntKey BonusDaysInRow{"BonusDaysInRow"};
 inline constexpr IntKey LastOpened_Year{"LastOpened_Year"};
 inline constexpr IntKey LastOpened_Month{"LastOpened_Month"};
 inline constexpr IntKey LastOpened_Day{"LastOpened_Day"};

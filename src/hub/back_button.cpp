@@ -41,7 +41,11 @@ void BackButton::on_update() {
     return;
   }
   const std::string& state = _gm->LevelState;
-  if (state == level_state::Drawing) {
+  // The title's own popups close by themselves on the back key.
+  if (state == level_state::Menu)
+    if (tv::Node* menu_popups = engine().find_by_tag("MenuPopupCanvas"); menu_popups && menu_popups->child_count() > 0)
+      return;
+  if (state == level_state::Drawing || state == level_state::Menu) {
     if (ExitPressed) {
       Quit();
       return;
@@ -59,7 +63,7 @@ void BackButton::on_update() {
     else if (state == level_state::Shop) _gm->_lui->CloseShop();
     else if (state == level_state::Levels) _gm->_lui->CloseLevelsMenu();
     else if (state == level_state::Settings) _gm->_lui->CloseSettings();
-    // "credits" belongs to the settings screen, which closes its own credits once it exists.
+    else if (state == level_state::Credits) _gm->_lui->CloseCredits();
   }
 }
 

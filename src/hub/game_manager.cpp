@@ -122,7 +122,11 @@ void GameManager::on_update() {
 
 int GameManager::LevelCount() const {
   if (_lms) return static_cast<int>(_lms->AllLevels.size());
-  return std::max(0, engine().scenes().scene_count_in_build() - OtherScenes);
+  int levels = 0;
+  const tv::SceneManager& scenes = engine().scenes();
+  for (int i = 0; i < scenes.scene_count_in_build(); ++i)
+    if (const tv::SceneDefinition* d = scenes.definition(i); d && LevelIndexFromSceneName(d->name) >= 0) ++levels;
+  return levels;
 }
 
 void GameManager::OnSceneLoaded(const std::string& sceneName, int buildIndex) {
@@ -201,7 +205,7 @@ std::string GameManager::GetAccessorySprite(std::string_view accessoryName) cons
 void GameManager::ResetProgress(tv::Engine& engine) {
   tv::Preferences& p = engine.prefs();
   for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
-                   keys::rate, keys::social, keys::DaysInRow})
+                   keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow})
     Set(p, k, 0);
   Set(p, keys::LastOpened, "");
   Set(p, keys::TotalAirTime, 0.0f);

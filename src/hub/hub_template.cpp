@@ -11,6 +11,7 @@
 #include "screens/pad_controls.h"
 #include "screens/popups_manager.h"
 #include "screens/save_notice.h"
+#include "screens/settings_ui.h"
 #include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "levels/levels_manager.h"
@@ -32,8 +33,6 @@ constexpr Vec2 kTop{0.5f, 1};
 
 constexpr const char* kShopNote =
     "The shop opens in a later version.\nUntil then, every accessory you win is kept.";
-constexpr const char* kSettingsNote =
-    "Settings come in a later version.\nUntil then, close this and keep riding!";
 
 tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, const char* parameter,
                             void (LevelUI::*close)(), int order, const char* note = nullptr) {
@@ -80,8 +79,7 @@ void BuildHub(tv::Node& hub) {
   gm.LevelMenuCanvas = &BuildSimpleScreen(hub, "LevelMenuCanvas", "Levels", "OpenLevelsMenu", &LevelUI::CloseLevelsMenu, 40);
   Fill(*gm.LevelMenuCanvas->find(hub_screens::Placeholder), hub_screens::LevelsList, {60, 60}, {-60, -160});
   Fill(*gm.LevelMenuCanvas->find(hub_screens::LevelsListPath), hub_screens::Content);
-  gm.SettingsCanvas = &BuildSimpleScreen(hub, "SettingsCanvas", "Settings", "OpenSettings",
-                                         &LevelUI::CloseSettings, 40, kSettingsNote);
+  gm.SettingsCanvas = &BuildSettings(hub);
   gm.PopupCanvas = &ui::Screen(hub, "PopupCanvas", 100);
 
   gm.MaterialText = gm.DrawingCanvas->find(level_canvas::MaterialTextPath)->get<tv::TextWidget>();

@@ -49,6 +49,11 @@ tv::Routine ManagerScene::StartUp() {
   } else {
     _gm = GameManager::gm;
   }
+  int title = TitleScene.empty() ? -1 : e.scenes().build_index_of(TitleScene);
+  LoadingScreenManager::LoadScene(e, title >= 0 ? title : ChooseScene(e, _gm));
+}
+
+int ManagerScene::ChooseScene(tv::Engine& e, GameManager* gm) {
   tv::Preferences& p = e.prefs();
   int scene = 3;
   int last = Get(p, keys::LastLevelOpened);
@@ -56,9 +61,9 @@ tv::Routine ManagerScene::StartUp() {
     scene = 1;
   } else if (last >= 3) {
     scene = last;
-    if (_gm) _gm->CurrentLevel = last - _gm->OtherScenes;
+    if (gm) gm->CurrentLevel = last - gm->OtherScenes;
   }
-  LoadingScreenManager::LoadScene(e, scene);
+  return scene;
 }
 
 }  // namespace tolvane

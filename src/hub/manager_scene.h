@@ -1,6 +1,8 @@
 #pragma once
 // The start-up scene: device settings, the first-start defaults, erasing progress of another data
 // version, creating the hub and choosing the first scene.
+#include <string>
+
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/routine.h"
@@ -14,6 +16,13 @@ class ManagerScene : public tv::Component {
   GameManager* _gm = nullptr;
   // Builds the hub.
   tv::Template HubTemplate;
+  // The scene shown first instead of the chosen one (the desktop's title); empty or not in the
+  // build: none.
+  std::string TitleScene;
+
+  // The scene the game goes on to: the character creator on a first start, else the last level
+  // opened (the first level when none); sets the hub's CurrentLevel for a level.
+  static int ChooseScene(tv::Engine& engine, GameManager* gm);
 
   void on_create() override;
   void on_start() override;

@@ -11,6 +11,7 @@
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "screens/level_ui_drawing.h"
+#include "screens/main_menu_manager.h"
 
 namespace tolvane {
 
@@ -100,7 +101,7 @@ tv::Node& BuildDrawing(tv::Node& hub) {
              OnLevelUIClick(hub, &LevelUI::OpenOrCloseMenu));
   // No "new" badge on the menu or its Shop entry yet: the shop is still a note of what is to come,
   // and a badge would send the player there for nothing. "ShowBadge" is still stored.
-  tv::Node& menu = Panel(c, level_canvas::Menu, {kTopLeft, {60, -190}, {420, 400}, {0, 1}});
+  tv::Node& menu = Panel(c, level_canvas::Menu, {kTopLeft, {60, -190}, {420, 525}, {0, 1}});
   float y = -70;
   for (auto [name, icon, label, op] : {std::tuple{"Shop", "IconShop", "Shop", &LevelUI::OpenShop},
                                        std::tuple{"Levels", "IconLevels", "Levels", &LevelUI::OpenLevelsMenu},
@@ -109,6 +110,10 @@ tv::Node& BuildDrawing(tv::Node& hub) {
                OnLevelUIClick(hub, op));
     y -= 125;
   }
+  // Back to the title (the desktop's start).
+  tv::Engine* engine = &hub.engine();
+  MakeButton(menu, "Title", {kTop, {0, y}, {360, 100}}, {"Pill", pal::kPurple, "IconBack", "", "Title", 42},
+             [engine] { LoadTitle(*engine); });
   menu.set_active(false);
 
   auto controller = std::make_shared<tv::AnimatorController>();

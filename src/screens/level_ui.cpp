@@ -13,6 +13,7 @@
 #include "levels/levels_manager.h"
 #include "online/ads.h"
 #include "screens/level_ui_drawing.h"
+#include "screens/settings_ui.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui/animator.h"
@@ -310,6 +311,7 @@ void LevelUI::OpenShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", true);
   set_bool(_gm->ShopCanvas, "OpenShop", true);
+  state_before_screen_ = _gm->LevelState == level_state::Menu ? level_state::Menu : level_state::Drawing;
   set_state(level_state::Shop);
   Badge(false);
 }
@@ -317,7 +319,7 @@ void LevelUI::OpenShop() {
 void LevelUI::CloseShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", false);
-  set_state(level_state::Drawing);
+  set_state(state_before_screen_);
 }
 
 void LevelUI::OpenLevelsMenu() {
@@ -326,8 +328,9 @@ void LevelUI::OpenLevelsMenu() {
   show(_gm->LevelMenuCanvas, "", true);
   set_bool(_gm->LevelMenuCanvas, "OpenLevelsMenu", true);
   const std::string& from = _gm->LevelState;
-  state_before_levels_ =
-      from == level_state::Completed || from == level_state::Playing ? from : level_state::Drawing;
+  state_before_levels_ = from == level_state::Completed || from == level_state::Playing || from == level_state::Menu
+                             ? from
+                             : std::string(level_state::Drawing);
   set_state(level_state::Levels);
 }
 
@@ -342,13 +345,19 @@ void LevelUI::OpenSettings() {
   if (!_gm) return;
   show(_gm->SettingsCanvas, "", true);
   set_bool(_gm->SettingsCanvas, "OpenSettings", true);
+  state_before_screen_ = _gm->LevelState == level_state::Menu ? level_state::Menu : level_state::Drawing;
   set_state(level_state::Settings);
 }
 
 void LevelUI::CloseSettings() {
   if (!_gm) return;
   show(_gm->SettingsCanvas, "", false);
-  set_state(level_state::Drawing);
+  set_state(state_before_screen_);
+}
+
+void LevelUI::CloseCredits() {
+  if (!_gm || !_gm->SettingsCanvas) return;
+  if (auto* settings = _gm->SettingsCanvas->get<SettingsUI>()) settings->CloseCredits();
 }
 
 void LevelUI::Rate() {

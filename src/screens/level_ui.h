@@ -55,6 +55,8 @@ class LevelUI : public tv::Component {
   void CloseLevelsMenu();
   void OpenSettings();
   void CloseSettings();
+  // The credits of the settings screen (the back key closes them).
+  void CloseCredits();
   // Remembers that the player chose to rate the game and opens its store page.
   void Rate();
   // Opens a web address outside the game; an empty one does nothing.
@@ -74,6 +76,8 @@ class LevelUI : public tv::Component {
  private:
   // The level list also opens over the results and the pause screen; closing it goes back there.
   std::string state_before_levels_{level_state::Drawing};
+  // The shop and the settings also open over the title ("menu") and go back there.
+  std::string state_before_screen_{level_state::Drawing};
   double hint_shown_at_ = 0;
   bool hint_fading_ = false;
   tv::Routine FadeDrawingHint();

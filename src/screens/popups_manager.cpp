@@ -29,7 +29,7 @@ namespace {
 constexpr long long kDaysToUnixEpoch = 719162;
 constexpr long long kTicksPerSecond = 10'000'000LL;
 
-constexpr float kPanelWidth = 1000, kPanelHeight = 640;
+constexpr float kPanelWidth = 1000;
 
 struct Wording {
   const char* title;
@@ -39,22 +39,8 @@ struct Wording {
   tv::Color color;
 };
 
-// The parts every popup shares: backdrop, panel "Placeholder", title, and the round "Close".
-tv::Node& Frame(tv::Node& root, const char* title, float height = kPanelHeight) {
-  root.add<tv::CanvasGroup>();
-  ui::Backdrop(root);
-  tv::Node& panel = ui::Panel(root, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {kPanelWidth, height}});
-  ui::Label(panel, "Title", {{0.5f, 1}, {0, -85}, {kPanelWidth - 200, 90}}, title, 64);
-  ui::MakeButton(panel, "Close", {{1, 1}, {-20, -20}, {110, 110}}, {"RoundButton", ui::palette::kRed, "IconClose", "", "", 40});
-  return panel;
-}
-
-tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height = 170) {
-  // `y` is the top edge, so that longer texts grow downwards, away from the title.
-  tv::Node& n = ui::Label(panel, name, {{0.5f, 1}, {0, y}, {kPanelWidth - 140, height}, {0.5f, 1}}, std::move(text), 40,
-                          ui::palette::kMuted);
-  return n;
-}
+using popup_look::Body;
+using popup_look::Frame;
 
 tv::Node& FunctionButton(tv::Node& panel, const Wording& w, std::string label_name = "Label") {
   ui::ButtonSpec look{"Pill", w.color, w.icon, "", w.button, 44};
@@ -64,9 +50,30 @@ tv::Node& FunctionButton(tv::Node& panel, const Wording& w, std::string label_na
   return b;
 }
 
+}  // namespace
+
+namespace popup_look {
+
+tv::Node& Frame(tv::Node& root, const char* title, float height, const char* close_name) {
+  root.add<tv::CanvasGroup>();
+  ui::Backdrop(root);
+  tv::Node& panel = ui::Panel(root, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {kPanelWidth, height}});
+  ui::Label(panel, "Title", {{0.5f, 1}, {0, -85}, {kPanelWidth - 200, 90}}, title, 64);
+  ui::MakeButton(panel, close_name, {{1, 1}, {-20, -20}, {110, 110}},
+                 {"RoundButton", ui::palette::kRed, "IconClose", "", "", 40});
+  return panel;
+}
+
+tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height) {
+  // `y` is the top edge, so that longer texts grow downwards, away from the title.
+  tv::Node& n = ui::Label(panel, name, {{0.5f, 1}, {0, y}, {kPanelWidth - 140, height}, {0.5f, 1}}, std::move(text), 40,
+                          ui::palette::kMuted);
+  return n;
+}
+
 // Opens with a short pop; the bool "Close" leads to "PopupClose", which shrinks and fades it out.
 // Both play in real time, so popups work while the game is paused.
-void AddPopupAnimator(tv::Node& root) {
+void AddAnimator(tv::Node& root) {
   auto c = std::make_shared<tv::AnimatorController>();
   c->add_bool("Close");
   auto& layer = c->add_layer("Base");
@@ -84,6 +91,12 @@ void AddPopupAnimator(tv::Node& root) {
   auto& animator = root.add<tv::Animator>(c);
   animator.update_mode = tv::Animator::UpdateMode::RealTime;
 }
+
+}  // namespace popup_look
+
+namespace {
+
+using popup_look::AddAnimator;
 
 void BuildRate(tv::Node& root) {
   tv::Node& panel = Frame(root, "Enjoying Tolvane?");
@@ -180,26 +193,27 @@ long long LocalTicksNow() {
   return (kDaysToUnixEpoch * 86400 + local_seconds) * kTicksPerSecond;
 }
 
+const PopupsManager::Kind* PopupsManager::FindKind(std::string_view type) {
+  for (const Kind& kind : Kinds())
+    if (kind.name == type) return &kind;
+  return nullptr;
+}
+
 tv::Template PopupTemplate(std::string_view type) {
-  static const std::map<std::string_view, void (*)(tv::Node&)> kBuilders = {
-      {"rate", BuildRate},     {"share", BuildShare}, {"social", BuildSocial},
-      {"info", BuildInfo},     {"mobile", BuildMobile}, {"daily", BuildDaily},
-      {"confirmation", BuildConfirmation}};
-  auto it = kBuilders.find(type);
-  if (it == kBuilders.end()) return {};
-  auto build = it->second;
+  const PopupsManager::Kind* kind = PopupsManager::FindKind(type);
+  if (!kind) return {};
+  auto build = kind->build;
   return [build](tv::Node& root) {
     root.add<tv::RectTransform>().stretch();
     build(root);
-    AddPopupAnimator(root);
+    AddAnimator(root);
   };
 }
 
 void PopupsManager::on_create() {
   _gm = node().get<GameManager>();
   if (!_gm) _gm = GameManager::gm;
-  for (const char* kind : {"rate", "share", "social", "info", "mobile", "daily", "confirmation"})
-    Templates[kind] = PopupTemplate(kind);
+  for (const Kind& kind : Kinds()) Templates[std::string(kind.name)] = PopupTemplate(kind.name);
   if (!OpenLink)
     OpenLink = [](std::string_view address) {
       static tv::DesktopUrlOpener opener;
@@ -224,11 +238,9 @@ void PopupsManager::click_sound() const {
 void PopupsManager::close_current() { start_routine(ClosePopup()); }
 
 bool PopupsManager::shows(std::string_view type) const {
-  const tv::Preferences& prefs = engine().prefs();
-  if (type == "rate") return Get(prefs, keys::rate) == 0;
-  if (type == "share") return _gm && _gm->FacebookConnected;
-  if (type == "social") return Get(prefs, keys::social) == 0;
-  return Templates.contains(type);
+  const Kind* kind = FindKind(type);
+  if (!kind) return Templates.contains(type);
+  return !kind->shows || kind->shows(*this);
 }
 
 tv::Routine PopupsManager::SpawnPopup(std::string type, std::string infoText, std::string functionButtonText,
@@ -257,7 +269,6 @@ tv::Routine PopupsManager::Serve(std::string type, std::string infoText, std::st
   if (tv::TextWidget* info = TextOf(popup.find("Placeholder/Info"))) info->text = infoText;
   if (tv::TextWidget* label = TextOf(popup.find("Placeholder/FunctionButton/Function")))
     label->text = functionButtonText;
-  if (type == "daily") build_daily(popup);
   attach(popup, type);
   if (request) {
     request->popup = tv::Weak<tv::Node>(&popup);
@@ -265,57 +276,84 @@ tv::Routine PopupsManager::Serve(std::string type, std::string infoText, std::st
   }
 }
 
+void PopupsManager::on_click(tv::Node& popup, const char* path, std::function<void()> action) {
+  tv::Node* n = popup.find(path);
+  tv::Button* b = n ? ui::ButtonOf(*n) : nullptr;
+  if (b) b->on_click.connect(std::move(action));
+}
+
 void PopupsManager::attach(tv::Node& popup, const std::string& type) {
-  auto on = [&popup](const char* path, std::function<void()> action) {
-    tv::Node* n = popup.find(path);
-    tv::Button* b = n ? ui::ButtonOf(*n) : nullptr;
-    if (b) b->on_click.connect(std::move(action));
+  const Kind* kind = FindKind(type);
+  if (kind && kind->wire) kind->wire(*this, popup);
+  if (!kind || kind->closes) on_click(popup, "Placeholder/Close", [this] { close_current(); });
+}
+
+// Every kind of popup, once: its name, what it builds, when it shows and what its buttons do.
+// Adding a kind is one entry here.
+const std::vector<PopupsManager::Kind>& PopupsManager::Kinds() {
+  static const std::vector<Kind> kinds = {
+      {"rate", BuildRate, [](const PopupsManager& pm) { return Get(pm.engine().prefs(), keys::rate) == 0; },
+       [](PopupsManager& pm, tv::Node& popup) {
+         pm.on_click(popup, "Placeholder/FunctionButton", [&pm] {
+           Set(pm.engine().prefs(), keys::rate, 1);
+           if (pm._gm && pm.OpenLink) pm.OpenLink(pm._gm->AppLink);
+           pm.close_current();
+         });
+       }},
+      {"share", BuildShare, [](const PopupsManager& pm) { return pm._gm && pm._gm->FacebookConnected; },
+       [](PopupsManager& pm, tv::Node& popup) {
+         pm.on_click(popup, "Placeholder/FunctionButton", [&pm] {
+           if (pm.Share) pm.Share();
+           else tv::info("popups: sharing is not available in this build");
+           pm.close_current();
+         });
+       }},
+      {"social", BuildSocial, [](const PopupsManager& pm) { return Get(pm.engine().prefs(), keys::social) == 0; },
+       [](PopupsManager& pm, tv::Node& popup) {
+         pm.on_click(popup, "Placeholder/FunctionButton", [&pm] {
+           pm.click_sound();
+           Set(pm.engine().prefs(), keys::social, 1);
+           pm.close_current();
+         });
+         for (const char* network : {"Instagram", "Twitter", "Facebook", "Youtube"}) {
+           std::string key = "social_link_" + std::string(network);
+           std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+           pm.on_click(popup, ("Placeholder/Middle/" + std::string(network)).c_str(), [&pm, key] {
+             pm.click_sound();
+             if (pm.OpenLink) pm.OpenLink(pm.engine().settings().get(key));
+           });
+         }
+       }},
+      {"info", BuildInfo},
+      {"mobile", BuildMobile, nullptr,
+       [](PopupsManager& pm, tv::Node& popup) {
+         pm.on_click(popup, "Placeholder/Buttons/GooglePlay", [&pm] {
+           if (pm._gm && pm.OpenLink) pm.OpenLink(pm._gm->AndroidAppLink);
+         });
+         pm.on_click(popup, "Placeholder/Buttons/AppStore", [&pm] {
+           if (pm._gm && pm.OpenLink) pm.OpenLink(pm._gm->iOSAppLink);
+         });
+         pm.on_click(popup, "Placeholder/Close", [&pm] {
+           tv::Preferences& prefs = pm.engine().prefs();
+           Set(prefs, keys::mobileAd, Get(prefs, keys::mobileAd) + 1);
+         });
+       }},
+      {"daily", BuildDaily, nullptr,
+       [](PopupsManager& pm, tv::Node& popup) {
+         pm.build_daily(popup);
+         pm.on_click(popup, "Placeholder/FunctionButton", [&pm] {
+           if (pm._gm && pm._gm->FacebookConnected && pm.ShareDailyReward) pm.ShareDailyReward();
+         });
+       }},
+      // Its own buttons answer; neither closes it (the one who asked does).
+      {"confirmation", BuildConfirmation, nullptr,
+       [](PopupsManager& pm, tv::Node& popup) {
+         pm.on_click(popup, "Placeholder/FunctionButton", [&pm] { pm.ConfirmationResult = "confirmed"; });
+         pm.on_click(popup, "Placeholder/Close", [&pm] { pm.ConfirmationResult = "canceled"; });
+       },
+       false},
   };
-  tv::Preferences* prefs = &engine().prefs();
-  if (type == "rate") {
-    on("Placeholder/FunctionButton", [this, prefs] {
-      Set(*prefs, keys::rate, 1);
-      if (_gm && OpenLink) OpenLink(_gm->AppLink);
-      close_current();
-    });
-  } else if (type == "share") {
-    on("Placeholder/FunctionButton", [this] {
-      if (Share) Share();
-      else tv::info("popups: sharing is not available in this build");
-      close_current();
-    });
-  } else if (type == "social") {
-    on("Placeholder/FunctionButton", [this, prefs] {
-      click_sound();
-      Set(*prefs, keys::social, 1);
-      close_current();
-    });
-    for (const char* network : {"Instagram", "Twitter", "Facebook", "Youtube"}) {
-      std::string key = "social_link_" + std::string(network);
-      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-      on(("Placeholder/Middle/" + std::string(network)).c_str(), [this, key] {
-        click_sound();
-        if (OpenLink) OpenLink(engine().settings().get(key));
-      });
-    }
-  } else if (type == "mobile") {
-    on("Placeholder/Buttons/GooglePlay", [this] {
-      if (_gm && OpenLink) OpenLink(_gm->AndroidAppLink);
-    });
-    on("Placeholder/Buttons/AppStore", [this] {
-      if (_gm && OpenLink) OpenLink(_gm->iOSAppLink);
-    });
-    on("Placeholder/Close", [prefs] { Set(*prefs, keys::mobileAd, Get(*prefs, keys::mobileAd) + 1); });
-  } else if (type == "daily") {
-    on("Placeholder/FunctionButton", [this] {
-      if (_gm && _gm->FacebookConnected && ShareDailyReward) ShareDailyReward();
-    });
-  } else if (type == "confirmation") {
-    on("Placeholder/FunctionButton", [this] { ConfirmationResult = "confirmed"; });
-    on("Placeholder/Close", [this] { ConfirmationResult = "canceled"; });
-    return;
-  }
-  on("Placeholder/Close", [this] { close_current(); });
+  return kinds;
 }
 
 void PopupsManager::build_daily(tv::Node& popup) {

@@ -66,6 +66,18 @@ class PopupsManager : public tv::Component {
   // Whether a popup is on screen (and not already closing).
   bool PopupShown() const;
 
+  // One kind of popup: its name, what it builds, when a request of it shows (null: always), what
+  // its buttons do beyond "Close" (null: nothing), and whether "Close" closes it.
+  struct Kind {
+    std::string_view name;
+    void (*build)(tv::Node& root) = nullptr;
+    bool (*shows)(const PopupsManager&) = nullptr;
+    void (*wire)(PopupsManager&, tv::Node& popup) = nullptr;
+    bool closes = true;
+  };
+  static const std::vector<Kind>& Kinds();
+  static const Kind* FindKind(std::string_view type);
+
  private:
   struct Request {
     tv::Weak<tv::Node> popup;
@@ -75,6 +87,7 @@ class PopupsManager : public tv::Component {
                     std::shared_ptr<Request> request);
   bool shows(std::string_view type) const;
   void attach(tv::Node& popup, const std::string& type);
+  void on_click(tv::Node& popup, const char* path, std::function<void()> action);
   void build_daily(tv::Node& popup);
   void grant_color(const std::string& colorName);
   void click_sound() const;
@@ -86,5 +99,16 @@ class PopupsManager : public tv::Component {
 
 // The popup templates the hub's popups are made from, with every part the manager looks up.
 tv::Template PopupTemplate(std::string_view type);
+
+// The look every popup of the game shares, for popups made elsewhere (the title's).
+namespace popup_look {
+inline constexpr float kPanelHeight = 640;
+// Backdrop, panel "Placeholder" with its title, and the round close button.
+tv::Node& Frame(tv::Node& root, const char* title, float height = kPanelHeight, const char* close_name = "Close");
+// A text under the title; `y` is its top edge.
+tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height = 170);
+// The opening pop and the closing state "PopupClose" behind the bool "Close", in real time.
+void AddAnimator(tv::Node& root);
+}  // namespace popup_look
 
 }  // namespace tolvane

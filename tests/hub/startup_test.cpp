@@ -306,7 +306,8 @@ TEST(Hub, ResetProgressKeepsWhatItMustAndDeletesTheSaves) {
   tv::Engine& e = game.engine();
   auto& p = e.prefs();
   for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
-                   keys::rate, keys::social, keys::DaysInRow, keys::TotalScore, keys::MusicMuted, keys::SoundMuted,
+                   keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow, keys::TotalScore, keys::MusicMuted,
+                   keys::SoundMuted,
                    keys::NewVersion, keys::FirstTimeBonus, keys::ach_rookie})
     Set(p, k, 5);
   Set(p, keys::TotalAirTime, 3.5f);
@@ -316,7 +317,7 @@ TEST(Hub, ResetProgressKeepsWhatItMustAndDeletesTheSaves) {
   ASSERT_TRUE(save_player(e.data(), PlayerData{}));
   GameManager::ResetProgress(e);
   for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
-                   keys::rate, keys::social, keys::DaysInRow, keys::TotalScore})
+                   keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow, keys::TotalScore})
     EXPECT_EQ(Get(p, k), 0) << k.name;
   for (IntKey k : {keys::MusicMuted, keys::SoundMuted, keys::NewVersion, keys::FirstTimeBonus, keys::ach_rookie})
     EXPECT_EQ(Get(p, k), 5) << k.name;

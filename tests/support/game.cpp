@@ -3,7 +3,10 @@
 #include "app/scenes.h"
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
+#include "screens/main_menu_manager.h"
 #include "screens/popups_manager.h"
+#include "platform/node.h"
+#include "platform/scene.h"
 
 namespace tvtest {
 
@@ -14,6 +17,30 @@ void take_daily_reward_now(tv::Engine& engine) {
 }
 
 namespace {
+
+// Presses Play on the title once per showing, at the end of the frame it was set up in.
+class PressPlayOnTitle : public tv::Module {
+ public:
+  explicit PressPlayOnTitle(tv::Engine& engine) : engine_(engine) {}
+  void end_of_frame() override {
+    tv::Scene* scene = engine_.scenes().active_scene();
+    if (!scene || scene->name() != tolvane::kTitleSceneName) {
+      pressed_ = nullptr;
+      return;
+    }
+    if (pressed_ == scene) return;
+    tv::Node* n = scene->root().find("MainMenuManager");
+    auto* menu = n ? n->get<tolvane::MainMenuManager>() : nullptr;
+    if (!menu || !menu->_gm) return;
+    pressed_ = scene;
+    menu->Play();
+  }
+
+ private:
+  tv::Engine& engine_;
+  const tv::Scene* pressed_ = nullptr;
+};
+
 HeadlessOptions headless_options(const GameOptions& o) {
   HeadlessOptions h;
   h.platform = o.platform;
@@ -31,6 +58,7 @@ void Game::boot(const GameOptions& options) {
   tolvane::GameManager::gm = nullptr;
   tolvane::add_modules(engine());
   tolvane::register_scenes(engine(), options.level_count);
+  if (options.through_title) engine().add_module<PressPlayOnTitle>(engine());
   if (options.start) engine().scenes().load(0);
 }
 

@@ -18,6 +18,9 @@ struct GameOptions {
   std::string platform = "linux";
   int level_count = 30;
   bool start = true;  // load the start-up scene
+  // A desktop game starts on its title: press its Play as soon as it is shown, as a player going
+  // straight on would (tests about the title itself switch this off).
+  bool through_title = true;
 };
 
 class Game {
