@@ -16,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "platform/services/game_service.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
@@ -280,6 +281,9 @@ void SettingsUI::ConfirmReset() {
     // The hub goes at the end of this frame; nothing may reach it through the static reference
     // meanwhile, and the loading screen must not wait for it.
     if (GameManager::gm == _gm) GameManager::gm = nullptr;
+    // The open level goes first: its components keep references into the hub until they go.
+    if (tv::Scene* level = e.scenes().active_scene())
+      for (const auto& child : level->root().children()) e.destroy(*child);
     e.destroy(hub);
   }
   LoadingScreenManager::LoadScene(e, 1);
