@@ -11,6 +11,7 @@
 #include "screens/pad_controls.h"
 #include "screens/popups_manager.h"
 #include "screens/save_notice.h"
+#include "screens/shop_ui.h"
 #include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "levels/levels_manager.h"
@@ -30,8 +31,6 @@ constexpr Vec2 kCenter{0.5f, 0.5f};
 constexpr Vec2 kTopRight{1, 1};
 constexpr Vec2 kTop{0.5f, 1};
 
-constexpr const char* kShopNote =
-    "The shop opens in a later version.\nUntil then, every accessory you win is kept.";
 constexpr const char* kSettingsNote =
     "Settings come in a later version.\nUntil then, close this and keep riding!";
 
@@ -75,8 +74,7 @@ void BuildHub(tv::Node& hub) {
   gm.PauseCanvas = &BuildPause(hub);
   gm.CompletedCanvas = &BuildCompleted(hub);
   gm.EndingCanvas = &BuildEnding(hub);
-  gm.ShopCanvas =
-      &BuildSimpleScreen(hub, "ShopCanvas", "Shop", "OpenShop", &LevelUI::CloseShop, 40, kShopNote);
+  gm.ShopCanvas = &BuildShop(hub);
   gm.LevelMenuCanvas = &BuildSimpleScreen(hub, "LevelMenuCanvas", "Levels", "OpenLevelsMenu", &LevelUI::CloseLevelsMenu, 40);
   Fill(*gm.LevelMenuCanvas->find("Placeholder"), "LevelsList", {60, 60}, {-60, -160});
   Fill(*gm.LevelMenuCanvas->find("Placeholder/LevelsList"), "Content");

@@ -308,6 +308,7 @@ void LevelUI::OpenShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", true);
   set_bool(_gm->ShopCanvas, "OpenShop", true);
+  if (_gm->_sm) _gm->_sm->OpenShop();
   set_state("shop");
   Badge(false);
 }
@@ -316,6 +317,8 @@ void LevelUI::CloseShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", false);
   set_state("drawing");
+  // The rider wears the new choices.
+  if (_gm->_lm) _gm->_lm->RefreshPlayer();
 }
 
 void LevelUI::OpenLevelsMenu() {

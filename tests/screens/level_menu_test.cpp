@@ -64,20 +64,16 @@ TEST(LevelMenu, AClickBesideTheOpenMenuClosesItAndDrawsNothing) {
   EXPECT_FALSE(menu_open(g));
 }
 
-TEST(LevelMenu, TheScreensStillToComeSaySoAndNoBadgeLeadsThere) {
+TEST(LevelMenu, TheSettingsStillToComeSaySo) {
   struct Case {
     const char* entry;
     tv::Node* GameManager::*screen;
     const char* state;
   };
-  for (const Case& c : {Case{"Shop", &GameManager::ShopCanvas, "shop"},
-                        Case{"Settings", &GameManager::SettingsCanvas, "settings"}}) {
+  for (const Case& c : {Case{"Settings", &GameManager::SettingsCanvas, "settings"}}) {
     SCOPED_TRACE(c.entry);
     test::LevelGame g;
     g.open(1);
-    g.gm->_lui->Badge(true);
-    EXPECT_EQ(Get(g.engine().prefs(), keys::ShowBadge), 1) << "the news is kept for when the shop comes";
-    EXPECT_FALSE(any_badge_shown(*g.gm->DrawingCanvas)) << "a badge on the way to an empty shop";
     tap(g, centre(*g.gm->DrawingCanvas->find("MenuButton")));
     tap(g, centre(*g.gm->DrawingCanvas->find(std::string("Menu/") + c.entry)));
     tv::Node* screen = g.gm->*c.screen;
