@@ -441,7 +441,11 @@ void ShopManager::RefreshPreviewAccessories() {
     return catalogue[static_cast<size_t>(a)].SortOrder > catalogue[static_cast<size_t>(b)].SortOrder;
   });
   if (AccessoriesPreview) {
-    for (const auto& child : AccessoriesPreview->children()) engine().destroy(*child);
+    // Hidden at once, so that the frame shows only the new set; freed at the frame's end.
+    for (const auto& child : AccessoriesPreview->children()) {
+      child->set_active(false);
+      engine().destroy(*child);
+    }
     const tv::Color tint = Colors::GetColor(SelectedAccessoryColor).to_color();
     for (int i : SelectedAccessories) {
       const AccessoryInfo& info = catalogue[static_cast<size_t>(i)];
