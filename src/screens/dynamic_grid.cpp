@@ -77,17 +77,19 @@ tv::Routine DynamicGrid::Setup() {
   for (const auto& child : node().children()) n += !child->destroying();
   if (ChangeSize) {
     // Sized to hold every entry exactly, the spacing included, so that the last line can be
-    // scrolled wholly into view.
+    // scrolled wholly into view; it grows from its top (or left) edge, whatever its pivot.
     if (Vertical) {
       cell.y += 2.0f * static_cast<float>(spacerow) / rows;
       const float lines = std::ceil(static_cast<float>(n) / cols);
       const float block = lines > 0 ? lines * (cell.y + static_cast<float>(spacerow)) - static_cast<float>(spacerow) : 0;
-      rect->set_size_delta({rect->size_delta().x, rect->size_delta().y + block - size.y});
+      const tv::Vec2 low = rect->offset_min();
+      rect->set_offset_min({low.x, low.y - (block - size.y)});
     } else {
       cell.x += 2.0f * static_cast<float>(spacecol) / cols;
       const float lines = std::ceil(static_cast<float>(n) / rows);
       const float block = lines > 0 ? lines * (cell.x + static_cast<float>(spacecol)) - static_cast<float>(spacecol) : 0;
-      rect->set_size_delta({rect->size_delta().x + block - size.x, rect->size_delta().y});
+      const tv::Vec2 high = rect->offset_max();
+      rect->set_offset_max({high.x + (block - size.x), high.y});
     }
   }
   grid->cell_size = cell;
