@@ -142,6 +142,8 @@ void PrepareLevelList(tv::Node& content) {
     grid.spacing = kLevelEntrySpacing;
     grid.constraint = tv::GridLayout::Constraint::FixedColumnCount;
     grid.constraint_count = kLevelListColumns;
+    // Room above the first row for the marks that stand out of an entry's top.
+    grid.padding = {0, 0, 16, 16};
     grid.alignment = {0.5f, 1};
   }
   // Fills the list's view; the list's sizing makes it as tall as its rows.

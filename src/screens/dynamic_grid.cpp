@@ -15,10 +15,10 @@ namespace tolvane {
 
 namespace {
 
-// How far a block of `lines` lines, one every `pitch` units with `spacing` between them, can
-// scroll in a view `view` units tall; never less than nothing.
-float ScrollRange(float lines, float pitch, float spacing, float view) {
-  return std::max(0.0f, lines * pitch - spacing - view);
+// How far a block of `lines` lines, one every `pitch` units with `spacing` between them and
+// `padding` around them, can scroll in a view `view` units tall; never less than nothing.
+float ScrollRange(float lines, float pitch, float spacing, float padding, float view) {
+  return std::max(0.0f, lines * pitch - spacing + padding - view);
 }
 
 DynamicGrid::Edges Scrolled(float top, float range) {
@@ -29,20 +29,20 @@ DynamicGrid::Edges Scrolled(float top, float range) {
 }  // namespace
 
 DynamicGrid::Edges DynamicGrid::LevelListEdges(int current_level, int levels, float columns, float view_height,
-                                               float pitch, float spacing) {
+                                               float pitch, float spacing, float padding) {
   if (!(columns > 0) || !(pitch > 0)) return {};
   const float row = std::ceil((static_cast<float>(current_level) + 1) / columns);
   const float last_row = std::ceil(static_cast<float>(levels) / columns);
-  const float range = ScrollRange(last_row, pitch, spacing, view_height);
+  const float range = ScrollRange(last_row, pitch, spacing, padding, view_height);
   if (row <= 1) return Scrolled(0, range);
   if (row > last_row - 3) return Scrolled(range, range);
   return Scrolled(pitch * (row - 1.5f), range);
 }
 
 DynamicGrid::Edges DynamicGrid::LeaderboardEdges(int position, int count, float view_height, float pitch,
-                                                 float spacing) {
+                                                 float spacing, float padding) {
   if (!(pitch > 0)) return {};
-  const float range = ScrollRange(static_cast<float>(count), pitch, spacing, view_height);
+  const float range = ScrollRange(static_cast<float>(count), pitch, spacing, padding, view_height);
   const int p = std::max(position, 0);
   if (p <= 3) return Scrolled(0, range);
   if (p == count - 1) return Scrolled(range, range);
@@ -81,13 +81,15 @@ tv::Routine DynamicGrid::Setup() {
     if (Vertical) {
       cell.y += 2.0f * static_cast<float>(spacerow) / rows;
       const float lines = std::ceil(static_cast<float>(n) / cols);
-      const float block = lines > 0 ? lines * (cell.y + static_cast<float>(spacerow)) - static_cast<float>(spacerow) : 0;
+      const float block = (lines > 0 ? lines * (cell.y + static_cast<float>(spacerow)) - static_cast<float>(spacerow) : 0) +
+                          grid->padding.top + grid->padding.bottom;
       const tv::Vec2 low = rect->offset_min();
       rect->set_offset_min({low.x, low.y - (block - size.y)});
     } else {
       cell.x += 2.0f * static_cast<float>(spacecol) / cols;
       const float lines = std::ceil(static_cast<float>(n) / rows);
-      const float block = lines > 0 ? lines * (cell.x + static_cast<float>(spacecol)) - static_cast<float>(spacecol) : 0;
+      const float block = (lines > 0 ? lines * (cell.x + static_cast<float>(spacecol)) - static_cast<float>(spacecol) : 0) +
+                          grid->padding.left + grid->padding.right;
       const tv::Vec2 high = rect->offset_max();
       rect->set_offset_max({high.x + (block - size.x), high.y});
     }
@@ -127,7 +129,8 @@ tv::Animator* AnimatorOf(tv::Node* screen) {
 tv::Routine DynamicGrid::CenterLevels() {
   if (!_gm || !grid) co_return;
   const int levels = _gm->_lms ? static_cast<int>(_gm->_lms->AllLevels.size()) : _gm->LevelCount();
-  Edges edges = LevelListEdges(_gm->CurrentLevel, levels, cols, ViewHeight(node()), pitch(), grid->spacing.y);
+  Edges edges = LevelListEdges(_gm->CurrentLevel, levels, cols, ViewHeight(node()), pitch(), grid->spacing.y,
+                               grid->padding.top + grid->padding.bottom);
   co_await HoldWhileOpening(AnimatorOf(_gm->LevelMenuCanvas), "OpenLevelsMenu", edges);
 }
 
@@ -142,7 +145,8 @@ tv::Routine DynamicGrid::CenterLeaderboard() {
     for (int i = 0; i < count; ++i)
       if (players[static_cast<size_t>(i)].LocalPlayer) position = i;
   }
-  Edges edges = LeaderboardEdges(position, count, ViewHeight(node()), pitch(), grid->spacing.y);
+  Edges edges = LeaderboardEdges(position, count, ViewHeight(node()), pitch(), grid->spacing.y,
+                                 grid->padding.top + grid->padding.bottom);
   co_await HoldWhileOpening(AnimatorOf(_gm->CompletedCanvas), "OpenFinish", edges);
 }
 

@@ -42,12 +42,14 @@ class DynamicGrid : public tv::Component {
     float top = 0;
     float bottom = 0;
   };
-  // The level list with `levels` entries in `columns`, `visible_rows` rows in view, a row every
-  // `pitch` units (cell height and row spacing) and `spacing` after every row but the last.
-  static Edges LevelListEdges(int current_level, int levels, float columns, float visible_rows, float pitch,
-                              float spacing = 0);
+  // The level list with `levels` entries in `columns`, in a view `view_height` units tall, a row
+  // every `pitch` units (cell height and row spacing), `spacing` after every row but the last and
+  // `padding` above and below the rows together.
+  static Edges LevelListEdges(int current_level, int levels, float columns, float view_height, float pitch,
+                              float spacing = 0, float padding = 0);
   // The leaderboard of `count` rows with the player's row at `position` (-1: none).
-  static Edges LeaderboardEdges(int position, int count, float visible_rows, float pitch, float spacing = 0);
+  static Edges LeaderboardEdges(int position, int count, float view_height, float pitch, float spacing = 0,
+                                float padding = 0);
 
   void on_start() override;
   void on_enable() override;

@@ -327,6 +327,7 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   rows.spacing = {0, 10};
   rows.constraint = tv::GridLayout::Constraint::FixedColumnCount;
   rows.constraint_count = 1;
+  rows.padding = {0, 0, 10, 10};
   rows.alignment = {0.5f, 1};
   // Rows sized to the view (a part of the sixth shows that the list scrolls), the player's own
   // row brought into view as the results open.

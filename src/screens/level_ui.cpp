@@ -308,6 +308,8 @@ void LevelUI::OpenShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", true);
   set_bool(_gm->ShopCanvas, "OpenShop", true);
+  // The menu folds away behind the shop, so that closing the shop shows the rider in the new looks.
+  set_bool(_gm->DrawingCanvas, "OpenMenu", false);
   if (_gm->_sm) _gm->_sm->OpenShop();
   set_state("shop");
   Badge(false);
@@ -325,6 +327,7 @@ void LevelUI::OpenLevelsMenu() {
   if (!_gm) return;
   if (_gm->_lms) _gm->_lms->RefreshUnlockedLevels();
   show(_gm->LevelMenuCanvas, "", true);
+  set_bool(_gm->DrawingCanvas, "OpenMenu", false);
   set_bool(_gm->LevelMenuCanvas, "OpenLevelsMenu", true);
   const std::string& from = _gm->LevelState;
   state_before_levels_ = from == "completed" || from == "playing" ? from : "drawing";

@@ -17,6 +17,7 @@
 #include "platform/ui/animator.h"
 #include "platform/ui/grid_layout.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/screen_group.h"
 #include "screens/level_ui.h"
 #include "support/headless.h"
 #include "game/ui_kit.h"
@@ -48,6 +49,7 @@ TEST(DynamicGrid, TheLevelListKeepsTheCurrentRowInView) {
   // The spacing after the last row is no part of the scroll; a list that fits never scrolls, and
   // a row placed beyond the end stops at it.
   ExpectEdges(DynamicGrid::LevelListEdges(36, 40, 4, 400, 110, 10), {690, 0}, "with spacing");
+  ExpectEdges(DynamicGrid::LevelListEdges(36, 40, 4, 400, 110, 10, 30), {720, 0}, "and padding");
   ExpectEdges(DynamicGrid::LevelListEdges(7, 8, 4, 400, 100), {0, 0}, "two rows in a view of four");
   ExpectEdges(DynamicGrid::LevelListEdges(23, 40, 4, 700, 100), {300, 0}, "a tall view");
 }
@@ -118,8 +120,8 @@ TEST(DynamicGrid, TheLevelListOpensAtTheCurrentLevelsRow) {
   h.gm->_lui->OpenLevelsMenu();
   h.frames(30);
   tv::Rectangle last = h.gm->_lms->FindLevelTransformByIndex(29)->get<tv::RectTransform>()->pixel_rect();
-  EXPECT_LE(last.max.y, list.max.y + 1);
-  EXPECT_NEAR(last.max.y, list.max.y, 2) << "and no further";
+  const float padding = grid->padding.bottom * content.get<tv::RectTransform>()->screen_group()->scale();
+  EXPECT_NEAR(last.max.y, list.max.y - padding, 2) << "and no further";
 }
 
 TEST(DynamicGrid, TheLeaderboardOpensAtThePlayersRow) {
@@ -144,7 +146,7 @@ TEST(DynamicGrid, TheLeaderboardOpensAtThePlayersRow) {
   h.frames(40);
   tv::Rectangle list = content.parent()->get<tv::RectTransform>()->pixel_rect();
   tv::Rectangle mine = content.find_child("Row9")->get<tv::RectTransform>()->pixel_rect();
-  EXPECT_NEAR(mine.max.y, list.max.y, 2);
+  EXPECT_NEAR(mine.max.y, list.max.y - grid->padding.bottom, 2);
 }
 
 TEST(DynamicGrid, AListThatCentresNothingIsSizedAndNeverScrolled) {
