@@ -88,5 +88,24 @@ TEST(KeysFocus, TheShopIsDressedByKeysAndTheMouseHidesTheHighlight) {
   EXPECT_EQ(g.gm->LevelState, "drawing");
 }
 
+TEST(KeysFocus, APopupTakesTheArrowsAndItsCloseButtonIsChosenByKeys) {
+  test::LevelGame g;
+  g.open(1);
+  key(g, "Escape", "Back");  // asks whether to quit
+  g.frames(30);
+  ASSERT_GT(g.gm->PopupCanvas->child_count(), 0u);
+  key(g, "Down", "Dismount");
+  ASSERT_TRUE(pad(g).focus_shown());
+  bool on_popup = false;
+  for (tv::Node* n = pad(g).focused(); n; n = n->parent()) on_popup = on_popup || n == g.gm->PopupCanvas;
+  EXPECT_TRUE(on_popup) << "the highlight is on the popup, not on the screen under it";
+  for (int i = 0; i < 6 && focused(g) != "Close"; ++i) key(g, i % 2 ? "Right" : "Up", i % 2 ? "TiltRight" : nullptr);
+  ASSERT_EQ(focused(g), "Close");
+  key(g, "Return", "Continue");
+  EXPECT_TRUE(g.headless().frames_until([&] { return g.gm->PopupCanvas->child_count() == 0; }, 120));
+  EXPECT_FALSE(g.engine().quitting());
+  EXPECT_EQ(g.gm->LevelState, "drawing") << "Continue closed the popup and did not press Play";
+}
+
 }  // namespace
 }  // namespace tolvane
