@@ -130,7 +130,8 @@ tv::Animator& AddOpenAnimator(tv::Node& screen, std::string parameter, bool real
   auto c = std::make_shared<tv::AnimatorController>();
   c->add_bool(parameter);
   auto& layer = c->add_layer("Base");
-  layer.add_state("Open", tv::AnimationClip{0.25f}
+  // The opening state carries the parameter's name, which lists on the screen wait for.
+  layer.add_state(parameter, tv::AnimationClip{0.25f}
                               .alpha("", 0, 0)
                               .alpha("", 0.25f, 1, tv::Ease::Out)
                               .scale("", 0, 0.96f)

@@ -19,6 +19,7 @@
 #include "online/leaderboard.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/ui/pad_control.h"
 #include "platform/physics/physics_world.h"
 #include "platform/services/game_service.h"
 #include "platform/ui/button.h"
@@ -106,6 +107,8 @@ bool GameManager::touch_area_active(const tv::Node* area) const { return area &&
 void GameManager::on_update() {
   tv::Input& in = engine().input();
   if (!_lui) return;
+  // Once the arrow keys move the highlight, Continue chooses the highlighted button instead.
+  if (auto* pad = engine().module<tv::PadControl>(); pad && pad->keys_focus_shown()) return;
   if (LevelState == level_state::Drawing) {
     if (in.button_went_down("Continue") && touch_area_active(PlayTouchDetect)) _lui->Play();
     if (in.button_went_down("Clear") && touch_area_active(ClearTouchDetect)) ClearDrawing(engine());

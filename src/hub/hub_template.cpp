@@ -12,6 +12,7 @@
 #include "screens/popups_manager.h"
 #include "screens/save_notice.h"
 #include "screens/settings_ui.h"
+#include "screens/shop_ui.h"
 #include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "levels/levels_manager.h"
@@ -31,8 +32,6 @@ constexpr Vec2 kCenter{0.5f, 0.5f};
 constexpr Vec2 kTopRight{1, 1};
 constexpr Vec2 kTop{0.5f, 1};
 
-constexpr const char* kShopNote =
-    "The shop opens in a later version.\nUntil then, every accessory you win is kept.";
 
 tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, const char* parameter,
                             void (LevelUI::*close)(), int order, const char* note = nullptr) {
@@ -74,8 +73,7 @@ void BuildHub(tv::Node& hub) {
   gm.PauseCanvas = &BuildPause(hub);
   gm.CompletedCanvas = &BuildCompleted(hub);
   gm.EndingCanvas = &BuildEnding(hub);
-  gm.ShopCanvas =
-      &BuildSimpleScreen(hub, "ShopCanvas", "Shop", "OpenShop", &LevelUI::CloseShop, 40, kShopNote);
+  gm.ShopCanvas = &BuildShop(hub);
   gm.LevelMenuCanvas = &BuildSimpleScreen(hub, "LevelMenuCanvas", "Levels", "OpenLevelsMenu", &LevelUI::CloseLevelsMenu, 40);
   Fill(*gm.LevelMenuCanvas->find(hub_screens::Placeholder), hub_screens::LevelsList, {60, 60}, {-60, -160});
   Fill(*gm.LevelMenuCanvas->find(hub_screens::LevelsListPath), hub_screens::Content);

@@ -9,6 +9,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_widget.h"
 #include "game/ui_kit.h"
+#include "screens/dynamic_grid.h"
 
 namespace tolvane {
 
@@ -136,18 +137,27 @@ tv::Node& BuildLevelListEntry(tv::Node& content, std::string name) {
 void PrepareLevelList(tv::Node& content) {
   if (!content.get<tv::GridLayout>()) {
     auto& grid = content.add<tv::GridLayout>();
+    // Until the list sizes its cells to the view when it first shows.
     grid.cell_size = kLevelEntrySize;
     grid.spacing = kLevelEntrySpacing;
     grid.constraint = tv::GridLayout::Constraint::FixedColumnCount;
     grid.constraint_count = kLevelListColumns;
-    grid.padding = {0, 0, 12, 12};
+    // Room above the first row for the marks that stand out of an entry's top.
+    grid.padding = {0, 0, 16, 16};
     grid.alignment = {0.5f, 1};
   }
-  // Hangs from the top of the list, as wide as it; its height follows the entries.
+  // Fills the list's view; the list's sizing makes it as tall as its rows.
   if (auto* rect = content.get<tv::RectTransform>()) {
-    rect->set_anchors({0, 1}, {1, 1});
+    rect->stretch();
     rect->set_pivot({0.5f, 1});
-    rect->set_anchored_position({0, 0});
+  }
+  if (!content.get<DynamicGrid>()) {
+    auto& sizing = content.add<DynamicGrid>();
+    sizing.cols = static_cast<float>(kLevelListColumns);
+    sizing.rows = kLevelListRows;
+    sizing.spacecol = static_cast<int>(kLevelEntrySpacing.x);
+    sizing.spacerow = static_cast<int>(kLevelEntrySpacing.y);
+    sizing.Center = "levels";
   }
   tv::Node* list = content.parent();
   if (!list || list->get<tv::ScrollView>()) return;
@@ -158,16 +168,6 @@ void PrepareLevelList(tv::Node& content) {
   scroll.horizontal = false;
   scroll.vertical = true;
   scroll.movement = tv::ScrollView::Movement::Elastic;
-}
-
-void FitLevelListContent(tv::Node& content) {
-  auto* rect = content.get<tv::RectTransform>();
-  auto* grid = content.get<tv::GridLayout>();
-  if (!rect || !grid) return;
-  int count = 0;
-  for (const auto& child : content.children()) count += child->active_self() && !child->destroying();
-  float height = count > 0 ? grid->required_size(count, rect->size()).y : 0;
-  rect->set_size_delta({0, height});
 }
 
 }  // namespace tolvane

@@ -20,14 +20,15 @@ namespace tolvane {
 inline constexpr tv::Vec2 kLevelEntrySize{460, 150};
 inline constexpr tv::Vec2 kLevelEntrySpacing{30, 26};
 inline constexpr int kLevelListColumns = 3;
+// Rows in view: a part of the next row shows that the list scrolls.
+inline constexpr float kLevelListRows = 4.4f;
 
 // One entry under `content`, named `name`: no lock shown, no star lit, score and time empty.
 tv::Node& BuildLevelListEntry(tv::Node& content, std::string name);
 
 // Lays the entries of the list's content ("LevelsList"/"Content") out in rows of kLevelListColumns
-// from the top, and makes its parent scroll it vertically. Nothing is added twice.
+// from the top, sized to the view, with the current level's row brought into view each time the
+// list opens, and makes its parent scroll it vertically. Nothing is added twice.
 void PrepareLevelList(tv::Node& content);
-// Sizes the content to hold all its entries, so that the list scrolls to the last row.
-void FitLevelListContent(tv::Node& content);
 
 }  // namespace tolvane

@@ -165,7 +165,6 @@ void LevelsManager::SpawnLevels() {
       });
     SetUpLevel(true, &entry, i, adLoaded);
   }
-  FitLevelListContent(*content);
 }
 
 tv::Node* LevelsManager::FindLevelTransformByIndex(int levelIndex) const {

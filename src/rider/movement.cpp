@@ -107,12 +107,14 @@ void Movement::on_update() {
   auto active = [](tv::Node* n) { return n && n->active_in_hierarchy(); };
   // A release counts even in the frame of its press: a tap shorter than a frame must not leave
   // the tilt held.
+  // On the pause screen the arrow keys move the highlight between its buttons instead.
+  const bool paused = _gm->Paused;
   if (!Tutorial3Block) {
-    if (input.button_went_down("Dismount") && active(DismountTouchDetect)) Dismount();
-    if (input.button_went_down("TiltRight") && active(TiltRightTouchDetect)) TiltingRight = true;
+    if (!paused && input.button_went_down("Dismount") && active(DismountTouchDetect)) Dismount();
+    if (!paused && input.button_went_down("TiltRight") && active(TiltRightTouchDetect)) TiltingRight = true;
     if (input.button_went_up("TiltRight")) TiltingRight = false;
   }
-  if (input.button_went_down("TiltLeft") && active(TiltLeftTouchDetect)) TiltingLeft = true;
+  if (!paused && input.button_went_down("TiltLeft") && active(TiltLeftTouchDetect)) TiltingLeft = true;
   if (input.button_went_up("TiltLeft")) TiltingLeft = false;
 
   if (BodyColliding) WheelieTime = StoppieTime = AirTime = 0;

@@ -9,6 +9,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_widget.h"
+#include "screens/dynamic_grid.h"
 #include "screens/level_ui.h"
 #include "screens/level_ui_drawing.h"
 #include "screens/main_menu_manager.h"
@@ -96,18 +97,26 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   AddImage(outside, "", {1, 1, 1, 0}, true);
   outside.add<tv::Button>().on_click.connect(OnLevelUI(hub, &LevelUI::OpenOrCloseMenu));
   outside.set_active(false);
-  MakeButton(c, "MenuButton", {kTopLeft, {100, -100}, {140, 140}},
-             {"RoundButton", pal::kPurple, "IconMenu", "", "", 40},
-             OnLevelUIClick(hub, &LevelUI::OpenOrCloseMenu));
-  // No "new" badge on the menu or its Shop entry yet: the shop is still a note of what is to come,
-  // and a badge would send the player there for nothing. "ShowBadge" is still stored.
+  tv::Node& menu_button = MakeButton(c, "MenuButton", {kTopLeft, {100, -100}, {140, 140}},
+                                     {"RoundButton", pal::kPurple, "IconMenu", "", "", 40},
+                                     OnLevelUIClick(hub, &LevelUI::OpenOrCloseMenu));
+  // New things in the shop: a badge on the menu button and on its Shop entry.
+  auto add_badge = [](tv::Node& on, Vec2 at, float side) {
+    tv::Node& badge = Box(on, "Badge", {kTopRight, at, {side, side}});
+    AddImage(badge, "Badge", pal::kWhite);
+    AddImage(Box(badge, "Dot", {kCenter, {0, 0}, {side - 8, side - 8}}), "Badge", pal::kRed);
+    Label(badge, "Label", {kCenter, {0, 1}, {side, side}}, "!", side * 0.62f, pal::kWhite);
+    badge.set_active(false);
+  };
+  add_badge(menu_button, {-14, -14}, 48);
   tv::Node& menu = Panel(c, level_canvas::Menu, {kTopLeft, {60, -190}, {420, 525}, {0, 1}});
   float y = -70;
   for (auto [name, icon, label, op] : {std::tuple{"Shop", "IconShop", "Shop", &LevelUI::OpenShop},
                                        std::tuple{"Levels", "IconLevels", "Levels", &LevelUI::OpenLevelsMenu},
                                        std::tuple{"Settings", "IconSettings", "Settings", &LevelUI::OpenSettings}}) {
-    MakeButton(menu, name, {kTop, {0, y}, {360, 100}}, {"Pill", pal::kBlue, icon, "", label, 42},
-               OnLevelUIClick(hub, op));
+    tv::Node& entry = MakeButton(menu, name, {kTop, {0, y}, {360, 100}}, {"Pill", pal::kBlue, icon, "", label, 42},
+                                 OnLevelUIClick(hub, op));
+    if (std::string_view(name) == "Shop") add_badge(entry, {-24, -6}, 48);
     y -= 125;
   }
   // Back to the title (the desktop's start).
@@ -199,22 +208,7 @@ tv::Node& BuildPause(tv::Node& hub) {
   return c;
 }
 
-// Keeps a list's content as tall as its rows, so that the scroll view knows how far it can go.
-
 namespace {
-
-class FitContentToRows : public tv::Component {
- public:
-  void on_late_update() override {
-    auto* rect = node().get<tv::RectTransform>();
-    auto* grid = node().get<tv::GridLayout>();
-    if (!rect || !grid) return;
-    int count = 0;
-    for (const auto& child : node().children()) count += child->active_self() && !child->destroying();
-    float height = count > 0 ? grid->required_size(count, rect->size()).y : 0;
-    if (rect->size_delta().y != height) rect->set_size_delta({rect->size_delta().x, height});
-  }
-};
 
 // A star of the results: hidden until "SpawnStar", then it pops in with a twist.
 void AddStarAnimator(tv::Node& star) {
@@ -334,19 +328,21 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   tv::Node& list = Panel(right, level_canvas::PlayersList, {kTop, {0, -90}, {700, 560}, {0.5f, 1}}, kTint);
   tv::Node& content = list.add_child(level_canvas::Content);
   content.set_tag("LeaderboardItemsParent");
-  auto& content_rect = content.add<tv::RectTransform>();
-  content_rect.set_anchors({0, 1}, {1, 1});
-  content_rect.set_pivot({0.5f, 1});
-  content_rect.set_anchored_position({0, 0});
-  content_rect.set_size_delta({0, 0});
+  content.add<tv::RectTransform>().stretch().set_pivot({0.5f, 1});
   auto& rows = content.add<tv::GridLayout>();
   rows.cell_size = {660, 100};
   rows.spacing = {0, 10};
-  rows.padding = {20, 20, 16, 16};
   rows.constraint = tv::GridLayout::Constraint::FixedColumnCount;
   rows.constraint_count = 1;
+  rows.padding = {0, 0, 10, 10};
   rows.alignment = {0.5f, 1};
-  content.add<FitContentToRows>();
+  // Rows sized to the view (a part of the sixth shows that the list scrolls), the player's own
+  // row brought into view as the results open.
+  auto& sizing = content.add<DynamicGrid>();
+  sizing.rows = 5.3f;
+  sizing.spacecol = 40;
+  sizing.spacerow = 10;
+  sizing.Center = "leaderboard";
   auto& scroll = list.add<tv::ScrollView>();
   scroll.content = tv::Weak<tv::Node>(content);
   scroll.horizontal = false;

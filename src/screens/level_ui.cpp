@@ -312,6 +312,9 @@ void LevelUI::OpenShop() {
   show(_gm->ShopCanvas, "", true);
   set_bool(_gm->ShopCanvas, "OpenShop", true);
   state_before_screen_ = _gm->LevelState == level_state::Menu ? level_state::Menu : level_state::Drawing;
+  // The menu folds away behind the shop, so that closing the shop shows the rider in the new looks.
+  set_bool(_gm->DrawingCanvas, "OpenMenu", false);
+  if (_gm->_sm) _gm->_sm->OpenShop();
   set_state(level_state::Shop);
   Badge(false);
 }
@@ -320,12 +323,15 @@ void LevelUI::CloseShop() {
   if (!_gm) return;
   show(_gm->ShopCanvas, "", false);
   set_state(state_before_screen_);
+  // The rider wears the new choices.
+  if (_gm->_lm) _gm->_lm->RefreshPlayer();
 }
 
 void LevelUI::OpenLevelsMenu() {
   if (!_gm) return;
   if (_gm->_lms) _gm->_lms->RefreshUnlockedLevels();
   show(_gm->LevelMenuCanvas, "", true);
+  set_bool(_gm->DrawingCanvas, "OpenMenu", false);
   set_bool(_gm->LevelMenuCanvas, "OpenLevelsMenu", true);
   const std::string& from = _gm->LevelState;
   state_before_levels_ = from == level_state::Completed || from == level_state::Playing || from == level_state::Menu

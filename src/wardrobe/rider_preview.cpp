@@ -9,6 +9,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/image_widget.h"
 #include "rider/player_template.h"
+#include "wardrobe/catalogues.h"
 #include "game/ui_kit.h"
 
 namespace tolvane {
@@ -34,7 +35,8 @@ bool Under(const tv::Node& n, std::string_view name) {
 
 }  // namespace
 
-RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* graphics) {
+RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* graphics,
+                               RiderPreviewOptions options) {
   // The template built off-line: no hooks run, nothing joins the physics, and it goes at the end.
   tv::Node holder(box.engine(), "PlayerHolder");
   BuildPlayer(holder);
@@ -43,6 +45,40 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
 
   std::vector<Part> parts;
   tv::Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  auto grow_bounds = [&lo, &hi](tv::Vec2 centre, tv::Vec2 size, float angle) {
+    tv::Vec2 half = size * 0.5f;
+    float ca = std::cos(angle * tv::kDegToRad), sa = std::sin(angle * tv::kDegToRad);
+    for (tv::Vec2 k : {tv::Vec2{-1, -1}, tv::Vec2{1, -1}, tv::Vec2{1, 1}, tv::Vec2{-1, 1}}) {
+      tv::Vec2 c = centre + tv::Vec2{ca * k.x * half.x - sa * k.y * half.y, sa * k.x * half.x + ca * k.y * half.y};
+      lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+      hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+    }
+  };
+  // Each accessory where the level puts it: on its limb, at its spot, turned and scaled alike.
+  std::vector<PreviewPlace> accessories;
+  if (options.accessories) {
+    for (const AccessoryInfo& a : Accessories::AccessoriesInfo) {
+      PreviewPlace place;
+      tv::Node* limb = holder.find("Player/" + std::string(a.SpawnOn));
+      if (limb) {
+        tv::Node& spot = limb->add_child(std::string(a.Name));
+        spot.set_local_position({a.GameSpawnPos.x, a.GameSpawnPos.y});
+        spot.set_local_rotation(Accessories::LevelRotation(a));
+        float scale = Accessories::LevelScale(a);
+        spot.set_local_scale({scale, scale});
+        AccessoryLook look = AccessoryLookFor(a.Name);
+        tv::Vec2 natural = graphics ? graphics->sprite_size(std::string(a.Name)) : tv::Vec2{};
+        if (!(natural.x > 0 && natural.y > 0)) natural = {kHeadSvgSize, kHeadSvgSize};
+        tv::Vec2 s = natural / look.pixels_per_unit;
+        const tv::Affine w = spot.world_transform();
+        place.centre = w.apply({(0.5f - look.pivot.x) * s.x, (0.5f - look.pivot.y) * s.y});
+        place.size = {s.x * std::hypot(w.a, w.b), s.y * std::hypot(w.c, w.d)};
+        place.angle = std::atan2(w.b, w.a) * tv::kRadToDeg;
+        grow_bounds(place.centre, place.size, place.angle);
+      }
+      accessories.push_back(place);
+    }
+  }
   for (tv::SpriteRenderer* r : sprites) {
     tv::Vec2 s = r->size;
     if (!(s.x > 0 && s.y > 0)) {
@@ -68,14 +104,7 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
     p.name = p.head ? "HeadPreview" : p.torso ? "CharacterPreview" : p.frame ? "ScooterPreview"
              : p.body && owner                ? owner->name()
                                               : n.name();
-    // The corners, for the bounds of the whole picture.
-    tv::Vec2 half = p.size * 0.5f;
-    float ca = std::cos(p.angle * tv::kDegToRad), sa = std::sin(p.angle * tv::kDegToRad);
-    for (tv::Vec2 k : {tv::Vec2{-1, -1}, tv::Vec2{1, -1}, tv::Vec2{1, 1}, tv::Vec2{-1, 1}}) {
-      tv::Vec2 c = p.centre + tv::Vec2{ca * k.x * half.x - sa * k.y * half.y, sa * k.x * half.x + ca * k.y * half.y};
-      lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-      hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
+    grow_bounds(p.centre, p.size, p.angle);
     parts.push_back(std::move(p));
   }
 
@@ -85,9 +114,24 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
   const tv::Vec2 extent = hi - lo;
   const float scale = std::min(box_size.x / std::max(extent.x, 0.01f), box_size.y / std::max(extent.y, 0.01f));
   const tv::Vec2 mid = (lo + hi) * 0.5f;
+  const Part* frame = nullptr;
+  tv::Node* frame_node = nullptr;
   for (const Part& p : parts) {
-    tv::Node& n = ui::Box(box, p.name, {{0.5f, 0.5f}, (p.centre - mid) * scale, p.size * scale});
-    n.set_local_rotation(p.angle);
+    tv::Node* n_ptr = nullptr;
+    if (options.handle_under_frame && frame_node && p.name == "Handle") {
+      // Placed in the frame's own turned space.
+      tv::Vec2 local = tv::rotate((p.centre - frame->centre) * scale, -frame->angle);
+      n_ptr = &ui::Box(*frame_node, "ScooterHandle", {{0.5f, 0.5f}, local, p.size * scale});
+      n_ptr->set_local_rotation(p.angle - frame->angle);
+    } else {
+      n_ptr = &ui::Box(box, p.name, {{0.5f, 0.5f}, (p.centre - mid) * scale, p.size * scale});
+      n_ptr->set_local_rotation(p.angle);
+    }
+    tv::Node& n = *n_ptr;
+    if (p.frame && !frame_node) {
+      frame = &p;
+      frame_node = &n;
+    }
     tv::ImageWidget& image = ui::AddImage(n, p.sprite);
     if (p.head) out.Head = &image;
     else if (p.body) out.Body.push_back(&image);
@@ -95,6 +139,8 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
     if (p.torso) out.Torso = &image;
     if (p.frame) out.Frame = &image;
   }
+  for (const PreviewPlace& a : accessories)
+    out.Accessories.push_back({(a.centre - mid) * scale, a.size * scale, a.angle});
   return out;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
-// The wardrobe's ownership data on the hub: which colours the player owns and which accessories
-// have dropped (unlocked) and may be worn (collected), their two save files, and the four wardrobe
-// achievements. The shop screen that shows and changes them builds on this class.
+// The wardrobe on the hub: which colours the player owns and which accessories have dropped
+// (unlocked) and may be worn (collected), their two save files, the four wardrobe achievements, and
+// the shop screen that shows them: a grid of colours in three sections (rider, accessories,
+// scooter), a grid of accessories and a live preview of the rider wearing the choices.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/component.h"
 #include "platform/routine.h"
+#include "wardrobe/rider_preview.h"
 
 namespace tv {
+class ImageWidget;
 class Node;
-}
+}  // namespace tv
 
 namespace tolvane {
 
@@ -29,14 +34,37 @@ class ShopManager : public tv::Component {
   std::string CurrentSection;
   std::string SelectedCharacterColor, SelectedAccessoryColor, SelectedScooterColor;
   std::vector<int> SelectedAccessories;
+  // One entry of each grid under the grid's content, named after its colour or accessory.
+  std::function<tv::Node&(tv::Node& content, std::string name)> ColorEntryTemplate, AccessoryEntryTemplate;
   // The shop's grids and previews, found when the screen is first built.
   tv::Node* ColorsContent = nullptr;
   tv::Node* AccessoriesContent = nullptr;
   tv::Node* HeadPreview = nullptr;
   tv::Node* CharacterPreview = nullptr;
   tv::Node* ScooterPreview = nullptr;
+  // Set by the screen: the rider's other pictures (limbs in the body's colour; wheels in the
+  // scooter's), the layer the worn accessories are drawn on (over the whole rider, as in a level)
+  // and where each accessory sits on it.
+  std::vector<tv::ImageWidget*> BodyPreviewParts, ScooterPreviewParts;
+  tv::Node* AccessoriesPreview = nullptr;
+  std::vector<PreviewPlace> AccessoryPreviewPlaces;
   // The screen has been built once.
   bool ShopOpened = false;
+
+  // Each time the shop screen is shown: builds it the first time, collects what needs no advert,
+  // checks the achievements and redraws the preview.
+  void OpenShop();
+  // The section tabs: "character", "accessory" or "scooter".
+  void ChangeSection(const std::string& ChangeToSection);
+  // A colour entry tapped (fromRefresh false) or the section redrawn (true).
+  void SelectColor(const std::string& colorName, bool fromRefresh);
+  // An accessory entry tapped (firstTime false) or the grid being built (true).
+  void SelectAccessory(int accessoryIndex, bool firstTime);
+  void SpawnColors();
+  void SpawnAccessories();
+  void RefreshPreview();
+  void RefreshPreviewAccessories();
+  void RefreshSelectedColor();
 
   void on_create() override;
 
@@ -68,6 +96,10 @@ class ShopManager : public tv::Component {
 
  private:
   GameManager* hub() const;
+  // Adds every worn accessory of another type than `type` to SelectedAccessories and marks it.
+  void SelectAllButType(std::string_view type);
+  void play(std::string_view effect) const;
+  void mark_selected_accessories();
 };
 
 }  // namespace tolvane

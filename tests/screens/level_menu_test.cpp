@@ -9,7 +9,12 @@
 #include "game/preference_keys.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/scroll_view.h"
 #include "screens/level_ui.h"
+#include "game/save_files.h"
+#include "wardrobe/catalogues.h"
+#include "wardrobe/shop_manager.h"
 
 namespace tolvane {
 namespace {
@@ -64,21 +69,17 @@ TEST(LevelMenu, AClickBesideTheOpenMenuClosesItAndDrawsNothing) {
   EXPECT_FALSE(menu_open(g));
 }
 
-TEST(LevelMenu, TheScreensStillToComeSaySoAndNoBadgeLeadsThere) {
+TEST(LevelMenu, TheMenuScreensAreSolidAndCloseBackToTheLevel) {
   struct Case {
     const char* entry;
     tv::Node* GameManager::*screen;
     const char* state;
     bool still_to_come;  // says so instead of showing an empty panel
   };
-  for (const Case& c : {Case{"Shop", &GameManager::ShopCanvas, "shop", true},
-                        Case{"Settings", &GameManager::SettingsCanvas, "settings", false}}) {
+  for (const Case& c : {Case{"Settings", &GameManager::SettingsCanvas, "settings", false}}) {
     SCOPED_TRACE(c.entry);
     test::LevelGame g;
     g.open(1);
-    g.gm->_lui->Badge(true);
-    EXPECT_EQ(Get(g.engine().prefs(), keys::ShowBadge), 1) << "the news is kept for when the shop comes";
-    EXPECT_FALSE(any_badge_shown(*g.gm->DrawingCanvas)) << "a badge on the way to an empty shop";
     tap(g, centre(*g.gm->DrawingCanvas->find("MenuButton")));
     tap(g, centre(*g.gm->DrawingCanvas->find(std::string("Menu/") + c.entry)));
     tv::Node* screen = g.gm->*c.screen;
@@ -101,6 +102,52 @@ TEST(LevelMenu, TheScreensStillToComeSaySoAndNoBadgeLeadsThere) {
     EXPECT_FALSE(screen->active_self());
     EXPECT_EQ(g.gm->LevelState, "drawing");
   }
+}
+
+TEST(LevelMenu, TheBadgeLeadsToTheShopAndTheRiderLeavesItDressed) {
+  test::LevelGame g;
+  save_accessories(g.engine().data(), AccessorySave{std::vector<bool>(17, true), std::vector<bool>(17, false)});
+  g.open(1);
+  g.gm->_lui->Badge(true);
+  EXPECT_TRUE(g.gm->DrawingCanvas->find("MenuButton/Badge")->active_in_hierarchy());
+  tap(g, centre(*g.gm->DrawingCanvas->find("MenuButton")));
+  EXPECT_TRUE(g.gm->DrawingCanvas->find("Menu/Shop/Badge")->active_in_hierarchy());
+  tap(g, centre(*g.gm->DrawingCanvas->find("Menu/Shop")));
+  ASSERT_TRUE(g.gm->ShopCanvas->active_self());
+  EXPECT_EQ(g.gm->LevelState, "shop");
+  EXPECT_FALSE(any_badge_shown(*g.gm->DrawingCanvas)) << "the news has been seen";
+  EXPECT_EQ(Get(g.engine().prefs(), keys::ShowBadge), 0);
+
+  // A hat, glasses and a colour for each section, by taps on the screen.
+  g.frames(20);
+  ShopManager& shop = *g.gm->_sm;
+  auto* list = shop.AccessoriesContent->parent()->get<tv::ScrollView>();
+  for (const char* a : {"helmet", "glassesHead"}) {
+    // Scrolled to as a player would, since the glasses are below the list's fold.
+    list->scroll_into_view(*shop.AccessoriesContent->find_child(a));
+    g.frames(1);
+    tap(g, centre(*shop.AccessoriesContent->find_child(a)));
+  }
+  const char* sections[] = {"CharacterColors", "AccessoryColors", "ScooterColors"};
+  const char* colours[] = {"green2", "yellow2", "orange1"};
+  for (int i = 0; i < 3; ++i) {
+    tap(g, centre(*g.gm->ShopCanvas->find(std::string("LeftSide/ColorSections/") + sections[i])));
+    tap(g, centre(*shop.ColorsContent->find_child(colours[i])));
+  }
+  tap(g, centre(*g.gm->ShopCanvas->find("Close")));
+  EXPECT_FALSE(g.gm->ShopCanvas->active_self());
+  EXPECT_EQ(g.gm->LevelState, "drawing");
+
+  tv::Node* rider = g.lm().Character;
+  ASSERT_NE(rider, nullptr);
+  for (const char* a : {"pHead/helmet", "pHead/glassesHead"}) {
+    tv::Node* worn = rider->find(a);
+    ASSERT_NE(worn, nullptr) << a;
+    EXPECT_EQ(worn->get<tv::SpriteRenderer>()->color, Colors::GetColor("yellow2").to_color()) << a;
+  }
+  EXPECT_EQ(rider->find("pTORSO/Sprite")->get<tv::SpriteRenderer>()->color, Colors::GetColor("green2").to_color());
+  EXPECT_EQ(g.lm().ScooterObject->find("Sprite")->get<tv::SpriteRenderer>()->color,
+            Colors::GetColor("orange1").to_color());
 }
 
 }  // namespace

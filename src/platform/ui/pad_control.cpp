@@ -37,12 +37,13 @@ void PadControl::set_mode(Mode mode) {
   }
   mode_ = mode;
   flick_ = {};
+  keys_ = false;
 }
 
 bool PadControl::cursor_shown() const { return mode_ == Mode::Cursor && engine_.input().pad_in_use(); }
 
 bool PadControl::focus_shown() const {
-  return mode_ == Mode::Focus && engine_.input().pad_in_use() && focused_.get() != nullptr;
+  return mode_ == Mode::Focus && (engine_.input().pad_in_use() || keys_) && focused_.get() != nullptr;
 }
 
 void PadControl::animate() {
@@ -82,6 +83,12 @@ void PadControl::move_cursor(float dt) {
 
 void PadControl::navigate(float dt) {
   Input& in = engine_.input();
+  // The mouse takes over from the keys as soon as it moves or presses.
+  const Vec2 pointer = in.pointer_position();
+  if (in.pointer_went_down() || (last_pointer_.x >= 0 && distance(pointer, last_pointer_) > 0.5f) ||
+      in.pad_in_use())
+    keys_ = false;
+  last_pointer_ = pointer;
   auto* ui = engine_.module<Interface>();
   std::vector<Node*> buttons = ui ? ui->reachable_buttons() : std::vector<Node*>{};
   if (buttons.empty()) {
@@ -99,6 +106,16 @@ void PadControl::navigate(float dt) {
   }
 
   Vec2 step;
+  if (!in.text_editing()) {
+    const bool had_keys = keys_;
+    for (auto [key, dir] : {std::pair{"Left", Vec2{-1, 0}}, std::pair{"Right", Vec2{1, 0}},
+                            std::pair{"Up", Vec2{0, -1}}, std::pair{"Down", Vec2{0, 1}}})
+      if (in.key_pressed(key)) {
+        keys_ = true;
+        // The first key press shows the highlight where it is; the next ones move it.
+        if (had_keys) step = dir;
+      }
+  }
   if (in.pad_went_down(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) step = {-1, 0};
   if (in.pad_went_down(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) step = {1, 0};
   if (in.pad_went_down(SDL_CONTROLLER_BUTTON_DPAD_UP)) step = {0, -1};
@@ -147,7 +164,7 @@ void PadControl::navigate(float dt) {
     }
   }
 
-  if (in.pad_went_down(SDL_CONTROLLER_BUTTON_A))
+  if (in.pad_went_down(SDL_CONTROLLER_BUTTON_A) || (keys_ && in.button_went_down("Continue")))
     if (auto* b = current->get<Button>()) b->click();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// Playing with a controller alone. Two ways to reach the interface, chosen by the game each frame:
+// Playing with a controller or the keyboard alone. Two ways to reach the interface, chosen by the
+// game each frame:
 //   Cursor: the left stick moves a drawn cursor that is the primary pointer; A held is the pointer
 //           held (a stroke, or a press on a button under it).
-//   Focus:  the d-pad (or a flick of the stick) moves a drawn highlight between the buttons that can
-//           be pressed; A clicks the highlighted one.
-// Neither shows while the mouse or the keyboard was used last.
+//   Focus:  the d-pad (or a flick of the stick) or the arrow keys move a drawn highlight between the
+//           buttons that can be pressed; A, or "Continue" once the keys have moved it, clicks the
+//           highlighted one.
+// Neither shows while the mouse was used last; the keys' highlight shows from the first arrow key.
 #include <SDL.h>
 
 #include "platform/engine.h"
@@ -38,6 +40,8 @@ class PadControl : public Module {
   bool cursor_shown() const;
   Node* focused() const { return focused_.get(); }
   bool focus_shown() const;
+  // The keys move the highlight: "Continue" is the highlighted button's, not the screen's.
+  bool keys_focus_shown() const { return mode_ == Mode::Focus && keys_ && focused_.get() != nullptr; }
 
   void animate() override;
 
@@ -52,6 +56,8 @@ class PadControl : public Module {
   float held_full_ = 0;  // seconds the stick has been near full tilt
   bool pointer_down_ = false;
   Weak<Node> focused_;
+  bool keys_ = false;     // the arrow keys moved the highlight since the mouse was last used
+  Vec2 last_pointer_{-1, -1};
   Vec2 flick_;            // the stick's direction that moved the highlight last
   float flick_wait_ = 0;  // until the held stick moves it again
   int overlay_ = -1;

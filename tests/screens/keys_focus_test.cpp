@@ -1,0 +1,111 @@
+// The keyboard alone on the screens that are menus: the arrow keys show and move the highlight,
+// Continue chooses the highlighted button (and nothing else), the mouse hides it again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drawing/level_game.h"
+#include "platform/ui/button.h"
+#include "platform/ui/pad_control.h"
+#include "platform/ui/rect_transform.h"
+#include "rider/movement.h"
+#include "screens/level_ui.h"
+#include "wardrobe/player_manager.h"
+#include "wardrobe/shop_manager.h"
+
+namespace tolvane {
+namespace {
+
+// A key as the window delivers it: its name, and the button it is bound to.
+void key(test::LevelGame& g, const char* name, const char* button = nullptr) {
+  tv::Input& in = g.engine().input();
+  in.press_key(name);
+  if (button) in.button_down(button, std::string("key:") + name);
+  g.frames(1);
+  if (button) in.button_up(button, std::string("key:") + name);
+  g.frames(1);
+}
+
+tv::PadControl& pad(test::LevelGame& g) { return *g.engine().module<tv::PadControl>(); }
+
+// The node of the highlighted button's entry (the parent of its touch area).
+std::string focused(test::LevelGame& g) {
+  tv::Node* f = pad(g).focused();
+  return f && f->parent() ? f->parent()->name() : std::string();
+}
+
+TEST(KeysFocus, ThePauseTakesTheArrowsAndContinueChoosesWithoutResuming) {
+  test::LevelGame g;
+  g.open(1);
+  g.gm->_lui->Play();
+  g.frames(5);
+  g.gm->_lui->Pause();
+  g.frames(20);
+  EXPECT_FALSE(pad(g).focus_shown()) << "nothing shows before a key is used";
+  key(g, "Down", "Dismount");
+  EXPECT_TRUE(pad(g).focus_shown());
+  EXPECT_EQ(focused(g), "Resume") << "the first key shows the highlight where it is";
+  key(g, "Down", "Dismount");
+  key(g, "Down", "Dismount");
+  EXPECT_EQ(focused(g), "Levels");
+  EXPECT_FALSE(g.gm->_m->Dismounted) << "on the pause screen the arrows only move the highlight";
+  key(g, "Return", "Continue");
+  EXPECT_EQ(g.gm->LevelState, "levels");
+  EXPECT_TRUE(g.gm->Paused) << "Continue chose the highlighted button alone";
+}
+
+TEST(KeysFocus, TheShopIsDressedByKeysAndTheMouseHidesTheHighlight) {
+  test::LevelGame g;
+  g.open(1);
+  g.gm->_lui->OpenShop();
+  g.frames(20);
+  key(g, "Left", "TiltLeft");
+  ASSERT_TRUE(pad(g).focus_shown());
+  // Left to the tabs, down into the colours and a row further, then right until the highlight is
+  // on a colour the player owns; then choose it.
+  ShopManager& shop = *g.gm->_sm;
+  for (int i = 0; i < 4; ++i) key(g, "Left", "TiltLeft");
+  EXPECT_EQ(focused(g), "CharacterColors");
+  key(g, "Down", "Dismount");
+  EXPECT_EQ(focused(g), "red1");
+  key(g, "Down", "Dismount");
+  std::string colour;
+  for (int i = 0; i < 12 && colour.empty(); ++i) {
+    if (i > 0) key(g, "Right", "TiltRight");
+    std::string at = focused(g);
+    tv::Node* entry = shop.ColorsContent->find_child(at);
+    if (entry && !entry->find_child("Locked")->active_self() && at != g.gm->_pm->PlayerColor) colour = at;
+  }
+  ASSERT_FALSE(colour.empty()) << "the highlight reaches the colours";
+  key(g, "Return", "Continue");
+  EXPECT_EQ(g.gm->_pm->PlayerColor, colour);
+  EXPECT_TRUE(shop.ColorsContent->find_child(colour)->find_child("Selected")->active_self());
+
+  g.engine().input().pointer_move({300, 300});
+  g.frames(2);
+  EXPECT_FALSE(pad(g).focus_shown()) << "the mouse takes over";
+  key(g, "Escape", "Back");
+  EXPECT_EQ(g.gm->LevelState, "drawing");
+}
+
+TEST(KeysFocus, APopupTakesTheArrowsAndItsCloseButtonIsChosenByKeys) {
+  test::LevelGame g;
+  g.open(1);
+  key(g, "Escape", "Back");  // asks whether to quit
+  g.frames(30);
+  ASSERT_GT(g.gm->PopupCanvas->child_count(), 0u);
+  key(g, "Down", "Dismount");
+  ASSERT_TRUE(pad(g).focus_shown());
+  bool on_popup = false;
+  for (tv::Node* n = pad(g).focused(); n; n = n->parent()) on_popup = on_popup || n == g.gm->PopupCanvas;
+  EXPECT_TRUE(on_popup) << "the highlight is on the popup, not on the screen under it";
+  for (int i = 0; i < 6 && focused(g) != "Close"; ++i) key(g, i % 2 ? "Right" : "Up", i % 2 ? "TiltRight" : nullptr);
+  ASSERT_EQ(focused(g), "Close");
+  key(g, "Return", "Continue");
+  EXPECT_TRUE(g.headless().frames_until([&] { return g.gm->PopupCanvas->child_count() == 0; }, 120));
+  EXPECT_FALSE(g.engine().quitting());
+  EXPECT_EQ(g.gm->LevelState, "drawing") << "Continue closed the popup and did not press Play";
+}
+
+}  // namespace
+}  // namespace tolvane
