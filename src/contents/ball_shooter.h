@@ -5,7 +5,8 @@
 //
 // How to place, in a level file's "objects" (world units, seconds, degrees):
 //   {"type": "ball_shooter", "position": [12, 2], "rotation": 180, "interval": 3}
-//   position        the middle of the cannon; rotation 0 fires to the right, 90 straight up
+//   position        the middle of the cannon; rotation 0 fires to the right, 90 straight up, 180
+//                   to the left (a cannon aimed leftwards is drawn with its stand still below it)
 //   interval        seconds between shots, above 0 (required)
 //   start_delay     extra seconds before the first shot, 0 or more (default 0)
 //   shoot_at_start  the first ball leaves at Play (after start_delay) instead of one interval

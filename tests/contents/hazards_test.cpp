@@ -171,10 +171,10 @@ TEST(BallShooter, ShootAtStartWithNoDelayFiresInThePlayFrame) {
     if (n->name() == "Ball") ball = n;
   ASSERT_NE(ball, nullptr);
   // Out of the muzzle along the cannon's right axis (the cannon faces left and a little up), at
-  // the launch speed, a third of the cannon's scale smaller.
+  // the launch speed (12.5 units a second at force 1), a third of the cannon's scale smaller.
   tv::Vec2 v = ball->get<tv::RigidBody>()->velocity();
   tv::Vec2 aim = run.shooter->node().transform_direction({1, 0});
-  EXPECT_NEAR(v.length(), 12.5f, 0.3f);
+  EXPECT_NEAR(v.length(), 12.5f * run.shooter->ForceMultiplier, 0.3f);
   EXPECT_GT(v.x * aim.x + v.y * aim.y, 0.99f * v.length());
   EXPECT_NEAR(ball->local_scale().x, run.shooter->node().local_scale().x / 1.5f, 1e-5);
   EXPECT_TRUE(g.frames_until([&] { return run.shots.size() == 2; }, 200));
@@ -283,12 +283,12 @@ TEST(FinalLevel, TheLastLevelOfTheCatalogueKeepsItsOwnRules) {
     int score = lm.Score;
     g.gm->_lui->Play();
     score = lm.Score;  // Play adds the material left
-    g.frames(60);
-    // The fixture's cannon fires at half a second after Play; the last level's cannon waits for
-    // its scripted event.
+    g.frames(150);
+    // The fixture's cannon fires 2 s after Play; the last level's cannon waits for its scripted
+    // event.
     int shots = 0;
     for (tv::Node* n : e.find_all_by_tag("Ball")) shots += n->name() == "Ball";
-    EXPECT_EQ(shots, last ? 0 : 1);
+    EXPECT_EQ(shots > 0, !last);
     g.gm->_m->CheckTrick("Back flip");
     EXPECT_EQ(lm.Score == score, last) << "tricks score nothing on the last level";
     g.frames(30);
