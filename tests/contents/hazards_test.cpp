@@ -268,6 +268,28 @@ TEST(Hazards, TheRiderIsPinnedInThePitAndBleeds) {
   EXPECT_GE(g.played("SpikesSFX"), 1);
 }
 
+TEST(Hazards, ABallTearsALimbOffTheRider) {
+  HazardGame g(HazardFixture("hazards.json"));
+  g.open();
+  tv::Engine& e = g.engine();
+  g.gm->_lui->Play();
+  g.frames(20);
+  tv::Node* torso = e.find_by_name("pTORSO");
+  ASSERT_NE(torso, nullptr);
+  // From just ahead of the rider, straight at the chest.
+  tv::Node& ball = e.instantiate(IronBallTemplate, nullptr, torso->position() + tv::Vec2{1.2f, 0}, 0, "Ball");
+  ball.set_local_scale({0.3f, 0.3f});
+  ball.get<tv::RigidBody>()->set_velocity({-12, 0});
+  auto torn = [&] {
+    int n = 0;
+    for (tv::Node* l : e.find_all_by_tag("Player"))
+      if (auto* jb = l->get<JointBreak>()) n += jb->Broke;
+    return n;
+  };
+  ASSERT_TRUE(g.frames_until([&] { return torn() > 0; }, 30));
+  EXPECT_TRUE(ball.get<Ball>()->AlreadyHit);
+}
+
 TEST(FinalLevel, TheLastLevelOfTheCatalogueKeepsItsOwnRules) {
   for (int index : {0, HazardGame::kLevels - 1}) {
     bool last = index == HazardGame::kLevels - 1;
