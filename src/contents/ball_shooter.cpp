@@ -91,6 +91,8 @@ void StartBallShooters(tv::Engine& engine) {
 
 namespace {
 
+// A "ball_shooter" entry of a level file: its members, units and defaults are listed at the top of
+// ball_shooter.h.
 struct BallShooterSettings {
   float interval = 3;
   float start_delay = 0;

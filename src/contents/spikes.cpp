@@ -144,6 +144,8 @@ constexpr float kBedHeight = 0.14f;   // the solid bed under the teeth
 constexpr float kTeethTop = 0.5f;     // the trigger reaches up to just under the tips
 constexpr float kTileWidth = 2.4f;    // one picture holds eight teeth
 
+// A "spikes" entry of a level file: its members, units and defaults are listed at the top of
+// spikes.h.
 struct SpikesSettings {
   float width = kTileWidth;
   std::vector<tv::Vec2> path;
