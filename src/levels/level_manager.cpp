@@ -17,6 +17,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/scene.h"
 #include "rider/movement.h"
 #include "rider/player_template.h"
 #include "platform/ui/text_widget.h"
@@ -56,6 +57,12 @@ void LevelManager::on_create() {
   }
   // The ride is tuned to this pull: the world's default would make the rider float.
   if (auto* world = engine().module<tv::PhysicsWorld>()) world->set_gravity({0, rig::kGravity});
+  // The last level of the catalogue has rules of its own (no trick score, no shooters at Play, the
+  // ending screen): known from the scene's own name, so they hold from the first frame.
+  if (_gm && node().scene()) {
+    int index = LevelIndexFromSceneName(node().scene()->name());
+    FinalLevel = index >= 0 && index + 1 == _gm->LevelCount();
+  }
   if (_gm && _gm->_lb && !FinalLevel) {
     _gm->_lb->AllPlayers.clear();
     _gm->_lb->start_routine(_gm->_lb->GetOtherPlayers(_gm->CurrentLevel));

@@ -8,7 +8,10 @@ namespace tolvane {
 // Each kind's own file defines its function.
 #define TOLVANE_LEVEL_OBJECT_KINDS(X) \
   X(SlowMoKind)                       \
-  X(FinalLevelEventKind)
+  X(FinalLevelEventKind)              \
+  X(SpikesKind)                       \
+  X(BallShooterKind)                  \
+  X(BallKind)
 
 #define TOLVANE_DECLARE_KIND(make) LevelObjectKind make();
 TOLVANE_LEVEL_OBJECT_KINDS(TOLVANE_DECLARE_KIND)
