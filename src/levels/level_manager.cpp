@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "contents/color_pickup.h"
+#include "contents/material_pickup.h"
 #include "drawing/drawing.h"
 #include "hub/game_manager.h"
 #include "levels/camera_follow.h"
@@ -23,9 +25,6 @@
 #include "wardrobe/shop_manager.h"
 
 namespace tolvane {
-
-std::function<int(const tv::Node&)> LevelManager::MaterialAwardOf;
-std::function<std::string(const tv::Node&)> LevelManager::ColorToUnlockOf;
 
 namespace {
 // The integer after `prefix` in a node's name; -1 when there is none.
@@ -93,7 +92,7 @@ void LevelManager::ManagePickedUpMaterials() {
     int index = index_after(p->name(), "MaterialPickup");
     if (index < 0 || index >= static_cast<int>(level->MaterialInfo.size())) continue;
     if (!level->MaterialInfo[static_cast<size_t>(index)]) continue;
-    MaterialAmount += MaterialAwardOf ? MaterialAwardOf(*p) : 0;
+    if (auto* pickup = p->get<MaterialPickup>()) MaterialAmount += pickup->MaterialAward;
     engine().destroy(*p);
   }
 }
@@ -105,7 +104,8 @@ void LevelManager::ManagePickedUpColors() {
   if (shop.ColorsData.empty()) shop.LoadColors();
   int owned_here = 0;
   for (tv::Node* p : pickups) {
-    int c = ColorToUnlockOf ? Colors::GetColorIndexByName(ColorToUnlockOf(*p)) : -1;
+    auto* pickup = p->get<ColorPickup>();
+    int c = pickup ? Colors::GetColorIndexByName(pickup->ColorToUnlock) : -1;
     if (c < 0 || c >= static_cast<int>(shop.ColorsData.size()) || !shop.ColorsData[static_cast<size_t>(c)]) continue;
     ++owned_here;
     engine().destroy(*p);
