@@ -55,7 +55,8 @@ tv::Routine ColorPickup::PickUp() {
   if (_gm && _gm->_sm && _gm->_sm->ShopOpened) {
     // The colour's lock mark in the shop's list goes at once.
     tv::Node* entry = _gm->_sm->ColorsContent ? _gm->_sm->ColorsContent->find(ColorToUnlock) : nullptr;
-    if (!entry && _gm->ShopCanvas) entry = _gm->ShopCanvas->find("LeftSide/ColorsMenu/ColorsList/Content/" + ColorToUnlock);
+    if (!entry && _gm->ShopCanvas)
+      entry = _gm->ShopCanvas->find("LeftSide/ColorsMenu/ColorsList/Content/" + ColorToUnlock);
     if (entry)
       if (tv::Node* locked = entry->find_child("Locked")) locked->set_active(false);
   }
@@ -75,19 +76,22 @@ struct ColorPickupSettings : PickupSettings {
   std::string color;
 };
 
-void ParseColorPickup(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, ColorPickupSettings& s) {
+void ParseColorPickup(LevelFieldReader& r, const nlohmann::json& e, const std::string& field,
+                      ColorPickupSettings& s) {
   ReadPickupRadius(r, e, field, s);
   std::string color;
   if (r.require(e, "color", field, color)) {
-    if (Colors::GetColorIndexByName(color) < 0) r.fail(field + ".color", fmt::format("\"{}\" is not a colour of the catalogue", color));
-    else s.color = color;
+    if (Colors::GetColorIndexByName(color) < 0)
+      r.fail(field + ".color", fmt::format("\"{}\" is not a colour of the catalogue", color));
+    else
+      s.color = color;
   }
 }
 
 tv::Node& BuildColorPickup(const LevelObjectBuild& b, const ColorPickupSettings& s) {
   tv::Color tint = Colors::GetColor(s.color).to_color();
-  tv::Node& n = BuildPickupNode(b, s, fmt::format("ColorPickup{}", b.index), "ColorPickup", "ColorIcon", "ColorPickup",
-                                "ColorPickup", {tint.r, tint.g, tint.b, 0.55f});
+  tv::Node& n = BuildPickupNode(b, s, fmt::format("ColorPickup{}", b.index), "ColorPickup", "ColorIcon",
+                                "ColorPickup", "ColorPickup", {tint.r, tint.g, tint.b, 0.55f});
   n.add<ColorPickup>().ColorToUnlock = s.color;
   return n;
 }

@@ -80,7 +80,8 @@ void ParseMaterialPickup(LevelFieldReader& r, const nlohmann::json& e, const std
                          MaterialPickupSettings& s) {
   ReadPickupRadius(r, e, field, s);
   int award = s.award;
-  if (r.read(e, "award", field, award) && r.check(award < 1, field + ".award", "must be at least 1")) s.award = award;
+  if (r.read(e, "award", field, award) && r.check(award < 1, field + ".award", "must be at least 1"))
+    s.award = award;
 }
 
 tv::Node& BuildMaterialPickup(const LevelObjectBuild& b, const MaterialPickupSettings& s) {
@@ -97,7 +98,8 @@ tv::Node& BuildMaterialPickup(const LevelObjectBuild& b, const MaterialPickupSet
 }  // namespace
 
 LevelObjectKind MaterialPickupKind() {
-  return MakeLevelObjectKind<MaterialPickupSettings>("material_pickup", ParseMaterialPickup, BuildMaterialPickup);
+  return MakeLevelObjectKind<MaterialPickupSettings>("material_pickup", ParseMaterialPickup,
+                                                     BuildMaterialPickup);
 }
 
 }  // namespace tolvane

@@ -19,7 +19,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr float kPictureSize = 0.95f;
+constexpr float kPictureSize = 1.1f;
 constexpr float kBobHeight = 0.16f;
 constexpr float kBobSeconds = 1.6f;
 
@@ -48,7 +48,8 @@ std::shared_ptr<tv::AnimatorController> PickupController(const std::string& coll
   return c;
 }
 
-tv::Node& AddPicture(tv::Node& parent, std::string name, std::string sprite, float size, int order, tv::Color color) {
+tv::Node& AddPicture(tv::Node& parent, std::string name, std::string sprite, float size, int order,
+                     tv::Color color) {
   tv::Node& n = parent.add_child(std::move(name));
   auto& r = n.add<tv::SpriteRenderer>();
   r.sprite = std::move(sprite);
@@ -61,15 +62,16 @@ tv::Node& AddPicture(tv::Node& parent, std::string name, std::string sprite, flo
 
 }  // namespace
 
-void ReadPickupRadius(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, PickupSettings& s) {
+void ReadPickupRadius(LevelFieldReader& r, const nlohmann::json& e, const std::string& field,
+                      PickupSettings& s) {
   float radius = s.radius;
   if (r.read(e, "radius", field, radius) && r.check(radius <= 0, field + ".radius", "must be above 0"))
     s.radius = radius;
 }
 
-tv::Node& BuildPickupNode(const LevelObjectBuild& b, const PickupSettings& s, std::string name, const std::string& tag,
-                          const std::string& picture_name, const std::string& sprite, const std::string& collect_state,
-                          tv::Color glow) {
+tv::Node& BuildPickupNode(const LevelObjectBuild& b, const PickupSettings& s, std::string name,
+                          const std::string& tag, const std::string& picture_name, const std::string& sprite,
+                          const std::string& collect_state, tv::Color glow) {
   tv::Node& n = b.root.add_child(std::move(name));
   n.set_tag(tag);
   n.set_position(b.object.position);
@@ -92,7 +94,9 @@ Level* CurrentLevelRecord(GameManager* gm) {
   return &gm->_lms->AllLevels[static_cast<size_t>(i)];
 }
 
-bool TouchedByRider(const tv::Collider& other) { return other.node().compare_tag("Player"); }
+bool TouchedByRider(const tv::Collider& other) {
+  return other.node().compare_tag("Player");
+}
 
 void PickupSparks(tv::Node& pickup, tv::Color color) {
   tv::Node* parent = pickup.parent();

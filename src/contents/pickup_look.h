@@ -2,11 +2,10 @@
 // What the two pickups share: how they look (a picture over a soft glow, bobbing), the animation
 // that plays once they are collected, the trigger the rider touches, and the file members both read.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/math.h"
-
-#include <nlohmann/json.hpp>
 
 namespace tv {
 class AnimatorController;
@@ -26,14 +25,15 @@ struct PickupSettings {
 };
 
 // Reads the optional "radius" member (above 0).
-void ReadPickupRadius(LevelFieldReader& r, const nlohmann::json& entry, const std::string& field, PickupSettings& s);
+void ReadPickupRadius(LevelFieldReader& r, const nlohmann::json& entry, const std::string& field,
+                      PickupSettings& s);
 
 // Builds the pickup's node under the level root: `name`, tagged `tag`, a trigger circle, the child
 // "Bob" holding a glow and the picture child `picture_name` showing `sprite`, and an animator that
 // bobs until the flag "PickedUp" moves it to the state `collect_state`.
-tv::Node& BuildPickupNode(const LevelObjectBuild& b, const PickupSettings& s, std::string name, const std::string& tag,
-                          const std::string& picture_name, const std::string& sprite, const std::string& collect_state,
-                          tv::Color glow);
+tv::Node& BuildPickupNode(const LevelObjectBuild& b, const PickupSettings& s, std::string name,
+                          const std::string& tag, const std::string& picture_name, const std::string& sprite,
+                          const std::string& collect_state, tv::Color glow);
 
 // A limb of the rider (the object tagged "Player").
 bool TouchedByRider(const tv::Collider& other);
