@@ -37,7 +37,8 @@ void ColorPickup::on_trigger_begin(tv::Collider& other) {
 
 tv::Routine ColorPickup::PickUp() {
   // Everything is saved before the animation: leaving the level during it keeps the colour.
-  if (_gm && _gm->_sm) {
+  const bool progress = !WatchingAReplay(_gm);
+  if (progress && _gm && _gm->_sm) {
     ShopManager& shop = *_gm->_sm;
     if (shop.ColorsData.empty()) shop.LoadColors();
     int c = Colors::GetColorIndexByName(ColorToUnlock);
@@ -46,13 +47,13 @@ tv::Routine ColorPickup::PickUp() {
       shop.SaveColors();
     }
   }
-  if (Level* level = CurrentLevelRecord(_gm)) {
+  if (Level* level = progress ? CurrentLevelRecord(_gm) : nullptr) {
     level->ConfirmedPickups += 1;
     _gm->_lms->SaveLevels();
   }
   if (_gm && _gm->_som) _gm->_som->PlaySfx("PickupSFX");
-  if (_gm && _gm->_lui) _gm->_lui->Badge(true);
-  if (_gm && _gm->_sm && _gm->_sm->ShopOpened) {
+  if (progress && _gm && _gm->_lui) _gm->_lui->Badge(true);
+  if (progress && _gm && _gm->_sm && _gm->_sm->ShopOpened) {
     // The colour's lock mark in the shop's list goes at once.
     tv::Node* entry = _gm->_sm->ColorsContent ? _gm->_sm->ColorsContent->find(ColorToUnlock) : nullptr;
     if (!entry && _gm->ShopCanvas)

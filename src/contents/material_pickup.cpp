@@ -49,7 +49,7 @@ tv::Routine MaterialPickup::PickUp() {
   }
   RefreshScore(engine(), false);
   // Saved before the animation: leaving the level during it keeps the pickup collected.
-  if (Level* level = CurrentLevelRecord(_gm)) {
+  if (Level* level = WatchingAReplay(_gm) ? nullptr : CurrentLevelRecord(_gm)) {
     if (MaterialObjectIndex >= 0) {
       // A level that gained pickups since its record was made: its flags grow to hold the new slot.
       auto slot = static_cast<size_t>(MaterialObjectIndex);

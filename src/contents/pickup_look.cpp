@@ -5,6 +5,7 @@
 #include "hub/game_manager.h"
 #include "levels/level.h"
 #include "levels/level_fields.h"
+#include "levels/level_manager.h"
 #include "levels/level_object_kinds.h"
 #include "levels/levels_manager.h"
 #include "platform/engine.h"
@@ -92,6 +93,10 @@ Level* CurrentLevelRecord(GameManager* gm) {
   int i = gm->CurrentLevel;
   if (i < 0 || i >= static_cast<int>(gm->_lms->AllLevels.size())) return nullptr;
   return &gm->_lms->AllLevels[static_cast<size_t>(i)];
+}
+
+bool WatchingAReplay(const GameManager* gm) {
+  return gm && gm->_lm && gm->_lm->Replaying;
 }
 
 bool TouchedByRider(const tv::Collider& other) {

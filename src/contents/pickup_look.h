@@ -41,6 +41,9 @@ bool TouchedByRider(const tv::Collider& other);
 // The catalogue record of the level being played, or null (no hub, or a level outside it).
 Level* CurrentLevelRecord(GameManager* gm);
 
+// A replay is being watched: pickups award its score but change no progress.
+bool WatchingAReplay(const GameManager* gm);
+
 // A short spray of sparks where the pickup was; it outlives the pickup by its own length.
 void PickupSparks(tv::Node& pickup, tv::Color color);
 
