@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "contents/color_pickup.h"
+#include "contents/material_pickup.h"
 #include "drawing/drawing.h"
 #include "game/layers.h"
 #include "game/level_canvas_names.h"
@@ -12,6 +14,8 @@
 #include "levels/camera_follow.h"
 #include "levels/levels_manager.h"
 #include "online/leaderboard.h"
+#include "platform/scene.h"
+#include "replay/replay_manager.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -27,9 +31,6 @@
 #include "wardrobe/shop_manager.h"
 
 namespace tolvane {
-
-std::function<int(const tv::Node&)> LevelManager::MaterialAwardOf;
-std::function<std::string(const tv::Node&)> LevelManager::ColorToUnlockOf;
 
 namespace {
 // The integer after `prefix` in a node's name; -1 when there is none.
@@ -67,8 +68,18 @@ void LevelManager::on_create() {
     _gm->_lb->AllPlayers.clear();
     _gm->_lb->start_routine(_gm->_lb->GetOtherPlayers(_gm->CurrentLevel));
   }
-  ManagePickedUpMaterials();
-  ManagePickedUpColors();
+  // A replay being watched meets the pickups its run met, whatever has been collected since.
+  const Replay* watched = nullptr;
+  if (_gm)
+    if (auto* replays = _gm->node().get<ReplayManager>(); replays && node().scene())
+      watched = replays->LoadingToWatch(node().scene()->build_index());
+  if (watched) {
+    Replaying = true;
+    TakeOutPickupsGone(watched->pickups_gone);
+  } else {
+    ManagePickedUpMaterials();
+    ManagePickedUpColors();
+  }
   start_routine(SetUpAtEndOfFrame());
 }
 
@@ -103,9 +114,20 @@ void LevelManager::ManagePickedUpMaterials() {
     int index = index_after(p->name(), "MaterialPickup");
     if (index < 0 || index >= static_cast<int>(level->MaterialInfo.size())) continue;
     if (!level->MaterialInfo[static_cast<size_t>(index)]) continue;
-    MaterialAmount += MaterialAwardOf ? MaterialAwardOf(*p) : 0;
+    if (auto* pickup = p->get<MaterialPickup>()) MaterialAmount += pickup->MaterialAward;
+    PickupsGone.push_back(p->name());
     engine().destroy(*p);
   }
+}
+
+void LevelManager::TakeOutPickupsGone(const std::vector<std::string>& names) {
+  for (const char* tag : {"MaterialPickup", "ColorPickup"})
+    for (tv::Node* p : engine().find_all_by_tag(tag)) {
+      if (std::find(names.begin(), names.end(), p->name()) == names.end()) continue;
+      if (auto* pickup = p->get<MaterialPickup>()) MaterialAmount += pickup->MaterialAward;
+      PickupsGone.push_back(p->name());
+      engine().destroy(*p);
+    }
 }
 
 void LevelManager::ManagePickedUpColors() {
@@ -115,9 +137,11 @@ void LevelManager::ManagePickedUpColors() {
   if (shop.ColorsData.empty()) shop.LoadColors();
   int owned_here = 0;
   for (tv::Node* p : pickups) {
-    int c = ColorToUnlockOf ? Colors::GetColorIndexByName(ColorToUnlockOf(*p)) : -1;
+    auto* pickup = p->get<ColorPickup>();
+    int c = pickup ? Colors::GetColorIndexByName(pickup->ColorToUnlock) : -1;
     if (c < 0 || c >= static_cast<int>(shop.ColorsData.size()) || !shop.ColorsData[static_cast<size_t>(c)]) continue;
     ++owned_here;
+    PickupsGone.push_back(p->name());
     engine().destroy(*p);
   }
   // Each owned colour's pickup counts once toward the level's pickups: the count is raised to what

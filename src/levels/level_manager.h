@@ -42,12 +42,11 @@ class LevelManager : public tv::Component {
   tv::Node* DropHolder = nullptr;
   // A replay is being watched: its finish shows no results and changes no progress.
   bool Replaying = false;
+  // The pickups taken out at set-up (collected before); a replay of this run leaves out the same.
+  std::vector<std::string> PickupsGone;
   // Builds one item of the reward chest under DropHolder; its child "DropIcon" shows the
   // accessory. Unset: the game's own chest item.
   std::function<void(tv::Node&)> ChestItemTemplate;
-  // What a pickup node awards and which colour it unlocks: set by the pickups' own code.
-  static std::function<int(const tv::Node&)> MaterialAwardOf;
-  static std::function<std::string(const tv::Node&)> ColorToUnlockOf;
 
   void on_create() override;
   void on_destroy() override;
@@ -73,6 +72,8 @@ class LevelManager : public tv::Component {
 
  private:
   Level* current_level() const;
+  // Takes out the pickups a watched replay's run began without; nothing of the progress changes.
+  void TakeOutPickupsGone(const std::vector<std::string>& names);
   tv::Routine SetUpAtEndOfFrame();
 };
 

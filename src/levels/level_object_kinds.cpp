@@ -11,7 +11,9 @@ namespace tolvane {
   X(FinalLevelEventKind)              \
   X(SpikesKind)                       \
   X(BallShooterKind)                  \
-  X(BallKind)
+  X(BallKind)                         \
+  X(ColorPickupKind)                  \
+  X(MaterialPickupKind)
 
 #define TOLVANE_DECLARE_KIND(make) LevelObjectKind make();
 TOLVANE_LEVEL_OBJECT_KINDS(TOLVANE_DECLARE_KIND)

@@ -1,5 +1,7 @@
 // Every shipped level from 1 to 8 keeps a known solution in its file; replayed through the real
-// input layer (pointer drags, Play, the tilt buttons) it brings the rider to the chest in one piece.
+// input layer (pointer drags, Play, the tilt buttons) it brings the rider to the chest in one piece
+// with every collectable, so all three stars light. Nudged a little, it still finishes; with no line
+// at all, no level can be finished.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "drawing/drawing.h"
+#include "levels/levels_manager.h"
 #include "rider/replay.h"
 
 namespace tolvane::test {
@@ -54,6 +57,41 @@ TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
   EXPECT_FALSE(m->Dismounted);
   float tilt = std::remainder(m->Scooter->rotation(), 360.0f);
   EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+
+  // Every collectable was on the way: the results light all three stars.
+  const Level& record = g.gm->_lms->AllLevels[static_cast<size_t>(level - 1)];
+  ASSERT_TRUE(g.frames_until([&] { return record.Completed; }));
+  EXPECT_EQ(g.gm->_lms->StarsGotAmount(level - 1), 3) << record.ConfirmedPickups << " collectables of "
+                                                       << record.Star3Threshold;
+}
+
+// A player never draws exactly the stored strokes: the same lines a little off still finish.
+TEST_P(LevelSolution, NudgedStrokesStillFinish) {
+  const int level = GetParam();
+  std::string error;
+  std::optional<test::LevelSolution> s = LoadSolution(level, error);
+  ASSERT_TRUE(s) << error;
+  for (tv::Vec2 nudge : {tv::Vec2{0.1f, 0.1f}, tv::Vec2{-0.1f, -0.1f}}) {
+    test::LevelSolution moved = *s;
+    for (auto& stroke : moved.strokes)
+      for (tv::Vec2& p : stroke) p = p + nudge;
+    ReplayGame g;
+    ASSERT_TRUE(g.open(level));
+    g.draw(moved.strokes);
+    EXPECT_GE(g.ride(moved), 0) << "strokes moved by (" << nudge.x << ", " << nudge.y << ")";
+  }
+}
+
+// Without a line the rider never gets there, whatever it crashes into on the way: it falls out of
+// the play area (and the level starts again) or lies still.
+TEST_P(LevelSolution, NoLevelFinishesWithoutALine) {
+  const int level = GetParam();
+  ReplayGame g;
+  ASSERT_TRUE(g.open(level));
+  test::LevelSolution none;
+  none.frames = 900;
+  EXPECT_EQ(g.ride(none), -1);
+  EXPECT_NE(g.gm->LevelState, "completed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, 9),
