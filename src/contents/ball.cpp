@@ -5,6 +5,7 @@
 #include "hub/game_manager.h"
 #include "levels/area_bounds.h"
 #include "levels/level_object_kinds.h"
+#include "game/layers.h"
 #include "platform/engine.h"
 #include "platform/node.h"
 #include "platform/physics/circle_collider.h"
@@ -70,7 +71,7 @@ namespace {
 
 void BallTemplate(tv::Node& n, tv::Color color, float bounciness) {
   n.set_tag("Ball");
-  n.set_layer(tv::kLayerSpikesBall);
+  n.set_layer(tolvane::kLayerSpikesBall);
   auto& body = n.add<tv::RigidBody>();
   body.set_mass(balls::kMass);
   body.set_bullet(true);

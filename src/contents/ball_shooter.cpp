@@ -6,6 +6,7 @@
 
 #include "contents/ball.h"
 #include "levels/level_object_kinds.h"
+#include "game/layers.h"
 #include "platform/log.h"
 #include "platform/node.h"
 #include "platform/physics/circle_collider.h"
@@ -132,7 +133,7 @@ void ParseBallShooter(LevelFieldReader& r, const nlohmann::json& e, const std::s
 tv::Node& BuildBallShooter(const LevelObjectBuild& b, const BallShooterSettings& s) {
   tv::Node& n = b.root.add_child(s.name);
   n.set_tag("BallShooter");
-  n.set_layer(tv::kLayerCollidable);
+  n.set_layer(tolvane::kLayerCollidable);
   n.set_position(b.object.position);
   n.set_rotation(b.object.rotation);
   float k = kShooterBaseScale * s.scale;

@@ -42,7 +42,7 @@ void MaterialPickup::on_trigger_begin(tv::Collider& other) {
 }
 
 tv::Routine MaterialPickup::PickUp() {
-  if (LevelManager* lm = _gm ? _gm->_lm : nullptr) {
+  if (LevelManager* lm = _gm ? _gm->_lm.get() : nullptr) {
     lm->MaterialAmount += MaterialAward;
     lm->Score += MaterialAward;
     if (lm->Drawing) lm->Drawing->DistanceLimit = lm->MaterialAmount;

@@ -7,6 +7,7 @@
 #include "audio/sound_manager.h"
 #include "hub/game_manager.h"
 #include "levels/level_object_kinds.h"
+#include "game/layers.h"
 #include "platform/clock.h"
 #include "platform/node.h"
 #include "platform/physics/box_collider.h"
@@ -40,7 +41,7 @@ void Spikes::touched(tv::Collider& other) {
     tv::Vec2 at = limb.position();
     if (auto* world = engine().module<tv::PhysicsWorld>())
       if (auto hit = world->raycast(from, at - from, tv::PhysicsWorld::kUnlimited,
-                                    tv::layer_bit(player ? tv::kLayerPlayer : tv::kLayerRagdoll)))
+                                    tv::layer_bit(player ? tolvane::kLayerPlayer : tolvane::kLayerRagdoll)))
         at = hit->point;
     SpawnBloodParticles(limb, at);
   }
@@ -168,7 +169,7 @@ void ParseSpikes(LevelFieldReader& r, const nlohmann::json& e, const std::string
 tv::Node& BuildSpikes(const LevelObjectBuild& b, const SpikesSettings& s) {
   tv::Node& n = b.root.add_child(fmt::format("Spikes{}", b.index));
   n.set_tag("Spikes");
-  n.set_layer(tv::kLayerCollidable);
+  n.set_layer(tolvane::kLayerCollidable);
   n.set_position(b.object.position);
   n.set_rotation(b.object.rotation);
   // The bed is solid ground; the teeth above it are the trigger. The teeth sit on a layer that the

@@ -12,6 +12,7 @@
 #include "levels/camera_follow.h"
 #include "levels/finish.h"
 #include "levels/level_file.h"
+#include "game/layers.h"
 #include "platform/physics/circle_collider.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
@@ -32,7 +33,7 @@ using test::HazardGame;
 tv::RigidBody& limb(tv::Engine& e, const std::string& name, tv::Vec2 at, tv::Vec2 velocity = {}, float radius = 0.15f) {
   tv::Node& n = e.create_node(name);
   n.set_tag("Player");
-  n.set_layer(tv::kLayerPlayer);
+  n.set_layer(tolvane::kLayerPlayer);
   n.set_position(at);
   n.add<tv::CircleCollider>(radius);
   auto& body = n.add<tv::RigidBody>();
