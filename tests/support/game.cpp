@@ -4,6 +4,7 @@
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
 #include "screens/popups_manager.h"
+#include "support/levels.h"
 
 namespace tvtest {
 
@@ -28,7 +29,7 @@ Game::Game(const std::filesystem::path& data_dir, GameOptions options) : h_(data
 }
 
 void Game::boot(const GameOptions& options) {
-  tolvane::GameManager::gm = nullptr;
+  reset_hub();
   tolvane::add_modules(engine());
   tolvane::register_scenes(engine(), options.level_count);
   if (options.start) engine().scenes().load(0);
