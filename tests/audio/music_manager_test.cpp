@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/ui/image_widget.h"
 #include "support/headless.h"
+#include "support/levels.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class MusicHub : public ::testing::Test {
   static std::shared_ptr<tolvane::SoundBank>* bank_;
 
   MusicHub() {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     h.empty_scene();
   }
 
@@ -107,7 +108,7 @@ TEST_F(MusicHub, TheFirstSongLoopsFromCreationAndStartsPausedWhenMuted) {
     tv::Audio& a = run.engine().add_module<tv::Audio>(run.engine());
     run.empty_scene();
     Set(run.engine().prefs(), tolvane::keys::MusicMuted, muted);
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     tv::Node& hub = run.engine().instantiate(
         [](tv::Node& n) {
           tolvane::BuildHub(n);

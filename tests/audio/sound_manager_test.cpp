@@ -24,6 +24,7 @@
 #include "platform/physics/physics.h"
 #include "platform/ui/image_widget.h"
 #include "support/headless.h"
+#include "support/levels.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class SoundHub : public ::testing::Test {
   static std::shared_ptr<tolvane::SoundBank>* bank_;
 
   SoundHub() {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     physics.set_gravity({0, 0});
     h.empty_scene();
   }

@@ -12,6 +12,7 @@
 #include "hub/hub_template.h"
 #include "levels/levels_manager.h"
 #include "support/headless.h"
+#include "support/levels.h"
 #include "wardrobe/shop_manager.h"
 
 namespace tolvane::test {
@@ -40,7 +41,7 @@ inline HubOptions on_platform(std::string platform, std::function<bool()> advert
 class LevelsHub {
  public:
   LevelsHub(std::vector<Level> catalogue, HubOptions options = {}) {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     tvtest::HeadlessOptions h;
     h.platform = options.platform;
     headless_ = options.data_dir.empty() ? std::make_unique<tvtest::Headless>(h)

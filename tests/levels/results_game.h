@@ -21,6 +21,7 @@
 #include "support/game.h"
 #include "support/headless.h"
 #include "support/http_test_server.h"
+#include "support/levels.h"
 
 namespace tolvane::test {
 
@@ -32,7 +33,7 @@ struct ResultsOptions {
 class ResultsGame {
  public:
   explicit ResultsGame(ResultsOptions options = {}) {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     tvtest::HeadlessOptions h;
     h.platform = options.platform;
     headless_ = std::make_unique<tvtest::Headless>(h);
@@ -43,7 +44,7 @@ class ResultsGame {
     adverts->ready = options.advert_ready;
     e.settings().set("advert_game_id", "results-test");
     e.settings().set(stats::kSetEndpoint, server.url("/set"));
-    gm = test::StartWithLevels(*headless_, 3);
+    gm = tvtest::start_with_levels(*headless_, 3);
   }
 
   tv::Engine& engine() { return headless_->engine(); }
@@ -54,16 +55,8 @@ class ResultsGame {
   }
 
   // Opens level `number` (1 is the first) and lets its set-up finish.
-  void open(int number) {
-    int index = 2 + number;
-    engine().scenes().load_async(index);
-    headless_->frames_until([&] {
-      tv::Scene* s = engine().scenes().active_scene();
-      return s && s->build_index() == index && engine().find_by_tag("LevelManager");
-    });
-    frames(2);
-  }
-  LevelManager& lm() { return *engine().find_by_tag("LevelManager")->get<LevelManager>(); }
+  void open(int number) { tvtest::open_level(*headless_, number); }
+  LevelManager& lm() { return *tvtest::level_manager(engine()); }
   Level& level(int index) { return gm->_lms->AllLevels[static_cast<size_t>(index)]; }
 
   // How many times the effect `clip` has been played.

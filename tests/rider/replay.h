@@ -26,6 +26,7 @@
 #include "rider/ragdoll.h"
 #include "support/game.h"
 #include "support/headless.h"
+#include "support/levels.h"
 
 namespace tolvane::test {
 
@@ -100,10 +101,10 @@ inline std::optional<LevelSolution> LoadSolution(int level_number, std::string& 
 class ReplayGame {
  public:
   explicit ReplayGame(int levels = 8) {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     headless_ = std::make_unique<tvtest::Headless>();
     add_modules(engine());
-    gm = test::StartWithLevels(*headless_, levels);
+    gm = tvtest::start_with_levels(*headless_, levels);
   }
 
   tv::Engine& engine() { return headless_->engine(); }
@@ -111,17 +112,8 @@ class ReplayGame {
   bool frames_until(const std::function<bool()>& done, int limit = 600) { return headless_->frames_until(done, limit); }
 
   // Opens level `number` (1 is the first); true once its manager is up.
-  bool open(int number) {
-    int index = 2 + number;
-    engine().scenes().load_async(index);
-    bool up = headless_->frames_until([&] {
-      tv::Scene* s = engine().scenes().active_scene();
-      return s && s->build_index() == index && engine().find_by_tag("LevelManager");
-    });
-    frames(2);
-    return up;
-  }
-  LevelManager& lm() { return *engine().find_by_tag("LevelManager")->get<LevelManager>(); }
+  bool open(int number) { return tvtest::open_level(*headless_, number); }
+  LevelManager& lm() { return *tvtest::level_manager(engine()); }
 
   tv::Vec2 screen(tv::Vec2 world) { return tv::Camera::main(engine())->world_to_screen(world); }
 

@@ -63,26 +63,18 @@ class VirtualPad {
 class PadGame {
  public:
   explicit PadGame(int levels = 2) {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     tvtest::HeadlessOptions o;
     o.controllers = true;
     h_ = std::make_unique<tvtest::Headless>(o);
     add_modules(engine());
-    gm = StartWithLevels(*h_, levels);
+    gm = tvtest::start_with_levels(*h_, levels);
   }
   tv::Engine& engine() { return h_->engine(); }
   void frames(int n = 1) { h_->frames(n); }
   bool frames_until(const std::function<bool()>& done, int limit = 600) { return h_->frames_until(done, limit); }
   tv::PadControl& pad() { return *engine().module<tv::PadControl>(); }
-  bool open(int number) {
-    engine().scenes().load_async(2 + number);
-    bool up = frames_until([&] {
-      tv::Scene* s = engine().scenes().active_scene();
-      return s && s->build_index() == 2 + number && engine().find_by_tag("LevelManager");
-    });
-    frames(2);
-    return up;
-  }
+  bool open(int number) { return tvtest::open_level(*h_, number); }
   tv::Vec2 screen(tv::Vec2 world) { return tv::Camera::main(engine())->world_to_screen(world); }
 
   // As a player aims: full tilt while far, gentler when close, until the cursor is on the point.
@@ -136,7 +128,7 @@ TEST(PadPlay, DrawsAndFinishesLevelOneThenTheResultsTakeTheDpadAndA) {
   EXPECT_GT(int(px >> 24), 200) << std::hex << px;
   EXPECT_LT(int((px >> 16) & 255), 120) << std::hex << px;
 
-  Drawing& drawing = *g.engine().find_by_tag("LevelManager")->get<LevelManager>()->Drawing;
+  Drawing& drawing = *tvtest::level_manager(g.engine())->Drawing;
   for (const auto& stroke : s->strokes) {
     ASSERT_TRUE(g.steer(p, g.screen(stroke.front())));
     p.button(SDL_CONTROLLER_BUTTON_A, true);

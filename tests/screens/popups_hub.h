@@ -12,6 +12,7 @@
 #include "screens/popups_manager.h"
 #include "game/ui_kit.h"
 #include "support/headless.h"
+#include "support/levels.h"
 
 namespace tolvane::test {
 
@@ -21,7 +22,7 @@ inline constexpr long long kSomeDay = 639'079'632'000'000'000LL;
 class PopupsHub {
  public:
   PopupsHub() {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     tv::Engine& e = engine();
     h.empty_scene();
     add_modules(e);

@@ -17,6 +17,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_widget.h"
 #include "platform/render/graphics.h"
+#include "support/levels.h"
 
 namespace tolvane {
 namespace {
@@ -139,17 +140,16 @@ class WindowShape : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(WindowShape, LevelRidingAndResultsFitTheWindow) {
   const Shape s = GetParam();
-  GameManager::gm = nullptr;
+  tvtest::reset_hub();
   tvtest::HeadlessOptions options;
   options.width = s.width;
   options.height = s.height;
   tvtest::Headless h(options);
   tv::Engine& e = h.engine();
   add_modules(e);
-  GameManager* gm = test::StartWithLevels(h, 1);
-  e.scenes().load_async(3);
-  ASSERT_TRUE(h.frames_until([&] { return e.find_by_tag("LevelManager") != nullptr; }));
-  h.frames(30);
+  GameManager* gm = tvtest::start_with_levels(h, 1);
+  ASSERT_TRUE(tvtest::open_level(h, 1));
+  h.frames(28);
   ASSERT_EQ(gm->LevelState, "drawing");
 
   // The level's start and its chest are in view before the ride.
@@ -173,7 +173,7 @@ TEST_P(WindowShape, LevelRidingAndResultsFitTheWindow) {
   EXPECT_TRUE(e.display().save_png(shot(std::string("shape_") + s.name + "_riding.png")));
 
   // Straight to the results, as the finish would go.
-  LevelManager& lm = *e.find_by_tag("LevelManager")->get<LevelManager>();
+  LevelManager& lm = *tvtest::level_manager(e);
   gm->_lms->AllLevels[0].AccessoriesDrop = {"cap", "beanie"};
   gm->LevelState = "completed";
   lm.GameOver();

@@ -7,6 +7,7 @@
 #include "screens/popups_manager.h"
 #include "platform/node.h"
 #include "platform/scene.h"
+#include "support/levels.h"
 
 namespace tvtest {
 
@@ -55,7 +56,7 @@ Game::Game(const std::filesystem::path& data_dir, GameOptions options) : h_(data
 }
 
 void Game::boot(const GameOptions& options) {
-  tolvane::GameManager::gm = nullptr;
+  reset_hub();
   tolvane::add_modules(engine());
   tolvane::register_scenes(engine(), options.level_count);
   if (options.through_title) engine().add_module<PressPlayOnTitle>(engine());

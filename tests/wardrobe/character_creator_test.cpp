@@ -14,6 +14,7 @@
 #include "game/ui_kit.h"
 #include "support/fake_services.h"
 #include "support/headless.h"
+#include "support/levels.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/character_creator.h"
 #include "wardrobe/player_manager.h"
@@ -24,7 +25,7 @@ namespace {
 class Creator {
  public:
   explicit Creator(std::string platform = "linux") : h(options(platform)) {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     tv::Engine& e = h.engine();
     add_modules(e);
     service = &e.add_module<tvtest::FakeGameService>();

@@ -17,6 +17,7 @@
 #include "platform/services/game_service.h"
 #include "support/fake_services.h"
 #include "support/headless.h"
+#include "support/levels.h"
 #include "wardrobe/catalogues.h"
 
 namespace tolvane {
@@ -28,7 +29,7 @@ using tvtest::FakeGameService;
 class ShopHub {
  public:
   explicit ShopHub(const std::filesystem::path& dir = {}) {
-    GameManager::gm = nullptr;
+    tvtest::reset_hub();
     headless_ = dir.empty() ? std::make_unique<tvtest::Headless>()
                             : std::make_unique<tvtest::Headless>(dir, tvtest::HeadlessOptions{});
     headless_->empty_scene();
