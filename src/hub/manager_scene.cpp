@@ -8,6 +8,8 @@
 
 namespace tolvane {
 
+int ManagerScene::StartLevel = 0;
+
 void ManagerScene::on_create() {
   // The desktop counterparts of the device settings: 60 frames per second without vertical sync and
   // a screen that never dims are the engine's defaults for a windowed run.
@@ -57,6 +59,12 @@ tv::Routine ManagerScene::StartUp() {
   } else if (last >= 3) {
     scene = last;
     if (_gm) _gm->CurrentLevel = last - _gm->OtherScenes;
+  }
+  if (StartLevel > 0) {
+    // Straight into a level for playing or designing it: the creator can wait for a normal start.
+    scene = StartLevel + (_gm ? _gm->OtherScenes : 3) - 1;
+    if (_gm) _gm->CurrentLevel = StartLevel - 1;
+    StartLevel = 0;
   }
   LoadingScreenManager::LoadScene(e, scene);
 }

@@ -14,6 +14,9 @@ class ManagerScene : public tv::Component {
   GameManager* _gm = nullptr;
   // Builds the hub.
   tv::Template HubTemplate;
+  // A level number to open at once instead of the usual first scene (the command line's --level);
+  // 0 for none. Used once.
+  static int StartLevel;
 
   void on_create() override;
   void on_start() override;
