@@ -1,4 +1,4 @@
-// Every shipped level from 1 to 8 keeps a known solution in its file; replayed through the real
+// Every shipped level keeps a known solution in its file; replayed through the real
 // input layer (pointer drags, Play, the tilt buttons) it brings the rider to the chest in one piece.
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
   EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, 9),
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, kShippedLevels + 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Level" + std::to_string(info.param);
                          });

@@ -29,6 +29,9 @@
 
 namespace tolvane::test {
 
+// The levels that ship with a layout file: level1.json to this one.
+inline constexpr int kShippedLevels = 8;
+
 struct TiltSpan {
   std::string button;  // "TiltLeft" or "TiltRight"
   int first_frame = 0;
@@ -99,7 +102,7 @@ inline std::optional<LevelSolution> LoadSolution(int level_number, std::string& 
 // The hub and the shipped level scenes 1 to `levels` on the real engine.
 class ReplayGame {
  public:
-  explicit ReplayGame(int levels = 8) {
+  explicit ReplayGame(int levels = kShippedLevels) {
     GameManager::gm = nullptr;
     headless_ = std::make_unique<tvtest::Headless>();
     add_modules(engine());
