@@ -20,10 +20,11 @@ float PathLength(const std::vector<tv::Vec2>& points) {
 
 class LevelSolution : public ::testing::TestWithParam<int> {};
 
-TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
-  const int level = GetParam();
+// Replays one solution member of the level's file.
+void ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
+  SCOPED_TRACE(key);
   std::string error;
-  std::optional<test::LevelSolution> s = LoadSolution(level, error);
+  std::optional<test::LevelSolution> s = LoadSolution(level, error, key);
   ASSERT_TRUE(s) << "level" << level << ".json: " << error;
 
   ReplayGame g;
@@ -54,6 +55,14 @@ TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
   EXPECT_FALSE(m->Dismounted);
   float tilt = std::remainder(m->Scooter->rotation(), 360.0f);
   EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+}
+
+TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) { ReplayReachesTheChestInOnePiece(GetParam(), "solution"); }
+
+// From level 9 on every level also keeps a simpler line, which shows that an easy way exists.
+TEST_P(LevelSolution, EasyLineReachesTheChestToo) {
+  if (GetParam() < 9) GTEST_SKIP() << "no easy line kept";
+  ReplayReachesTheChestInOnePiece(GetParam(), "easy_solution");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, kShippedLevels + 1),
