@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "contents/color_pickup.h"
+#include "contents/material_pickup.h"
 #include "drawing/drawing.h"
 #include "hub/game_manager.h"
 #include "levels/camera_follow.h"
@@ -14,6 +16,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/scene.h"
 #include "rider/movement.h"
 #include "rider/player_template.h"
 #include "platform/ui/text_widget.h"
@@ -23,9 +26,6 @@
 #include "wardrobe/shop_manager.h"
 
 namespace tolvane {
-
-std::function<int(const tv::Node&)> LevelManager::MaterialAwardOf;
-std::function<std::string(const tv::Node&)> LevelManager::ColorToUnlockOf;
 
 namespace {
 // The integer after `prefix` in a node's name; -1 when there is none.
@@ -53,6 +53,12 @@ void LevelManager::on_create() {
   }
   // The ride is tuned to this pull: the world's default would make the rider float.
   if (auto* world = engine().module<tv::PhysicsWorld>()) world->set_gravity({0, rig::kGravity});
+  // The last level of the catalogue has rules of its own (no trick score, no shooters at Play, the
+  // ending screen): known from the scene's own name, so they hold from the first frame.
+  if (_gm && node().scene()) {
+    int index = LevelIndexFromSceneName(node().scene()->name());
+    FinalLevel = index >= 0 && index + 1 == _gm->LevelCount();
+  }
   if (_gm && _gm->_lb && !FinalLevel) {
     _gm->_lb->AllPlayers.clear();
     _gm->_lb->start_routine(_gm->_lb->GetOtherPlayers(_gm->CurrentLevel));
@@ -93,7 +99,7 @@ void LevelManager::ManagePickedUpMaterials() {
     int index = index_after(p->name(), "MaterialPickup");
     if (index < 0 || index >= static_cast<int>(level->MaterialInfo.size())) continue;
     if (!level->MaterialInfo[static_cast<size_t>(index)]) continue;
-    MaterialAmount += MaterialAwardOf ? MaterialAwardOf(*p) : 0;
+    if (auto* pickup = p->get<MaterialPickup>()) MaterialAmount += pickup->MaterialAward;
     engine().destroy(*p);
   }
 }
@@ -105,7 +111,8 @@ void LevelManager::ManagePickedUpColors() {
   if (shop.ColorsData.empty()) shop.LoadColors();
   int owned_here = 0;
   for (tv::Node* p : pickups) {
-    int c = ColorToUnlockOf ? Colors::GetColorIndexByName(ColorToUnlockOf(*p)) : -1;
+    auto* pickup = p->get<ColorPickup>();
+    int c = pickup ? Colors::GetColorIndexByName(pickup->ColorToUnlock) : -1;
     if (c < 0 || c >= static_cast<int>(shop.ColorsData.size()) || !shop.ColorsData[static_cast<size_t>(c)]) continue;
     ++owned_here;
     engine().destroy(*p);

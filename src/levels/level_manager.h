@@ -45,9 +45,6 @@ class LevelManager : public tv::Component {
   // Builds one item of the reward chest under DropHolder; its child "DropIcon" shows the
   // accessory. Unset: the game's own chest item.
   std::function<void(tv::Node&)> ChestItemTemplate;
-  // What a pickup node awards and which colour it unlocks: set by the pickups' own code.
-  static std::function<int(const tv::Node&)> MaterialAwardOf;
-  static std::function<std::string(const tv::Node&)> ColorToUnlockOf;
 
   void on_create() override;
   void on_destroy() override;

@@ -8,7 +8,12 @@ namespace tolvane {
 // Each kind's own file defines its function.
 #define TOLVANE_LEVEL_OBJECT_KINDS(X) \
   X(SlowMoKind)                       \
-  X(FinalLevelEventKind)
+  X(FinalLevelEventKind)              \
+  X(SpikesKind)                       \
+  X(BallShooterKind)                  \
+  X(BallKind)                         \
+  X(ColorPickupKind)                  \
+  X(MaterialPickupKind)
 
 #define TOLVANE_DECLARE_KIND(make) LevelObjectKind make();
 TOLVANE_LEVEL_OBJECT_KINDS(TOLVANE_DECLARE_KIND)

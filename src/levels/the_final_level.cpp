@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "contents/ball_shooter.h"
 #include "levels/level_object_kinds.h"
 #include "platform/log.h"
 #include "platform/node.h"
@@ -11,8 +12,6 @@
 #include "platform/physics/rigid_body.h"
 
 namespace tolvane {
-
-std::function<void(tv::Node&)> TheFinalLevel::StartShooting;
 
 void TheFinalLevel::on_trigger_begin(tv::Collider& other) {
   if (other.node().name() != "pHead") return;
@@ -30,8 +29,8 @@ void TheFinalLevel::on_trigger_begin(tv::Collider& other) {
     tv::Node* shooter = BallShooter.get();
     if (!shooter) {
       tv::warning("The final level's ball shooter is missing");
-    } else if (StartShooting) {
-      StartShooting(*shooter);
+    } else if (!StartShooting(*shooter)) {
+      tv::warningf("The final level's {} is no ball shooter", shooter->name());
     }
   }
 }

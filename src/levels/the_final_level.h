@@ -2,8 +2,6 @@
 // The scripted events of the last level. Each zone carries one event, which happens once, when
 // the rider's head first enters it: it frees the head of the scene's ragdoll and then either
 // throws the whole ragdoll (Part2) or starts a ball shooter (Part3).
-#include <functional>
-
 #include "platform/component.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -24,9 +22,6 @@ class TheFinalLevel : public tv::Component {
   // A node whose children carry rigid bodies, one of them "rHead".
   tv::Weak<tv::Node> Ragdoll;
   tv::Weak<tv::Node> BallShooter;
-
-  // Starts a ball shooter's shooting routine: set by the ball shooters' own code.
-  static std::function<void(tv::Node& shooter)> StartShooting;
 
   void on_trigger_begin(tv::Collider& other) override;
 };

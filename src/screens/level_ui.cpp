@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/sound_manager.h"
+#include "contents/ball_shooter.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
@@ -132,7 +133,7 @@ void LevelUI::Play() {
     if (auto* body = scooter->get<tv::RigidBody>()) body->set_constraints(tv::kFreezeNone);
     if (auto* m = scooter->get<Movement>()) m->Boost();
   }
-  if (lm && !lm->FinalLevel && StartBallShooters) StartBallShooters();
+  if (!lm || !lm->FinalLevel) StartBallShooters(engine());
 }
 
 void LevelUI::StartTiltRight() {

@@ -22,8 +22,6 @@ class LevelUI : public tv::Component {
  public:
   GameManager* _gm = nullptr;
   float LastTimeScale = 1;
-  // Starts the level's ball shooters at Play (set by the ball shooters' own code).
-  std::function<void()> StartBallShooters;
 
   void on_create() override;
   void on_start() override;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "contents/ball.h"
+#include "contents/ball_shooter.h"
 #include "levels/level_file.h"
 #include "levels/results_game.h"
 #include "levels/slow_mo.h"
@@ -212,8 +214,12 @@ TEST(FinalLevelZone, EachEventHappensOnceWhenTheHeadArrives) {
   }
   limbs[0]->set_constraints(tv::kFreezeAll);
   tv::Node& shooter = e.create_node("BallShooter");
-  int shots = 0;
-  TheFinalLevel::StartShooting = [&](tv::Node& n) { shots += &n == &shooter; };
+  shooter.set_position({-30, 30});
+  auto& cannon = shooter.add<BallShooter>();
+  cannon.BallTemplates = {IronBallTemplate};
+  cannon.ShootAtStart = true;
+  cannon.ShootBallEvery_Seconds = 100;
+  auto shots = [&] { return static_cast<int>(e.find_all_by_tag("Ball").size()); };
 
   auto zone = [&](tv::Vec2 at, bool part2, bool part3) -> TheFinalLevel& {
     tv::Node& n = e.create_node("Event");
@@ -247,14 +253,13 @@ TEST(FinalLevelZone, EachEventHappensOnceWhenTheHeadArrives) {
   visit(head, {10, 20});
   visit(head, {0, 20});
   for (tv::RigidBody* b : limbs) EXPECT_EQ(b->velocity().y, 0) << "thrown once";
-  EXPECT_EQ(shots, 0);
+  EXPECT_EQ(shots(), 0);
 
   visit(head, {0, 40});
   visit(head, {10, 40});
   visit(head, {0, 40});
   EXPECT_FALSE(shoot_zone.Part3);
-  EXPECT_EQ(shots, 1);
-  TheFinalLevel::StartShooting = {};
+  EXPECT_EQ(shots(), 1) << "the zone starts the shooter once, and it fires at once";
 }
 
 TEST(LevelFileZones, SlowMotionAndFinalLevelObjectsAreCheckedAndBuilt) {

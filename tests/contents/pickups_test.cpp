@@ -1,0 +1,167 @@
+// Colour and material pickups on the real engine: a rider released on a flat meadow rides through
+// them; what they award, what they save and when, and what a later visit of the level finds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "contents/color_pickup.h"
+#include "contents/material_pickup.h"
+#include "drawing/level_game.h"
+#include "levels/level_file.h"
+#include "levels/level_manager.h"
+#include "levels/levels_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/collider.h"
+#include "rider/movement.h"
+#include "screens/level_ui.h"
+#include "wardrobe/catalogues.h"
+#include "wardrobe/shop_manager.h"
+
+namespace tolvane::test {
+namespace {
+
+// The meadow: the rider runs along it from the spawn point. Pickups 0 to 2 float high above it,
+// out of reach; pickup 3 and the colour pickup wait on the way.
+const char* kMeadow = R"({
+  "camera": {"position": [0, 0], "size": 7},
+  "play_area": [[-16, -10], [40, 18]],
+  "no_draw_zone": [[-11.5, -1], [-5.8, 2.6]],
+  "spawn": [-8.6, -0.66], "finish": [30, -0.4],
+  "ground": [{"points": [[-16, -6], [34, -6], [34, -1], [-16, -1]]}],
+  "objects": [
+    {"type": "material_pickup", "position": [0, 12], "award": 5},
+    {"type": "material_pickup", "position": [2, 12], "award": 6},
+    {"type": "material_pickup", "position": [4, 12], "award": 7},
+    {"type": "material_pickup", "position": [-3.5, 0.4], "award": 40},
+    {"type": "color_pickup", "position": [-1, 0.4], "color": "purple1"}
+  ]
+})";
+
+constexpr const char* kColour = "purple1";
+
+class Pickups : public ::testing::Test {
+ protected:
+  // The meadow is level 1 of the game's scene list; the shipped level 2 is the one to leave to.
+  explicit Pickups(const std::filesystem::path& data_dir = {}) : g(data_dir) {
+    std::string error;
+    auto level = ParseLevelFile(kMeadow, "level1.json", error);
+    EXPECT_TRUE(level) << error;
+    meadow = *level;
+    std::vector<tv::SceneDefinition> list;
+    for (int i = 0; i < 3; ++i) list.push_back(*g.engine().scenes().definition(i));
+    list.push_back({"level 1", [this](tv::Scene& s) { BuildLevelNodes(s, meadow); }, 1});
+    list.push_back(*g.engine().scenes().definition(4));
+    list.push_back({"empty", [](tv::Scene&) {}, 1});
+    g.engine().scenes().set_build_list(std::move(list));
+  }
+
+  Level& record() { return g.gm->_lms->AllLevels[0]; }
+  tv::Node* find(const char* name) { return g.engine().find_by_name(name); }
+  bool owned() {
+    ShopManager& shop = *g.gm->_sm;
+    int c = Colors::GetColorIndexByName(kColour);
+    return static_cast<int>(shop.ColorsData.size()) > c && shop.ColorsData[static_cast<size_t>(c)];
+  }
+  int pickup_sounds() {
+    int n = 0;
+    for (const auto& c : g.engine().module<tv::Audio>()->calls())
+      n += c.kind == tv::AudioCall::Kind::EffectPlay && c.clip == "PickupSFX";
+    return n;
+  }
+  void play() {
+    g.frames(30);
+    g.engine().input().button_down("Continue");
+    g.frames(1);
+    g.engine().input().button_up("Continue");
+  }
+  // Leaves for level 2 and comes back, as the level list does.
+  void reopen() {
+    for (int level : {1, 0}) {
+      g.gm->_lui->LoadLevel(level);
+      ASSERT_TRUE(g.headless().frames_until([&] {
+        return g.engine().scenes().active_scene()->build_index() == 3 + level && g.gm->LevelState == "drawing";
+      }));
+    }
+    g.frames(2);
+  }
+  // Rides until `done` or 400 frames.
+  bool ride_until(const std::function<bool()>& done) { return g.headless().frames_until(done, 400); }
+
+  LevelGame g;
+  LevelFile meadow;
+};
+
+TEST_F(Pickups, TheRideCollectsWhatItTouchesOnceAndSavesItAtOnce) {
+  g.open(1);
+  ASSERT_NE(find("MaterialPickup3"), nullptr);
+  ASSERT_NE(find("ColorPickup4"), nullptr);
+  EXPECT_EQ(record().MaterialInfo, std::vector<bool>(4, false)) << "one flag per material pickup";
+  EXPECT_FALSE(owned());
+  const int material = g.lm().MaterialAmount;
+  play();
+  auto* pickup = find("MaterialPickup3")->get<MaterialPickup>();
+  ASSERT_TRUE(ride_until([&] { return pickup->PickedUp; }));
+  EXPECT_EQ(pickup->MaterialObjectIndex, 3);
+  // The score and the budget rise at once, the slot of "MaterialPickup3" is written and saved.
+  EXPECT_EQ(g.lm().MaterialAmount, material + 40);
+  EXPECT_GE(g.lm().Score, 40);
+  EXPECT_EQ(record().MaterialInfo, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(record().ConfirmedPickups, 1);
+  ASSERT_TRUE(ride_until([&] { return owned(); }));
+  EXPECT_EQ(record().ConfirmedPickups, 2);
+  EXPECT_EQ(pickup_sounds(), 2);
+  // Each plays its collect animation to the end, then goes; the ones out of reach stay.
+  EXPECT_TRUE(ride_until([&] { return !find("MaterialPickup3") && !find("ColorPickup4"); }));
+  EXPECT_NE(find("MaterialPickup0"), nullptr);
+
+  // Saved, not only in memory: a fresh read of the files has both.
+  g.gm->_sm->ColorsData.clear();
+  g.gm->_sm->LoadColors();
+  EXPECT_TRUE(owned());
+  record().MaterialInfo.clear();
+  record().ConfirmedPickups = 0;
+  g.gm->_lms->LoadLevels();
+  EXPECT_EQ(record().MaterialInfo, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(record().ConfirmedPickups, 2);
+
+  // The next visit starts with the award in the budget and without the two pickups; the count of
+  // collectables is not raised again.
+  reopen();
+  EXPECT_EQ(find("MaterialPickup3"), nullptr);
+  EXPECT_EQ(find("ColorPickup4"), nullptr);
+  EXPECT_NE(find("MaterialPickup2"), nullptr);
+  EXPECT_EQ(g.lm().MaterialAmount, material + 40);
+  EXPECT_EQ(g.lm().Drawing->DistanceLimit, material + 40);
+  EXPECT_EQ(record().ConfirmedPickups, 2);
+}
+
+TEST_F(Pickups, TwoLimbsInOneFrameCollectOnce) {
+  g.open(1);
+  play();
+  g.frames(1);
+  tv::Node* body = g.lm().Character;
+  ASSERT_NE(body, nullptr);
+  auto* head = body->find_child("pHead")->get<tv::Collider>();
+  auto* torso = body->find_child("pTORSO") ? body->find_child("pTORSO")->get<tv::Collider>() : nullptr;
+  ASSERT_TRUE(head && torso);
+  auto* material = find("MaterialPickup0")->get<MaterialPickup>();
+  auto* colour = find("ColorPickup4")->get<ColorPickup>();
+  const int amount = g.lm().MaterialAmount;
+  // The two contacts reach the pickups in the same physics step, before either has run.
+  for (tv::Collider* limb : {head, torso}) {
+    material->on_trigger_begin(*limb);
+    colour->on_trigger_begin(*limb);
+  }
+  g.frames(1);
+  EXPECT_EQ(g.lm().MaterialAmount, amount + 5);
+  EXPECT_EQ(record().ConfirmedPickups, 2);
+  EXPECT_EQ(pickup_sounds(), 2);
+  // The scooter is not the rider: it collects nothing.
+  auto* other = find("MaterialPickup1")->get<MaterialPickup>();
+  other->on_trigger_begin(*g.lm().ScooterObject->get<tv::Collider>());
+  EXPECT_FALSE(other->PickedUp);
+}
+
+}  // namespace
+}  // namespace tolvane::test
