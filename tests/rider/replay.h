@@ -114,6 +114,7 @@ class ReplayGame {
 
   tv::Engine& engine() { return headless_->engine(); }
   void frames(int n = 1) { headless_->frames(n); }
+  bool frames_until(const std::function<bool()>& done, int limit = 600) { return headless_->frames_until(done, limit); }
 
   // Opens level `number` (1 is the first); true once its manager is up.
   bool open(int number) {

@@ -3,6 +3,7 @@
 // and the catalogue agree, and the level cannot be finished without drawing a line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -114,9 +115,10 @@ TEST_P(ShippedLevel, CannotBeFinishedWithoutALine) {
   ASSERT_TRUE(known) << error;
   ReplayGame g(kShippedLevels);
   ASSERT_TRUE(g.open(n));
-  // Longer than the known way takes, with no line and no tilt.
+  // Well past the time the known way takes, with no line and no tilt: the rider falls out of the
+  // play area (and the level starts again) or lies still, whatever it crashes into on the way.
   test::LevelSolution nothing;
-  nothing.frames = known->frames + 300;
+  nothing.frames = std::max(900, known->frames + 300);
   EXPECT_EQ(g.ride(nothing), -1) << "level " << n << " was finished without a line";
   EXPECT_NE(g.gm->LevelState, "completed");
 }
