@@ -8,6 +8,8 @@
 
 namespace tolvane {
 
+int ManagerScene::StartLevel = 0;
+
 void ManagerScene::on_create() {
   // The desktop counterparts of the device settings: 60 frames per second without vertical sync and
   // a screen that never dims are the engine's defaults for a windowed run.
@@ -49,8 +51,18 @@ tv::Routine ManagerScene::StartUp() {
   } else {
     _gm = GameManager::gm;
   }
-  int title = TitleScene.empty() ? -1 : e.scenes().build_index_of(TitleScene);
-  LoadingScreenManager::LoadScene(e, title >= 0 ? title : ChooseScene(e, _gm));
+  int scene = 0;
+  if (StartLevel > 0) {
+    // Straight into a level for playing or designing it: the title and the creator can wait for a
+    // normal start.
+    scene = StartLevel + (_gm ? _gm->OtherScenes : 3) - 1;
+    if (_gm) _gm->CurrentLevel = StartLevel - 1;
+    StartLevel = 0;
+  } else {
+    int title = TitleScene.empty() ? -1 : e.scenes().build_index_of(TitleScene);
+    scene = title >= 0 ? title : ChooseScene(e, _gm);
+  }
+  LoadingScreenManager::LoadScene(e, scene);
 }
 
 int ManagerScene::ChooseScene(tv::Engine& e, GameManager* gm) {

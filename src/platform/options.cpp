@@ -169,6 +169,13 @@ void declare(CommandLine& c, Options& o, bool& size_given) {
   });
   c.flag("--benchmark", "with --replay: play it as fast as possible and print the frame rate",
          [&] { o.benchmark = true; });
+  c.value("--level", "N", "start straight in level N (1 is the first) with the saved progress",
+          [&](const std::string& v) -> std::string {
+            long n = 0;
+            if (!parse_long(v, n) || n < 1 || n > 100000) return "--level needs a level number from 1, not " + in_quotes(v);
+            o.level = static_cast<int>(n);
+            return "";
+          });
   c.flag("-h,--help", "show this text", [&] { o.help = true; });
   c.flag("--version", "show the version", [&] { o.version = true; });
 }
