@@ -104,7 +104,7 @@ TEST(Settings, TheRowsFollowThePlatformAndTheSignIns) {
       EXPECT_EQ(s.shown(row), c.service) << row;
     EXPECT_EQ(s.text("Bottom/Version"), std::string("<b>v") + TOLVANE_VERSION + "</b>");
     EXPECT_EQ(s.text("Bottom/Id"), "ID: <b>rider-42</b>");
-    EXPECT_TRUE(s.shown("Right/Keys"));
+    EXPECT_EQ(s.shown("Right/Keys"), !c.social) << "a phone has no keys";
     EXPECT_EQ(s.text("Right/Keys/List/Continue/Keys"), s.ui->KeysOf("Continue"));
     EXPECT_NE(s.ui->KeysOf("Continue"), "not bound");
     if (std::string_view(c.platform) == "ios") {
