@@ -225,9 +225,12 @@ void MainMenuManager::on_create() {
   for (tv::Node* canvas : {_gm->DrawingCanvas, _gm->GameplayCanvas, _gm->PauseCanvas, _gm->CompletedCanvas,
                            _gm->EndingCanvas})
     if (canvas) canvas->set_active(false);
+  hub_ = tv::Weak<tv::Node>(&_gm->node());
   if (MainMenuCanvas) {
-    if (tv::Node* icon = MainMenuCanvas->find("Switches/Music/Icon")) _gm->MusicIcons.push_back(icon);
-    if (tv::Node* icon = MainMenuCanvas->find("Switches/Sound/Icon")) _gm->SoundIcons.push_back(icon);
+    music_icon_ = MainMenuCanvas->find("Switches/Music/Icon");
+    sound_icon_ = MainMenuCanvas->find("Switches/Sound/Icon");
+    if (music_icon_) _gm->MusicIcons.push_back(music_icon_);
+    if (sound_icon_) _gm->SoundIcons.push_back(sound_icon_);
   }
   if (_gm->_mm) _gm->_mm->ChangeAllIcons();
   if (_gm->_som) _gm->_som->ChangeAllIcons();
@@ -248,13 +251,13 @@ void MainMenuManager::on_update() {
 }
 
 void MainMenuManager::on_destroy() {
-  // The switches go with the scene; the hub must not keep pointing at them.
-  if (!_gm || GameManager::gm != _gm || !MainMenuCanvas) return;
-  auto drop = [this](std::vector<tv::Node*>& icons) {
-    std::erase_if(icons, [this](tv::Node* icon) { return icon && icon->is_descendant_of(*MainMenuCanvas); });
-  };
-  drop(_gm->MusicIcons);
-  drop(_gm->SoundIcons);
+  // The switches go with the scene; the hub must not keep pointing at them. The icons may be gone
+  // already, so they are only compared, never read.
+  tv::Node* hub = hub_.get();
+  GameManager* gm = hub ? hub->get<GameManager>() : nullptr;
+  if (!gm) return;
+  std::erase(gm->MusicIcons, music_icon_);
+  std::erase(gm->SoundIcons, sound_icon_);
 }
 
 tv::Routine MainMenuManager::DelayedBonusCheck() {

@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "platform/services/game_service.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
@@ -280,14 +281,22 @@ void SettingsUI::ConfirmReset() {
   tv::Engine& e = engine();
   if (_gm && _gm->_som) _gm->_som->PlaySfx("UISFX");
   GameManager::ResetProgress(e);
-  if (_gm) {
-    tv::Node& hub = _gm->node();
-    // The hub goes at the end of this frame; nothing may reach it through the static reference
-    // meanwhile, and the loading screen must not wait for it.
-    if (GameManager::gm == _gm) GameManager::gm = nullptr;
-    e.destroy(hub);
-  }
+  // From here on the hub is no one's: the loading screen and the creator's new hub do without it.
+  if (GameManager::gm == _gm) GameManager::gm = nullptr;
   LoadingScreenManager::LoadScene(e, 1);
+  // The scene shown now (a level, the title) holds references to the hub's managers until it is
+  // unloaded: the hub goes once the loading screen has replaced it.
+  if (_gm) start_routine(DestroyHubOnceAlone());
+}
+
+tv::Routine SettingsUI::DestroyHubOnceAlone() {
+  tv::Engine& e = engine();
+  auto alone = [&e] {
+    tv::Scene* shown = e.scenes().active_scene();
+    return shown && shown->build_index() == LoadingScreenManager::loadingSceneIndex;
+  };
+  co_await tv::wait_until(alone);
+  e.destroy(_gm->node());
 }
 
 void SettingsUI::ShowAchievements() {

@@ -157,7 +157,10 @@ TEST(Settings, ResetStartsTheCreatorAfreshAndCancelChangesNothing) {
   s.g.frames(2);
   ui::ButtonOf(*popups.CurrentPopup.get()->find("Placeholder/FunctionButton"))->click();
   s.g.frames(1);
-  EXPECT_EQ(e.find_all_by_tag("GameManager").size(), 0u) << "the old hub is gone";
+  EXPECT_EQ(GameManager::gm, nullptr);
+  // The old hub goes once the level is gone, before the creator comes with a new one.
+  ASSERT_TRUE(s.g.frames_until([&] { return e.find_all_by_tag("GameManager").empty(); }, 60));
+  EXPECT_NE(s.g.game().scene(), "CharacterCreator");
   EXPECT_FALSE(e.data().exists(kPlayerFile));
   EXPECT_EQ(Get(e.prefs(), keys::CharacterCreated), 0);
   EXPECT_EQ(Get(e.prefs(), keys::TotalScore), 0);
