@@ -262,6 +262,23 @@ TEST(Title, TheLevelMenuLeadsBackAndTheSwitchesLeaveNothingBehind) {
   EXPECT_EQ(gm.LevelState, "menu");
 }
 
+TEST(Title, AResetFromItsSettingsStartsTheCreatorWithANewHub) {
+  Title t;
+  Set(t.prefs(), keys::CharacterCreated, 1);
+  ASSERT_TRUE(t.reach_title());
+  GameManager* old = t.game_.hub();
+  t.menu()->OpenSettings();
+  t.game_.frames(2);
+  ui::ButtonOf(*old->SettingsCanvas->find("Placeholder/Settings/Left/Reset"))->click();
+  t.game_.frames(2);
+  ui::ButtonOf(*old->_ppm->CurrentPopup.get()->find("Placeholder/FunctionButton"))->click();
+  ASSERT_TRUE(t.game_.frames_until([&] { return t.game_.scene() == "CharacterCreator" && GameManager::gm; }, 300));
+  EXPECT_EQ(t.game_.engine().find_all_by_tag("GameManager").size(), 1u);
+  EXPECT_EQ(Get(t.prefs(), keys::CharacterCreated), 0);
+  // The new hub's switches are its own.
+  for (tv::Node* icon : GameManager::gm->MusicIcons) EXPECT_TRUE(icon->is_descendant_of(GameManager::gm->node()));
+}
+
 TEST(LocalTime, TicksAndDatePartsAgree) {
   for (long long ticks : {kSomeDay, kSomeDay + 36 * kTicksPerHour + 59 * 10'000'000LL, 0LL}) {
     LocalTime t = LocalTimeOfTicks(ticks);
