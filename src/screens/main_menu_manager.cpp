@@ -244,10 +244,15 @@ void MainMenuManager::on_start() {
 void MainMenuManager::on_update() {
   // The back key closes the title's popup (the hub's back key leaves it alone meanwhile).
   tv::Input& in = engine().input();
-  if (PopupActive && engine().platform() != "webgl" && in.button_went_down("Back")) ClosePopup();
-  // Space or Return plays, as on the level's own screens, unless something lies over the title.
+  if (PopupActive) {
+    // Back closes the title's popup, and so do Space and Return, as a dialog's OK.
+    if ((engine().platform() != "webgl" && in.button_went_down("Back")) || in.button_went_down("Continue"))
+      ClosePopup();
+    return;
+  }
+  // Space or Return plays, as on the level's own screens, unless a question lies over the title.
   const bool hub_popup = _gm && _gm->_ppm && _gm->_ppm->CurrentPopup;
-  if (!PopupActive && !hub_popup && _gm && _gm->LevelState == "menu" && in.button_went_down("Continue")) Play();
+  if (!hub_popup && _gm && _gm->LevelState == "menu" && in.button_went_down("Continue")) Play();
 }
 
 void MainMenuManager::on_destroy() {

@@ -213,13 +213,13 @@ TEST(Title, TheDesktopStartsOnItAndPlayGoesOnAsAStartWouldThePhonesGoStraightOn)
       t.click("Buttons/Play");
       t.click("Buttons/Play");  // a double click goes once
     } else {
-      // The Continue key plays too, once the popup over the title is closed.
+      // The Continue key first closes the popup over the title, as a dialog's OK, then plays.
       ASSERT_TRUE(t.game_.frames_until([&] { return t.popup() != nullptr; }, 60));
       t.game_.engine().input().button_down("Continue");
-      t.game_.frames(2);
+      t.game_.frames(1);
       t.game_.engine().input().button_up("Continue");
-      EXPECT_EQ(t.game_.scene(), kTitleSceneName) << "the daily bonus lies over it";
-      t.close();
+      EXPECT_TRUE(t.game_.frames_until([&] { return t.popup() == nullptr; }, 60));
+      EXPECT_EQ(t.game_.scene(), kTitleSceneName);
       t.game_.engine().input().button_down("Continue");
       t.game_.frames(1);
       t.game_.engine().input().button_up("Continue");
