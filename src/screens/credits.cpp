@@ -133,7 +133,7 @@ constexpr Credit kLibraries[] = {
     {"nlohmann-json", "level files and replies", "MIT licence",
      "https://github.com/nlohmann/json/blob/develop/LICENSE.MIT"},
     {"{fmt}", "text formatting", "MIT licence", "https://github.com/fmtlib/fmt/blob/master/LICENSE"},
-    {"DejaVu fonts", "every letter on screen", "Bitstream Vera licence and public domain",
+    {"DejaVu fonts", "every letter on screen", "Bitstream Vera licence",
      "https://dejavu-fonts.github.io/License.html"},
 };
 

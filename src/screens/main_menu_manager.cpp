@@ -226,9 +226,12 @@ void MainMenuManager::on_create() {
   for (tv::Node* canvas : {_gm->DrawingCanvas, _gm->GameplayCanvas, _gm->PauseCanvas, _gm->CompletedCanvas,
                            _gm->EndingCanvas})
     if (canvas) canvas->set_active(false);
+  hub_ = tv::Weak<tv::Node>(&_gm->node());
   if (MainMenuCanvas) {
-    if (tv::Node* icon = MainMenuCanvas->find("Switches/Music/Icon")) _gm->MusicIcons.push_back(icon);
-    if (tv::Node* icon = MainMenuCanvas->find("Switches/Sound/Icon")) _gm->SoundIcons.push_back(icon);
+    music_icon_ = MainMenuCanvas->find("Switches/Music/Icon");
+    sound_icon_ = MainMenuCanvas->find("Switches/Sound/Icon");
+    if (music_icon_) _gm->MusicIcons.push_back(music_icon_);
+    if (sound_icon_) _gm->SoundIcons.push_back(sound_icon_);
   }
   if (_gm->_mm) _gm->_mm->ChangeAllIcons();
   if (_gm->_som) _gm->_som->ChangeAllIcons();
@@ -242,20 +245,25 @@ void MainMenuManager::on_start() {
 void MainMenuManager::on_update() {
   // The back key closes the title's popup (the hub's back key leaves it alone meanwhile).
   tv::Input& in = engine().input();
-  if (PopupActive && engine().platform() != "webgl" && in.button_went_down("Back")) ClosePopup();
-  // Space or Return plays, as on the level's own screens, unless something lies over the title.
+  if (PopupActive) {
+    // Back closes the title's popup, and so do Space and Return, as a dialog's OK.
+    if ((engine().platform() != "webgl" && in.button_went_down("Back")) || in.button_went_down("Continue"))
+      ClosePopup();
+    return;
+  }
+  // Space or Return plays, as on the level's own screens, unless a question lies over the title.
   const bool hub_popup = _gm && _gm->_ppm && _gm->_ppm->CurrentPopup;
-  if (!PopupActive && !hub_popup && _gm && _gm->LevelState == level_state::Menu && in.button_went_down("Continue")) Play();
+  if (!hub_popup && _gm && _gm->LevelState == level_state::Menu && in.button_went_down("Continue")) Play();
 }
 
 void MainMenuManager::on_destroy() {
-  // The switches go with the scene; the hub must not keep pointing at them.
-  if (!_gm || GameManager::gm != _gm || !MainMenuCanvas) return;
-  auto drop = [this](std::vector<tv::Node*>& icons) {
-    std::erase_if(icons, [this](tv::Node* icon) { return icon && icon->is_descendant_of(*MainMenuCanvas); });
-  };
-  drop(_gm->MusicIcons);
-  drop(_gm->SoundIcons);
+  // The switches go with the scene; the hub must not keep pointing at them. The icons may be gone
+  // already, so they are only compared, never read.
+  tv::Node* hub = hub_.get();
+  GameManager* gm = hub ? hub->get<GameManager>() : nullptr;
+  if (!gm) return;
+  std::erase(gm->MusicIcons, music_icon_);
+  std::erase(gm->SoundIcons, sound_icon_);
 }
 
 tv::Routine MainMenuManager::DelayedBonusCheck() {

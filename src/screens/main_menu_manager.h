@@ -88,6 +88,9 @@ class MainMenuManager : public tv::Component {
   void FillDaily(tv::Node& popup, int day);
   void play_sound(const char* name);
   tv::Weak<tv::Node> shown_;
+  tv::Weak<tv::Node> hub_;
+  tv::Node* music_icon_ = nullptr;
+  tv::Node* sound_icon_ = nullptr;
 };
 
 // The popup templates of the title, with every part the menu looks up ("Placeholder/CloseButton").

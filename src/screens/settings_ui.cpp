@@ -169,9 +169,8 @@ void SettingsUI::RefreshSettings() {
     Tint(Right, "Leaderboard/LeaderboardIcon", connected ? kOpaqueWhite : kServiceDimmed);
     Tint(Right, "Achievements/AchievementsIcon", connected ? kOpaqueWhite : kServiceDimmed);
   }
-  // Without the phone rows the keys have the whole side.
-  const bool rows = IsPhone(platform);
-  Anchor(Right, "Keys", {0, 0}, {1, rows ? 0.5f : 1.0f});
+  // A phone has no keys to show.
+  Show(Right, "Keys", !IsPhone(platform));
   SetText(Bottom, "Version", std::string("<b>v") + TOLVANE_VERSION + "</b>");
   SetText(Bottom, "Id", "ID: <b>" + Get(engine().prefs(), keys::VantleID) + "</b>");
   refresh_keys();
@@ -203,8 +202,15 @@ void SettingsUI::refresh_keys() {
 void SettingsUI::refresh_fullscreen() {
   fullscreen_shown_ = engine().display().fullscreen();
   SetText(Left, "Fullscreen/Label", fullscreen_shown_ ? "FULLSCREEN: ON" : "FULLSCREEN: OFF");
-  // Only a window can go fullscreen.
-  Show(Left, "Fullscreen", !IsPhone(_gm ? _gm->platform : engine().platform()));
+  // Only a window can go fullscreen; without the switch the buttons below close up.
+  const bool window = !IsPhone(_gm ? _gm->platform : engine().platform());
+  Show(Left, "Fullscreen", window);
+  float y = window ? -410.0f : -290.0f;
+  for (const char* button : {"Credits", "Reset"}) {
+    tv::Node* n = Left ? Left->find(button) : nullptr;
+    if (auto* rect = n ? n->get<tv::RectTransform>() : nullptr) rect->set_anchored_position({0, y});
+    y -= 120;
+  }
 }
 
 void SettingsUI::ToggleFullscreen() {
@@ -276,17 +282,22 @@ void SettingsUI::ConfirmReset() {
   tv::Engine& e = engine();
   if (_gm && _gm->_som) _gm->_som->PlaySfx("UISFX");
   GameManager::ResetProgress(e);
-  if (_gm) {
-    tv::Node& hub = _gm->node();
-    // The hub goes at the end of this frame; nothing may reach it through the static reference
-    // meanwhile, and the loading screen must not wait for it.
-    if (GameManager::gm == _gm) GameManager::gm = nullptr;
-    // The open level goes first: its components keep references into the hub until they go.
-    if (tv::Scene* level = e.scenes().active_scene())
-      for (const auto& child : level->root().children()) e.destroy(*child);
-    e.destroy(hub);
-  }
+  // From here on the hub is no one's: the loading screen and the creator's new hub do without it.
+  if (GameManager::gm == _gm) GameManager::gm = nullptr;
   LoadingScreenManager::LoadScene(e, 1);
+  // The scene shown now (a level, the title) holds references to the hub's managers until it is
+  // unloaded: the hub goes once the loading screen has replaced it.
+  if (_gm) start_routine(DestroyHubOnceAlone());
+}
+
+tv::Routine SettingsUI::DestroyHubOnceAlone() {
+  tv::Engine& e = engine();
+  auto alone = [&e] {
+    tv::Scene* shown = e.scenes().active_scene();
+    return shown && shown->build_index() == LoadingScreenManager::loadingSceneIndex;
+  };
+  co_await tv::wait_until(alone);
+  e.destroy(_gm->node());
 }
 
 void SettingsUI::ShowAchievements() {
@@ -363,11 +374,19 @@ tv::Node& BuildSettings(tv::Node& hub) {
       {"Achievements", "AchievementsIcon", "IconStar", "", pal::kGreen, &SettingsUI::ShowAchievements, {0.75f, 0.5f},
        {1, 0.75f}},
   };
+  constexpr float kRowHeight = 140;
   for (const Row& r : rows) {
-    tv::Node& b = MakeButton(right, r.name, {{0.5f, 0.5f}, {0, 0}, {200, 100}},
-                             {"Pill", r.color, r.icon, r.icon_name, r.label, 36}, OnSettings(hub, r.op));
-    if (tv::Node* label = b.find_child("Label")) label->set_name("InfoText");
+    tv::Node& b = MakeButton(right, r.name, {{0.5f, 0.5f}, {0, 0}, {400, kRowHeight}},
+                             {"Pill", r.color, r.icon, r.icon_name, r.label, 40}, OnSettings(hub, r.op));
     Anchor(&right, r.name, r.min, r.max);
+    // The rows take the size of their share of the side (and another share on iOS): the icon of a
+    // labelled row keeps to its left end and the label fills the rest.
+    if (tv::Node* label = b.find_child("Label")) {
+      label->set_name("InfoText");
+      label->get<tv::RectTransform>()->stretch({kRowHeight * 0.8f, 0}, {-10, 0});
+      if (tv::Node* icon = b.find_child(r.icon_name))
+        icon->get<tv::RectTransform>()->set_anchor({0, 0.5f}).set_anchored_position({kRowHeight * 0.5f, 0});
+    }
   }
   tv::Node& keys = Box(right, "Keys", {{0, 0}, {0, 0}, {0, 0}});
   Anchor(&right, "Keys", {0, 0}, {1, 1});

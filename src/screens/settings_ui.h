@@ -54,6 +54,7 @@ class SettingsUI : public tv::Component {
  private:
   tv::Routine WaitForFacebook(bool connected);
   tv::Routine WaitForGoogle(bool connected);
+  tv::Routine DestroyHubOnceAlone();
   void take_parts();
   void refresh_keys();
   void refresh_fullscreen();

@@ -213,13 +213,13 @@ TEST(Title, TheDesktopStartsOnItAndPlayGoesOnAsAStartWouldThePhonesGoStraightOn)
       t.click("Buttons/Play");
       t.click("Buttons/Play");  // a double click goes once
     } else {
-      // The Continue key plays too, once the popup over the title is closed.
+      // The Continue key first closes the popup over the title, as a dialog's OK, then plays.
       ASSERT_TRUE(t.game_.frames_until([&] { return t.popup() != nullptr; }, 60));
       t.game_.engine().input().button_down("Continue");
-      t.game_.frames(2);
+      t.game_.frames(1);
       t.game_.engine().input().button_up("Continue");
-      EXPECT_EQ(t.game_.scene(), kTitleSceneName) << "the daily bonus lies over it";
-      t.close();
+      EXPECT_TRUE(t.game_.frames_until([&] { return t.popup() == nullptr; }, 60));
+      EXPECT_EQ(t.game_.scene(), kTitleSceneName);
       t.game_.engine().input().button_down("Continue");
       t.game_.frames(1);
       t.game_.engine().input().button_up("Continue");
@@ -260,6 +260,23 @@ TEST(Title, TheLevelMenuLeadsBackAndTheSwitchesLeaveNothingBehind) {
   EXPECT_EQ(gm.LevelState, "levels");
   gm._lui->CloseLevelsMenu();
   EXPECT_EQ(gm.LevelState, "menu");
+}
+
+TEST(Title, AResetFromItsSettingsStartsTheCreatorWithANewHub) {
+  Title t;
+  Set(t.prefs(), keys::CharacterCreated, 1);
+  ASSERT_TRUE(t.reach_title());
+  GameManager* old = t.game_.hub();
+  t.menu()->OpenSettings();
+  t.game_.frames(2);
+  ui::ButtonOf(*old->SettingsCanvas->find("Placeholder/Settings/Left/Reset"))->click();
+  t.game_.frames(2);
+  ui::ButtonOf(*old->_ppm->CurrentPopup.get()->find("Placeholder/FunctionButton"))->click();
+  ASSERT_TRUE(t.game_.frames_until([&] { return t.game_.scene() == "CharacterCreator" && GameManager::gm; }, 300));
+  EXPECT_EQ(t.game_.engine().find_all_by_tag("GameManager").size(), 1u);
+  EXPECT_EQ(Get(t.prefs(), keys::CharacterCreated), 0);
+  // The new hub's switches are its own.
+  for (tv::Node* icon : GameManager::gm->MusicIcons) EXPECT_TRUE(icon->is_descendant_of(GameManager::gm->node()));
 }
 
 TEST(LocalTime, TicksAndDatePartsAgree) {

@@ -104,7 +104,7 @@ TEST(Settings, TheRowsFollowThePlatformAndTheSignIns) {
       EXPECT_EQ(s.shown(row), c.service) << row;
     EXPECT_EQ(s.text("Bottom/Version"), std::string("<b>v") + TOLVANE_VERSION + "</b>");
     EXPECT_EQ(s.text("Bottom/Id"), "ID: <b>rider-42</b>");
-    EXPECT_TRUE(s.shown("Right/Keys"));
+    EXPECT_EQ(s.shown("Right/Keys"), !c.social) << "a phone has no keys";
     EXPECT_EQ(s.text("Right/Keys/List/Continue/Keys"), s.ui->KeysOf("Continue"));
     EXPECT_NE(s.ui->KeysOf("Continue"), "not bound");
     if (std::string_view(c.platform) == "ios") {
@@ -157,7 +157,10 @@ TEST(Settings, ResetStartsTheCreatorAfreshAndCancelChangesNothing) {
   s.g.frames(2);
   ui::ButtonOf(*popups.CurrentPopup.get()->find("Placeholder/FunctionButton"))->click();
   s.g.frames(1);
-  EXPECT_EQ(e.find_all_by_tag("GameManager").size(), 0u) << "the old hub is gone";
+  EXPECT_EQ(GameManager::gm, nullptr);
+  // The old hub goes once the level is gone, before the creator comes with a new one.
+  ASSERT_TRUE(s.g.frames_until([&] { return e.find_all_by_tag("GameManager").empty(); }, 60));
+  EXPECT_NE(s.g.game().scene(), "CharacterCreator");
   EXPECT_FALSE(e.data().exists(kPlayerFile));
   EXPECT_EQ(Get(e.prefs(), keys::CharacterCreated), 0);
   EXPECT_EQ(Get(e.prefs(), keys::TotalScore), 0);
