@@ -42,6 +42,13 @@ bool collected(const std::vector<bool>& flags, std::string_view accessory) {
 
 void ShopManager::on_create() {
   _gm = get<GameManager>();
+  // The hair follows what the profile wears from the start, not only once the shop has been open:
+  // a rider in a beanie shows no hair in the first level of a run.
+  if (PlayerManager* pm = get<PlayerManager>(); _gm && pm) {
+    const auto& worn = pm->PlayerAccessories;
+    for (size_t i = 0; i < worn.size() && i < Accessories::AccessoriesInfo.size(); ++i)
+      if (worn[i] && Accessories::AccessoriesInfo[i].RemoveHair) _gm->RemoveHair = true;
+  }
 }
 
 GameManager* ShopManager::hub() const {

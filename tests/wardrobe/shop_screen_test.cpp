@@ -20,6 +20,8 @@
 #include "game/ui_kit.h"
 #include "support/fake_services.h"
 #include "support/headless.h"
+#include "support/temp_folder.h"
+#include "platform/storage.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"
@@ -33,11 +35,12 @@ int accessory(const char* name) { return Accessories::GetIndexByName(name); }
 // stand-in advert service with a rewarded advert ready.
 class ShopScreen {
  public:
-  explicit ShopScreen(const std::string& platform = "linux") {
+  explicit ShopScreen(const std::string& platform = "linux", const std::filesystem::path& data_dir = {}) {
     GameManager::gm = nullptr;
     tvtest::HeadlessOptions options;
     options.platform = platform;
-    headless_ = std::make_unique<tvtest::Headless>(options);
+    headless_ = data_dir.empty() ? std::make_unique<tvtest::Headless>(options)
+                                 : std::make_unique<tvtest::Headless>(data_dir, options);
     headless_->empty_scene();
     tv::Engine& e = engine();
     add_modules(e);
@@ -229,6 +232,17 @@ TEST(ShopScreen, HatsThatHideTheHairShowTheHairlessHeadWhileAnyIsWorn) {
   s.tap_accessory("beanie");
   s.tap_accessory("cap");
   EXPECT_EQ(s.head(), "Female") << "the cap swapped the beanie off";
+}
+
+TEST(ShopScreen, ARiderSavedInABeanieHasNoHairBeforeTheShopIsOpened) {
+  tvtest::TempFolder dir;
+  PlayerData player;
+  player.PlayerGender = PlayerGender::female;
+  player.PlayerAccessories = std::vector<bool>(17, false);
+  (*player.PlayerAccessories)[accessory("beanie")] = true;
+  ASSERT_TRUE(save_player(tv::DataFolder(dir.path()), player));
+  ShopScreen s("linux", dir.path());
+  EXPECT_EQ(s.gm->CurrentHead(), "FemaleNoHair");
 }
 
 TEST(ShopScreen, WithAdvertsOffOpeningCollectsEveryUnlockedAccessoryAndSavesThem) {
