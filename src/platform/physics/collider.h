@@ -76,11 +76,23 @@ class Collider : public Component {
   // under a new parent).
   void refresh();
 
-  // --- Used by the physics module and the bodies.
   void on_create() override;
   void on_enable() override;
   void on_disable() override;
   void on_destroy() override;
+
+ protected:
+  // Emits the shapes in node space (offset included).
+  virtual void build_shapes(ShapeBuilder& builder) const = 0;
+  // A shape value changed.
+  void shapes_changed();
+  bool check_finite(float v, const char* what) const;
+  bool check_finite(Vec2 v, const char* what) const;
+
+ private:
+  // The physics module and the bodies drive the collider through these.
+  friend class PhysicsWorldImpl;
+  friend class RigidBody;
   void attach();
   void detach();
   // Builds the fixtures on `body`, or on the collider's own static body when it has no owner.
@@ -102,15 +114,6 @@ class Collider : public Component {
   // The owner body went: the collider has no fixtures and no owner until attached again.
   void orphan();
 
- protected:
-  // Emits the shapes in node space (offset included).
-  virtual void build_shapes(ShapeBuilder& builder) const = 0;
-  // A shape value changed.
-  void shapes_changed();
-  bool check_finite(float v, const char* what) const;
-  bool check_finite(Vec2 v, const char* what) const;
-
- private:
   Affine body_transform() const;
   void pull_static_body();
   bool find_world();
@@ -134,8 +137,6 @@ class Collider : public Component {
   std::uint64_t placement_signature_ = 0;  // static bodies: the whole chain; others: up to the body
   Vec2 static_position_;
   float static_rotation_ = 0;
-
-  friend class PhysicsWorldImpl;
 };
 
 }  // namespace tv

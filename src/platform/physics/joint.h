@@ -57,18 +57,10 @@ class Joint : public Component {
   void destroy();
   void destroy_now();
 
-  b2Joint* box2d() const { return joint_; }
-
-  // --- Used by the physics module.
   void on_create() override;
   void on_enable() override;
   void on_disable() override;
   void on_destroy() override;
-  // Makes the Box2D joint when everything it needs is there.
-  void try_create();
-  // Box2D destroyed the joint with one of its bodies.
-  void lost_joint(bool for_good);
-  void forget_world();
 
  protected:
   // Makes the Box2D joint between own and connected (the world's ground without a connected body).
@@ -84,6 +76,16 @@ class Joint : public Component {
   b2Joint* joint_ = nullptr;
 
  private:
+  // The physics module and the bodies drive the joint through these.
+  friend class PhysicsWorldImpl;
+  friend class RigidBody;
+  b2Joint* box2d() const { return joint_; }
+  // Makes the Box2D joint when everything it needs is there.
+  void try_create();
+  // Box2D destroyed the joint with one of its bodies.
+  void lost_joint(bool for_good);
+  void forget_world();
+
   PhysicsWorldImpl* world_ = nullptr;
   Weak<RigidBody> connected_;
   bool had_connected_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The physics module's inside, for the physics components and the engine's tests and benchmarks:
 // the Box2D world, the component registry and the contact bookkeeping behind PhysicsWorld. Game
-// code never includes it (it reaches physics through platform/physics/*.h, which hold no Box2D).
+// code never includes it (it reaches physics through the other platform/physics headers, which
+// include no Box2D header).
 #include <box2d/box2d.h>
 
 #include <array>

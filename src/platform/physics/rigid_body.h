@@ -114,15 +114,20 @@ class RigidBody : public Component {
   bool awake() const;
   void wake_up();
 
-  // The Box2D body; nullptr while there is none.
-  b2Body* box2d() const { return body_; }
   const std::vector<Collider*>& colliders() const { return colliders_; }
 
-  // --- Used by the physics module and the colliders.
   void on_create() override;
   void on_enable() override;
   void on_disable() override;
   void on_destroy() override;
+
+ private:
+  // The physics module, the colliders and the joints drive the body through these.
+  friend class PhysicsWorldImpl;
+  friend class Collider;
+  friend class Joint;
+  // The Box2D body; nullptr while there is none.
+  b2Body* box2d() const { return body_; }
   void ensure_body();
   void attach_collider(Collider& c);
   void detach_collider(Collider& c);
@@ -141,7 +146,6 @@ class RigidBody : public Component {
   PhysicsWorldImpl* world() const { return world_; }
   void forget_world();
 
- private:
   void destroy_body();
   bool find_world();
   void adopt_colliders();

@@ -308,6 +308,19 @@ TEST(RigidBody, BodyAddedLaterTakesOverStaticColliders) {
   EXPECT_LT(n.position().y, 5.0f);
 }
 
+TEST(RigidBody, WorldIsAtRestOnceEveryMovingBodySleeps) {
+  PhysicsScene s;
+  s.ground();  // static colliders never count
+  tv::Node& box = s.box("Box", {0, 2});
+  auto* rb = box.get<tv::RigidBody>();
+  s.steps(1);
+  EXPECT_EQ(s.world().awake_body_count(), 1);
+  ASSERT_TRUE(s.steps_until([&] { return s.world().awake_body_count() == 0; }));
+  EXPECT_FALSE(rb->awake());
+  rb->wake_up();
+  EXPECT_EQ(s.world().awake_body_count(), 1);
+}
+
 TEST(RigidBody, BadNumbersAreRefusedWithOneWarningEach) {
   PhysicsScene s;
   tv::Node& box = s.box("Box", {0, 0});
