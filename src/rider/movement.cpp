@@ -105,10 +105,10 @@ void Movement::on_update() {
 
   const tv::Input& input = engine().input();
   auto active = [](tv::Node* n) { return n && n->active_in_hierarchy(); };
-  // A release counts even in the frame of its press: a tap shorter than a frame must not leave
-  // the tilt held.
   // On the pause screen the arrow keys move the highlight between its buttons instead.
   const bool paused = _gm->Paused;
+  // A release counts even in the frame of its press: a tap shorter than a frame must not leave
+  // the tilt held.
   if (!Tutorial3Block) {
     if (!paused && input.button_went_down("Dismount") && active(DismountTouchDetect)) Dismount();
     if (!paused && input.button_went_down("TiltRight") && active(TiltRightTouchDetect)) TiltingRight = true;

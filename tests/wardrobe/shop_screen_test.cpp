@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/audio/audio.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
+#include "platform/ui/rect_transform.h"
 #include "screens/level_ui.h"
 #include "game/ui_kit.h"
 #include "support/fake_services.h"
@@ -35,10 +38,13 @@ int accessory(const char* name) { return Accessories::GetIndexByName(name); }
 // stand-in advert service with a rewarded advert ready.
 class ShopScreen {
  public:
-  explicit ShopScreen(const std::string& platform = "linux", const std::filesystem::path& data_dir = {}) {
+  explicit ShopScreen(const std::string& platform = "linux", const std::filesystem::path& data_dir = {},
+                      tv::Vec2 size = {1920, 1080}) {
     GameManager::gm = nullptr;
     tvtest::HeadlessOptions options;
     options.platform = platform;
+    options.width = static_cast<int>(size.x);
+    options.height = static_cast<int>(size.y);
     headless_ = data_dir.empty() ? std::make_unique<tvtest::Headless>(options)
                                  : std::make_unique<tvtest::Headless>(data_dir, options);
     headless_->empty_scene();
@@ -291,6 +297,48 @@ TEST(ShopScreen, TheSkippedAdvertCollectsNothing) {
   s.frames(3);
   EXPECT_TRUE(s.marked(s.sm->AccessoriesContent, "cap", "Uncollected"));
   EXPECT_FALSE(s.sm->AccessoriesCollectedData[accessory("cap")]);
+}
+
+// The screen as a player sees it, at the two common window sizes, saved (build folder,
+// screenshots/shop_*.png) for a person to look at.
+TEST(ShopScreen, TheScreenFitsTheWindowWithALargePreviewAtEitherSize) {
+  for (tv::Vec2 size : {tv::Vec2{1920, 1080}, tv::Vec2{1280, 720}}) {
+    SCOPED_TRACE(size.x);
+    ShopScreen s("linux", {}, size);
+    s.saved_accessories({"cap", "glassesHead"}, {"cap", "glassesHead"});
+    s.open();
+    s.tap_accessory("cap");
+    s.tap_accessory("glassesHead");
+    s.frames(30);
+    auto rect = [&](const char* path) { return s.gm->ShopCanvas->find(path)->get<tv::RectTransform>()->pixel_rect(); };
+    const tv::Rectangle left = rect("LeftSide"), middle = rect("Middle"), right = rect("RightSide");
+    EXPECT_LT(left.max.x, middle.min.x);
+    EXPECT_LT(middle.max.x, right.min.x);
+    for (const tv::Rectangle& r : {left, middle, right}) {
+      EXPECT_GE(r.min.x, 0);
+      EXPECT_LE(r.max.x, size.x);
+      EXPECT_GE(r.min.y, 0);
+      EXPECT_LE(r.max.y, size.y);
+    }
+    EXPECT_GT(rect("Middle/Mask").height(), size.y * 0.55f) << "the preview is large";
+    tv::Rectangle close = rect("Close");
+    EXPECT_LE(close.max.x, size.x);
+    EXPECT_GE(close.min.y, 0);
+    // An owned swatch shows its colour; the worn cap sits on the previewed head.
+    tv::Vec2 c = s.sm->ColorsContent->find_child("blue1")->get<tv::RectTransform>()->pixel_rect().center();
+    std::uint32_t p = s.engine().display().read_pixel(static_cast<int>(c.x), static_cast<int>(c.y));
+    Rgba8 blue = Colors::GetColor("blue1");
+    EXPECT_NEAR(static_cast<int>(p >> 24), blue.r, 6);
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 255), blue.g, 6);
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 255), blue.b, 6);
+    tv::Rectangle head = s.sm->HeadPreview->get<tv::RectTransform>()->pixel_rect();
+    tv::Rectangle cap = s.sm->AccessoriesPreview->find_child("cap")->get<tv::RectTransform>()->pixel_rect();
+    EXPECT_LT(cap.min.y, head.center().y) << "above the head's middle";
+    EXPECT_GT(cap.max.x, head.min.x);
+    EXPECT_LT(cap.min.x, head.max.x);
+    std::string name = "shop_" + std::to_string(static_cast<int>(size.x)) + ".png";
+    ASSERT_TRUE(s.engine().display().save_png(std::filesystem::path(TOLVANE_BINARY_DIR) / "screenshots" / name));
+  }
 }
 
 }  // namespace
