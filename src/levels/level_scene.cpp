@@ -1,6 +1,7 @@
 #include "levels/level_scene.h"
 
 #include "game/layers.h"
+#include "game/tags.h"
 #include "hub/loading_screen_manager.h"
 
 #include <fmt/format.h>
@@ -195,7 +196,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
 
   // The camera first: everything else may ask for the main camera at creation.
   tv::Node& camera_node = root.add_child("Main Camera");
-  camera_node.set_tag("MainCamera");
+  camera_node.set_tag(tags::MainCamera);
   camera_node.set_position(level.camera_position);
   camera_node.set_z(-10);
   auto& camera = camera_node.add<tv::Camera>();
@@ -209,7 +210,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
     AddSprite(background, s.sprite, s.sprite, s.position, s.scale, sorting::Background, order++, s.color);
 
   tv::Node& start = root.add_child("Start");
-  start.set_tag("Start");
+  start.set_tag(tags::Start);
   auto& zone = start.add<AreaBounds>();
   zone.X1Y1 = level.no_draw_zone.min;
   zone.X2Y2 = level.no_draw_zone.max;
@@ -225,7 +226,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   spawn.set_position(level.spawn);
 
   tv::Node& finish = root.add_child("Finish");
-  finish.set_tag("Finish");
+  finish.set_tag(tags::Finish);
   finish.set_position(level.finish);
   auto& trigger = finish.add<tv::BoxCollider>(tv::Vec2{1.4f, 1.4f});
   trigger.set_trigger(true);
@@ -260,7 +261,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   BuildZones(root, level);
 
   tv::Node& drawing_node = root.add_child("Drawing");
-  drawing_node.set_tag("Drawing");
+  drawing_node.set_tag(tags::Drawing);
   auto& drawing = drawing_node.add<Drawing>();
   drawing.Gap = level.drawing.gap;
   drawing.Width = level.drawing.width;
@@ -270,7 +271,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
 
   // Last: at creation it looks up the drawing, the camera and the pickups, which must be live.
   tv::Node& manager = root.add_child("LevelManager");
-  manager.set_tag("LevelManager");
+  manager.set_tag(tags::LevelManager);
   auto& play_area = manager.add<AreaBounds>();
   play_area.X1Y1 = level.play_area.min;
   play_area.X2Y2 = level.play_area.max;
