@@ -1,6 +1,7 @@
 #include "audio/bump.h"
 
 #include "audio/sound_manager.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "platform/node.h"
 #include "platform/physics/physics_world.h"
@@ -10,7 +11,7 @@ namespace tolvane {
 namespace {
 
 bool IsRiderPart(const tv::Node& node) {
-  return node.compare_tag("Player") || node.compare_tag("Scooter") || node.compare_tag("Wheel");
+  return node.compare_tag(tags::Player) || node.compare_tag(tags::Scooter) || node.compare_tag(tags::Wheel);
 }
 
 }  // namespace
@@ -25,17 +26,17 @@ void Bump::on_collision_begin(const tv::Collision& collision) {
   const float speed = collision.relative_velocity.length();
   if (speed <= kQuietSpeed || Hit || !collision.other_node) return;
   const tv::Node& other = *collision.other_node;
-  const bool own_wheel = node().compare_tag("Wheel");
+  const bool own_wheel = node().compare_tag(tags::Wheel);
 
   bool sounds;
   if (Type == "Player" || Type == "Scooter")
     sounds = IsLoose();
   else if (Type == "Wheel")
-    sounds = IsLoose() && !other.compare_tag("Start");
+    sounds = IsLoose() && !other.compare_tag(tags::Start);
   else
     sounds = false;
   // Attached parts knocking against each other (or a wheel rolling off the start) stay quiet.
-  if (!sounds) sounds = !IsRiderPart(other) && !(own_wheel && other.compare_tag("Start"));
+  if (!sounds) sounds = !IsRiderPart(other) && !(own_wheel && other.compare_tag(tags::Start));
   if (!sounds) return;
 
   // The hub as it is now: a reset replaces it while level objects may still be about.

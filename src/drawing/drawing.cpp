@@ -7,7 +7,9 @@
 
 #include "audio/sound_manager.h"
 #include "game/layers.h"
+#include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/area_bounds.h"
 #include "levels/level_manager.h"
@@ -41,7 +43,7 @@ void Drawing::on_create() {
         if (tv::Node* n = _gm->DrawingCanvas->find_child(name)) n->set_active(false);
     return;
   }
-  if (tv::Node* start = engine().find_by_tag("Start")) SpawnBounds = start->get<AreaBounds>();
+  if (tv::Node* start = engine().find_by_tag(tags::Start)) SpawnBounds = start->get<AreaBounds>();
 }
 
 void Drawing::on_update() {
@@ -114,7 +116,7 @@ void Drawing::EndStroke() {
 LevelManager* Drawing::find_level_manager() {
   // The level controller may come to life after the drawing in the same scene.
   if (!_lm)
-    if (tv::Node* n = engine().find_by_tag("LevelManager")) _lm = n->get<LevelManager>();
+    if (tv::Node* n = engine().find_by_tag(tags::LevelManager)) _lm = n->get<LevelManager>();
   return _lm;
 }
 
@@ -195,7 +197,7 @@ void Drawing::RefreshLine() {
   ++LineNr;
   tv::Node& n = ParentObject->add_child("Line" + std::to_string(LineNr) + "/");
   n.set_layer(kLayerLine);
-  n.set_tag("Drawing");
+  n.set_tag(tags::Drawing);
   CurrentLine = &n;
   line = &n.add<tv::LineRenderer>();
   line->start_width = line->end_width = Width;
@@ -317,17 +319,17 @@ std::vector<tv::Vec2> Drawing::RedoLinePos(int index) const {
 
 void Drawing::RefreshButtonVisual() {
   if (!_gm || !_gm->DrawingCanvas) return;
-  auto set = [&](const char* button, const char* icon, bool possible) {
+  auto set = [&](NodeName button, NodeName icon, bool possible) {
     tv::Node* b = _gm->DrawingCanvas->find_child(button);
     if (!b) return;
     if (tv::Node* i = b->find_child(icon))
       if (auto* img = i->get<tv::ImageWidget>()) img->color = possible ? kToolOn : kToolOff;
-    if (tv::Node* t = b->find_child("TouchDetect"))
+    if (tv::Node* t = b->find_child(level_canvas::TouchDetect))
       if (auto* btn = t->get<tv::Button>()) btn->interactable = possible;
   };
-  set("Clear", "ClearIcon", !activeList.empty());
-  set("Undo", "UndoIcon", !activeList.empty());
-  set("Redo", "RedoIcon", !inactiveList.empty());
+  set(level_canvas::Clear, level_canvas::ClearIcon, !activeList.empty());
+  set(level_canvas::Undo, level_canvas::UndoIcon, !activeList.empty());
+  set(level_canvas::Redo, level_canvas::RedoIcon, !inactiveList.empty());
 }
 
 void Drawing::refresh_material_text() {

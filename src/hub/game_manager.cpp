@@ -9,6 +9,7 @@
 #include "game/layers.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
@@ -60,7 +61,7 @@ void GameManager::on_create() {
   _gpm = get<GooglePlayManager>();
 
   // Keep one hub.
-  int hubs = e.count_by_tag("GameManager");
+  int hubs = e.count_by_tag(tags::GameManager);
   if (hubs > 1 && !Original) {
     e.destroy(node());
     return;

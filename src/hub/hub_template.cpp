@@ -2,6 +2,7 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
+#include "game/tags.h"
 #include "hub/back_button.h"
 #include "hub/game_manager.h"
 #include "online/online_hub.h"
@@ -52,7 +53,7 @@ tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, 
 }  // namespace
 
 void BuildHub(tv::Node& hub) {
-  hub.set_tag("GameManager");
+  hub.set_tag(tags::GameManager);
   // Managers first, in the order the hub takes them.
   auto& gm = hub.add<GameManager>();
   hub.add<MusicManager>();

@@ -1,5 +1,6 @@
 #include "hub/manager_scene.h"
 
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
@@ -44,7 +45,7 @@ void ManagerScene::on_start() {
 tv::Routine ManagerScene::StartUp() {
   co_await tv::end_of_frame();
   tv::Engine& e = engine();
-  if (!e.find_by_tag("GameManager")) {
+  if (!e.find_by_tag(tags::GameManager)) {
     tv::Node& hub = e.instantiate(HubTemplate, nullptr, {}, 0, "GameManager");
     _gm = hub.get<GameManager>();
     if (_gm && _gm->DrawingCanvas) _gm->DrawingCanvas->set_active(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/area_bounds.h"
 #include "levels/level_manager.h"
@@ -21,7 +22,7 @@ float CameraFollow::SmoothDamp(float current, float goal, float& velocity, float
 }
 
 void CameraFollow::on_start() {
-  if (tv::Node* n = engine().find_by_tag("LevelManager")) {
+  if (tv::Node* n = engine().find_by_tag(tags::LevelManager)) {
     _lm = n->get<LevelManager>();
     _ab = n->get<AreaBounds>();
   }

@@ -7,6 +7,7 @@
 #include "audio/sound_manager.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
@@ -33,7 +34,7 @@ void Finish::on_create() {
 
 void Finish::on_trigger_begin(tv::Collider& other) {
   // Only the rider's body counts, and only its first touch: the other limbs arrive moments later.
-  if (Triggered || other.node().tag() != "Player") return;
+  if (Triggered || other.node().tag() != tags::Player) return;
   Triggered = true;
   if (_gm && _gm->LevelState == level_state::Completed) return;
   Finished();
@@ -104,7 +105,7 @@ tv::Routine Finish::GameOver(float callAfter) {
   co_await tv::wait_seconds(callAfter);
   LevelManager* lm = _gm ? _gm->_lm.get() : nullptr;
   if (!lm)
-    if (tv::Node* n = engine().find_by_tag("LevelManager")) lm = n->get<LevelManager>();
+    if (tv::Node* n = engine().find_by_tag(tags::LevelManager)) lm = n->get<LevelManager>();
   if (lm) lm->GameOver();
 }
 

@@ -10,6 +10,7 @@
 #include "game/layers.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/camera_follow.h"
 #include "levels/levels_manager.h"
@@ -50,8 +51,8 @@ void LevelManager::on_create() {
     _gm->LevelState = level_state::Loaded;
     _gm->_lm = this;
   }
-  if (tv::Node* n = engine().find_by_tag("MainCamera")) LevelCam = n->get<tv::Camera>();
-  if (tv::Node* n = engine().find_by_tag("Drawing")) Drawing = n->get<tolvane::Drawing>();
+  if (tv::Node* n = engine().find_by_tag(tags::MainCamera)) LevelCam = n->get<tv::Camera>();
+  if (tv::Node* n = engine().find_by_tag(tags::Drawing)) Drawing = n->get<tolvane::Drawing>();
   if (_gm) {
     if (_gm->CompletedCanvas) DropHolder = _gm->CompletedCanvas->find(level_canvas::ChestDrop);
     _lms = _gm->_lms;
@@ -106,7 +107,7 @@ Level* LevelManager::current_level() const {
 }
 
 void LevelManager::ManagePickedUpMaterials() {
-  std::vector<tv::Node*> pickups = engine().find_all_by_tag("MaterialPickup");
+  std::vector<tv::Node*> pickups = engine().find_all_by_tag(tags::MaterialPickup);
   Level* level = current_level();
   if (!level) return;
   if (level->MaterialInfo.empty()) level->MaterialInfo.assign(pickups.size(), false);
@@ -131,7 +132,7 @@ void LevelManager::TakeOutPickupsGone(const std::vector<std::string>& names) {
 }
 
 void LevelManager::ManagePickedUpColors() {
-  std::vector<tv::Node*> pickups = engine().find_all_by_tag("ColorPickup");
+  std::vector<tv::Node*> pickups = engine().find_all_by_tag(tags::ColorPickup);
   if (pickups.empty() || !_gm || !_gm->_sm) return;
   ShopManager& shop = *_gm->_sm;
   if (shop.ColorsData.empty()) shop.LoadColors();
@@ -205,7 +206,7 @@ void LevelManager::RefreshPlayer() {
   tv::Color body = colour(pm ? pm->PlayerColor : "red1");
   for (size_t i = 0; i < Character->child_count(); ++i) {
     tv::Node& limb = Character->child(i);
-    if (!limb.compare_tag("Player")) continue;
+    if (!limb.compare_tag(tags::Player)) continue;
     paint(limb.find_child(player_parts::Sprite),
           limb.name() == player_parts::pHead ? Colors::HeadTint(pm ? pm->PlayerColor : "red1") : body);
   }
@@ -223,7 +224,7 @@ void LevelManager::RefreshPlayer() {
   for (size_t i = 0; i < Character->child_count(); ++i) {
     tv::Node& limb = Character->child(i);
     for (size_t j = 0; j < limb.child_count(); ++j)
-      if (limb.child(j).compare_tag("Acc")) engine().destroy(limb.child(j));
+      if (limb.child(j).compare_tag(tags::Acc)) engine().destroy(limb.child(j));
   }
   tv::Color acc = colour(pm ? pm->AccessoriesColor : "blue1");
   for (int i : GetSelectedAccessories()) {
@@ -232,7 +233,7 @@ void LevelManager::RefreshPlayer() {
     tv::Node* carrier = Character->find_child(a.SpawnOn);
     if (!carrier) continue;
     tv::Node& n = carrier->add_child(std::string(a.Name));
-    n.set_tag("Acc");
+    n.set_tag(tags::Acc);
     n.set_local_position({a.GameSpawnPos.x, a.GameSpawnPos.y});
     n.set_local_rotation(Accessories::LevelRotation(a));
     float scale = Accessories::LevelScale(a);

@@ -30,12 +30,12 @@ namespace tolvane {
 
 namespace {
 
-void show(tv::Node* root, const char* path, bool on) {
+void show(tv::Node* root, std::string_view path, bool on) {
   if (!root) return;
-  if (tv::Node* n = *path ? root->find(path) : root) n->set_active(on);
+  if (tv::Node* n = !path.empty() ? root->find(path) : root) n->set_active(on);
 }
 
-void set_text(tv::Node* root, const char* path, const std::string& text) {
+void set_text(tv::Node* root, std::string_view path, const std::string& text) {
   if (!root) return;
   if (tv::Node* n = root->find(path))
     if (auto* t = n->get<tv::TextWidget>()) t->text = text;
@@ -83,39 +83,39 @@ void LevelManager::GameOver() {
     open_screen(completed);
     const Level* next = index + 1 < count ? &_lms->AllLevels[static_cast<size_t>(index + 1)] : nullptr;
     if (!gm.AdsDisabled && adLoaded && next && next->HasToBeUnlocked && !next->Unlocked) {
-      show(completed, "RightSide/Continue/PlayIcon", false);
-      show(completed, "RightSide/Continue/AdIcon", true);
+      show(completed, level_canvas::ContinuePlayIcon, false);
+      show(completed, level_canvas::ContinueAdIcon, true);
     }
-    if (gm.platform != "android" && gm.platform != "ios") show(completed, "RightSide/Rate", false);
+    if (gm.platform != "android" && gm.platform != "ios") show(completed, level_canvas::RateButton, false);
 
     tv::Node* block = completed ? completed->find(level_canvas::ResultsScoreBlock) : nullptr;
-    set_text(block, "Info", "PICK UP MORE COLLECTABLES");
+    set_text(block, level_canvas::Info, "PICK UP MORE COLLECTABLES");
     tv::Node* stars = block ? block->find_child(level_canvas::StarsHolder) : nullptr;
     const int thresholds[3] = {Star1Threshold, Star2Threshold, Star3Threshold};
     for (int k = 0; k < 3; ++k) {
       if (level->ConfirmedPickups < thresholds[k]) {
-        show(block, "Info", true);
+        show(block, level_canvas::Info, true);
       } else if (stars && static_cast<size_t>(k) < stars->child_count()) {
         start_routine(TurnOnStar(&stars->child(static_cast<size_t>(k)), 0.25f * static_cast<float>(k)));
       }
     }
 
     const float runTime = static_cast<float>(engine().clock().game_time() - StartTime);
-    set_text(block, "ScoreText", std::to_string(Score));
-    set_text(block, "TimeText", FloatToTimeString(runTime));
+    set_text(block, level_canvas::ScoreText, std::to_string(Score));
+    set_text(block, level_canvas::TimeText, FloatToTimeString(runTime));
 
     bool newBestScore = false;
     if (level->BestScore < Score) {
       tv::Preferences& prefs = engine().prefs();
       Set(prefs, keys::TotalScore, Get(prefs, keys::TotalScore) + (Score - level->BestScore));
       level->BestScore = Score;
-      show(block, "Best", true);
+      show(block, level_canvas::Best, true);
       newBestScore = true;
     }
     bool newBest = newBestScore;
     if (level->BestTime == 0 || level->BestTime > runTime) {
       level->BestTime = runTime;
-      show(block, "Best", true);
+      show(block, level_canvas::Best, true);
       newBest = true;
     }
     Drop(adLoaded);
@@ -209,7 +209,7 @@ void LevelManager::Drop(bool adLoaded) {
   if (gm._lui) gm._lui->Badge(true);
   tv::Node* completed = gm.CompletedCanvas;
   if (!completed) return;
-  show(completed, "LeftSide/AccessoriesDrop", true);
+  show(completed, level_canvas::Chest, true);
   if (tv::Node* block = completed->find(level_canvas::ResultsScoreBlock))
     if (auto* rect = block->get<tv::RectTransform>()) {
       rect->set_offset_min({0, 0});
@@ -221,16 +221,15 @@ void LevelManager::Drop(bool adLoaded) {
     if (tv::Node* h = hub.get())
       if (LevelUI* lui = h->get<LevelUI>()) lui->CollectAccessories(adLoaded);
   };
-  for (const char* path :
-       {"LeftSide/AccessoriesDrop/TouchDetect", "LeftSide/AccessoriesDrop/Collect/TouchDetect"})
+  for (std::string_view path : {level_canvas::ChestTouchDetect, level_canvas::CollectTouchDetect})
     if (tv::Node* touch = completed->find(path))
       if (auto* button = touch->get<tv::Button>()) {
         button->remove_all_click_handlers();
         button->on_click.connect(collect);
       }
   const bool withAdvert = !gm.AdsDisabled && adLoaded;
-  show(completed, "LeftSide/AccessoriesDrop/Collect/AdIcon", withAdvert);
-  show(completed, "LeftSide/AccessoriesDrop/Collect/CheckIcon", !withAdvert);
+  show(completed, level_canvas::CollectAdIcon, withAdvert);
+  show(completed, level_canvas::CollectCheckIcon, !withAdvert);
 }
 
 tv::Routine LevelManager::ShowAd(float delay) {

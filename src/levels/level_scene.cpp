@@ -1,6 +1,7 @@
 #include "levels/level_scene.h"
 
 #include "game/layers.h"
+#include "game/tags.h"
 #include "hub/loading_screen_manager.h"
 
 #include <fmt/format.h>
@@ -141,7 +142,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
 
   // The camera first: everything else may ask for the main camera at creation.
   tv::Node& camera_node = root.add_child("Main Camera");
-  camera_node.set_tag("MainCamera");
+  camera_node.set_tag(tags::MainCamera);
   camera_node.set_position(level.camera_position);
   camera_node.set_z(-10);
   auto& camera = camera_node.add<tv::Camera>();
@@ -155,7 +156,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
     AddSprite(background, s.sprite, s.sprite, s.position, s.scale, sorting::Background, order++, s.color);
 
   tv::Node& start = root.add_child("Start");
-  start.set_tag("Start");
+  start.set_tag(tags::Start);
   auto& zone = start.add<AreaBounds>();
   zone.X1Y1 = level.no_draw_zone.min;
   zone.X2Y2 = level.no_draw_zone.max;
@@ -171,7 +172,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   spawn.set_position(level.spawn);
 
   tv::Node& finish = root.add_child("Finish");
-  finish.set_tag("Finish");
+  finish.set_tag(tags::Finish);
   finish.set_position(level.finish);
   auto& trigger = finish.add<tv::BoxCollider>(tv::Vec2{1.4f, 1.4f});
   trigger.set_trigger(true);
@@ -206,7 +207,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   BuildLevelObjects(root, level);
 
   tv::Node& drawing_node = root.add_child("Drawing");
-  drawing_node.set_tag("Drawing");
+  drawing_node.set_tag(tags::Drawing);
   auto& drawing = drawing_node.add<Drawing>();
   drawing.Gap = level.drawing.gap;
   drawing.Width = level.drawing.width;
@@ -216,7 +217,7 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
 
   // Last: at creation it looks up the drawing, the camera and the pickups, which must be live.
   tv::Node& manager = root.add_child("LevelManager");
-  manager.set_tag("LevelManager");
+  manager.set_tag(tags::LevelManager);
   auto& play_area = manager.add<AreaBounds>();
   play_area.X1Y1 = level.play_area.min;
   play_area.X2Y2 = level.play_area.max;

@@ -8,13 +8,14 @@
 #include "platform/node.h"
 #include "platform/physics/collider.h"
 #include "platform/render/polygon_renderer.h"
+#include "rider/player_template.h"
 
 namespace tolvane {
 
 void SlowMo::on_trigger_begin(tv::Collider& other) {
   // One slow-down per run: coming back into the zone must not save the slowed scale as the one to
   // return to.
-  if (Entered || other.node().name() != "pHead") return;
+  if (Entered || other.node().name() != player_parts::pHead) return;
   tv::Clock& clock = engine().clock();
   LastTimeScale = clock.time_scale();
   clock.set_time_scale(SlowMoTimeScale);
@@ -22,7 +23,7 @@ void SlowMo::on_trigger_begin(tv::Collider& other) {
 }
 
 void SlowMo::on_trigger_end(tv::Collider& other) {
-  if (other.node().name() != "pHead") return;
+  if (other.node().name() != player_parts::pHead) return;
   engine().clock().set_time_scale(LastTimeScale);
 }
 

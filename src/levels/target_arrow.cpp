@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/level_scene.h"
 #include "platform/engine.h"
@@ -14,7 +15,7 @@ namespace tolvane {
 
 void TargetArrow::on_start() {
   _gm = GameManager::gm;
-  if (tv::Node* finish = engine().find_by_tag("Finish"))
+  if (tv::Node* finish = engine().find_by_tag(tags::Finish))
     Target = tv::Weak<tv::Node>(finish->find_child(level_nodes::ChestClosed));
   if (!Arrow) Arrow = get<tv::SpriteRenderer>();
 }

@@ -10,11 +10,12 @@
 #include "platform/node.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "rider/player_template.h"
 
 namespace tolvane {
 
 void TheFinalLevel::on_trigger_begin(tv::Collider& other) {
-  if (other.node().name() != "pHead") return;
+  if (other.node().name() != player_parts::pHead) return;
   tv::Node* ragdoll = Ragdoll.get();
   if (ragdoll)
     if (tv::Node* head = ragdoll->find_child("rHead"))

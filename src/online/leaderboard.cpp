@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/level_canvas_names.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
 #include "levels/level.h"
@@ -177,7 +178,7 @@ void Leaderboard::CreateLeaderboard() {
   tv::Engine& e = engine();
   GameManager* gm = GameManager::gm;
   PlayerManager* pm = gm ? gm->_pm : nullptr;
-  ItemsParent = e.find_by_tag("LeaderboardItemsParent");
+  ItemsParent = e.find_by_tag(tags::LeaderboardItemsParent);
   // The tag lookup sees shown nodes only; the completed screen may still be hidden at this point.
   if (!ItemsParent && gm && gm->CompletedCanvas)
     ItemsParent = gm->CompletedCanvas->find(level_canvas::PlayersListContent);

@@ -8,6 +8,7 @@
 #include "game/layers.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
 #include "levels/area_bounds.h"
@@ -65,7 +66,7 @@ void Movement::on_create() {
 
 void Movement::on_start() {
   _gm = GameManager::gm;
-  if (tv::Node* manager = engine().find_by_tag("LevelManager")) _ab = manager->get<AreaBounds>();
+  if (tv::Node* manager = engine().find_by_tag(tags::LevelManager)) _ab = manager->get<AreaBounds>();
   LevelManager* lm = _gm ? _gm->_lm.get() : nullptr;
   if (lm) {
     if (lm->FinalLevel) {
@@ -222,7 +223,7 @@ void Movement::Dismount() {
       for (size_t i = 0; i < player->child_count(); ++i) {
         tv::Node& limb = player->child(i);
         JointBreak* jb = limb.get<JointBreak>();
-        if (limb.name() != "pTORSO" && (!jb || jb->Detached)) continue;
+        if (limb.name() != player_parts::pTORSO && (!jb || jb->Detached)) continue;
         if (tv::RigidBody* body = limb.get<tv::RigidBody>()) {
           body->add_impulse({0, DismountBoost});
           body->set_mass(body->mass() * 10);
@@ -289,10 +290,10 @@ void Movement::CheckTrick(const std::string& type) {
   if (OverlayCanvas) {
     int k = 0;
     for (size_t i = 0; i < OverlayCanvas->child_count(); ++i)
-      if (OverlayCanvas->child(i).name() == "TrickDone") ++k;
+      if (OverlayCanvas->child(i).name() == player_parts::TrickDone) ++k;
     for (size_t i = 0; i < OverlayCanvas->child_count(); ++i, --k) {
       tv::Node& child = OverlayCanvas->child(i);
-      if (child.name() != "TrickDone") continue;
+      if (child.name() != player_parts::TrickDone) continue;
       if (auto* rect = child.get<tv::RectTransform>()) {
         tv::Vec2 p = rect->anchored_position();
         rect->set_anchored_position({p.x, 150.0f + 80.0f * static_cast<float>(k)});

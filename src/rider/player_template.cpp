@@ -6,6 +6,7 @@
 
 #include "audio/bump.h"
 #include "game/layers.h"
+#include "game/tags.h"
 #include "platform/node.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particle_burst.h"
@@ -112,7 +113,7 @@ struct Limb {
 Limb make_limb(tv::Node& player, const std::string& name, Vec2 top, Vec2 bottom, const std::string& sprite,
                Vec2 svg_size, float mass, float thickness, int order) {
   tv::Node& n = player.add_child(name);
-  n.set_tag("Player");
+  n.set_tag(tags::Player);
   n.set_layer(kLayerPlayer);
   n.set_local_position(top);
   n.set_local_rotation(angle_of(bottom - top) + 90.0f);
@@ -178,7 +179,7 @@ AccessoryLook AccessoryLookFor(std::string_view name) {
 void BuildPlayer(tv::Node& root) {
   // --- The scooter. Its node sits between the axles; x points forward.
   tv::Node& scooter = root.add_child(player_parts::Scooter);
-  scooter.set_tag("Scooter");
+  scooter.set_tag(tags::Scooter);
   // The scooter is not ground for its own wheel rays.
   scooter.set_layer(tv::kLayerIgnoreRaycast);
   auto& frame_body = scooter.add<tv::RigidBody>();
@@ -212,7 +213,7 @@ void BuildPlayer(tv::Node& root) {
   Vec2 axles[2] = {svg(30, 111), svg(132, 111)};
   for (int i = 0; i < 2; ++i) {
     tv::Node& w = look.add_child(wheel_names[i]);
-    w.set_tag("Wheel");
+    w.set_tag(tags::Wheel);
     w.set_layer(tv::kLayerIgnoreRaycast);
     w.set_local_position(axles[i]);
     auto& body = w.add<tv::RigidBody>();
@@ -265,7 +266,7 @@ void BuildPlayer(tv::Node& root) {
 
   // Torso.
   tv::Node& torso = player.add_child(player_parts::pTORSO);
-  torso.set_tag("Player");
+  torso.set_tag(tags::Player);
   torso.set_layer(kLayerPlayer);
   torso.set_local_position(torso_c);
   torso.set_local_rotation(lean);
@@ -282,7 +283,7 @@ void BuildPlayer(tv::Node& root) {
 
   // Head.
   tv::Node& head = player.add_child(player_parts::pHead);
-  head.set_tag("Player");
+  head.set_tag(tags::Player);
   head.set_layer(kLayerPlayer);
   head.set_local_position(head_c);
   head.set_local_rotation(lean * 0.5f);

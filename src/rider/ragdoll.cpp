@@ -6,6 +6,7 @@
 #include "audio/sound_manager.h"
 #include "game/layers.h"
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/node.h"
@@ -110,7 +111,7 @@ void PlayerJointCollider::on_trigger_begin(tv::Collider& other) {
   if (Broke) return;
   int layer = other.layer();
   bool solid = layer == kLayerCollidable || layer == kLayerSpikesBall || layer == kLayerLine ||
-               other.node().compare_tag("Scooter");
+               other.node().compare_tag(tags::Scooter);
   if (!solid) return;
   Broke = true;
   if (PartToBreak)
@@ -130,7 +131,7 @@ void WheelBreak::on_update() {
 void WheelBreak::on_trigger_begin(tv::Collider& other) {
   if (Broke) return;
   int layer = other.layer();
-  if ((layer == kLayerCollidable || layer == kLayerLine) && !other.node().compare_tag("Spikes")) Break();
+  if ((layer == kLayerCollidable || layer == kLayerLine) && !other.node().compare_tag(tags::Spikes)) Break();
 }
 
 void WheelBreak::Break() {
@@ -155,8 +156,8 @@ void WhenJointsBreak::on_start() {
 void WhenJointsBreak::Check(tv::Joint* JointBroke) {
   ActiveJoints.erase(std::remove(ActiveJoints.begin(), ActiveJoints.end(), JointBroke), ActiveJoints.end());
   if (!ActiveJoints.empty()) return;
-  if (MakePlayerFall && engine().find_by_tag("LevelManager"))
-    if (tv::Node* scooter = engine().find_by_tag("Scooter"))
+  if (MakePlayerFall && engine().find_by_tag(tags::LevelManager))
+    if (tv::Node* scooter = engine().find_by_tag(tags::Scooter))
       if (auto* m = scooter->get<Movement>()) m->Dismount();
   if (ShouldDestroy)
     for (tv::Weak<tv::Joint>& j : BreakTheseObjects)
@@ -175,7 +176,7 @@ void IgnoreCollision::on_start() {
 }
 
 void IgnoreCollision::touched(const tv::Collision& collision) {
-  if (Ragdoll || !node().compare_tag("Player") || !collision.other_node) return;
+  if (Ragdoll || !node().compare_tag(tags::Player) || !collision.other_node) return;
   if (collision.other_node->layer() == kLayerPlayer) return;
   if (_gm && _gm->_m) _gm->_m->BodyColliding = true;
 }
@@ -184,7 +185,7 @@ void IgnoreCollision::on_collision_begin(const tv::Collision& collision) { touch
 void IgnoreCollision::on_collision_stay(const tv::Collision& collision) { touched(collision); }
 
 void IgnoreCollision::on_collision_end(const tv::Collision& collision) {
-  if (Ragdoll || !node().compare_tag("Player") || !collision.other_node) return;
+  if (Ragdoll || !node().compare_tag(tags::Player) || !collision.other_node) return;
   if (collision.other_node->layer() == kLayerPlayer) return;
   if (_gm && _gm->_m) _gm->_m->BodyColliding = false;
 }

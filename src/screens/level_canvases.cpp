@@ -1,6 +1,7 @@
 #include "screens/level_canvases.h"
 
 #include "audio/sound_manager.h"
+#include "game/tags.h"
 #include "game/ui_kit.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
@@ -64,9 +65,9 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   // Tools, bottom left.
   float x = 110;
   for (auto [name, icon, sprite, act] :
-       {std::tuple{level_canvas::Clear, "ClearIcon", "IconClear", &ClearDrawing},
-        std::tuple{level_canvas::Undo, "UndoIcon", "IconUndo", &UndoDrawing},
-        std::tuple{level_canvas::Redo, "RedoIcon", "IconRedo", &RedoDrawing}}) {
+       {std::tuple{level_canvas::Clear, level_canvas::ClearIcon, "IconClear", &ClearDrawing},
+        std::tuple{level_canvas::Undo, level_canvas::UndoIcon, "IconUndo", &UndoDrawing},
+        std::tuple{level_canvas::Redo, level_canvas::RedoIcon, "IconRedo", &RedoDrawing}}) {
     tv::Engine* engine = &hub.engine();
     MakeButton(c, name, {kBottomLeft, {x, 160}, {150, 150}}, {"RoundButton", pal::kOrange, sprite, icon, name, 44},
                [engine, act = act] { act(*engine); });
@@ -171,13 +172,13 @@ tv::Node& BuildGameplay(tv::Node& hub) {
     tv::Node* touch = b.find_child(level_canvas::TouchDetect);
     if (auto* button = touch->get<tv::Button>()) button->set_enabled(false);
     touch->add<tv::PressDetector>();
-    tv::Node& overlay = Fill(b, "Overlay");
+    tv::Node& overlay = Fill(b, level_canvas::Overlay);
     AddImage(overlay, "RoundButton", {0, 0, 0, 0.45f});
     overlay.set_active(false);
   }
   tv::Node& dismount = MakeButton(c, level_canvas::Dismount, {kBottomRight, {-150, 150}, {190, 190}},
                                   {"RoundButton", pal::kRed, "IconDismount", "", "", 40});
-  tv::Node& overlay = Fill(dismount, "Overlay");
+  tv::Node& overlay = Fill(dismount, level_canvas::Overlay);
   AddImage(overlay, "RoundButton", {0, 0, 0, 0.45f});
   overlay.set_active(false);
   ui::AddOpenAnimator(c, "OpenGameplay", false);
@@ -267,27 +268,28 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   block.get<tv::RectTransform>()->stretch({0, -240}, {0, -240});
   tv::Node& slots = Box(block, "StarSlots", {kTop, {0, -160}, {620, 200}});
   tv::Node& stars = Box(block, level_canvas::StarsHolder, {kTop, {0, -160}, {620, 200}});
+  constexpr NodeName kStars[3] = {level_canvas::Star1, level_canvas::Star2, level_canvas::Star3};
   for (int i = 0; i < 3; ++i) {
     // The middle star is raised and larger, as on a podium.
     Vec2 at{(i - 1) * 200.0f, i == 1 ? 22.0f : -8.0f};
     float side = i == 1 ? 190.0f : 160.0f;
     AddImage(Box(slots, "Slot" + std::to_string(i + 1), {kCenter, at, {side, side}}), "StarEmpty");
-    tv::Node& star = Box(stars, "Star" + std::to_string(i + 1), {kCenter, at, {side, side}});
+    tv::Node& star = Box(stars, kStars[i], {kCenter, at, {side, side}});
     AddImage(star, "StarFilled");
     AddStarAnimator(star);
     star.set_active(false);
   }
-  tv::Node& info =
-      Label(block, "Info", {kTop, {0, -290}, {720, 60}}, "PICK UP MORE COLLECTABLES", 34, pal::kOrange);
+  tv::Node& info = Label(block, level_canvas::Info, {kTop, {0, -290}, {720, 60}}, "PICK UP MORE COLLECTABLES",
+                         34, pal::kOrange);
   info.set_active(false);
   for (auto [box, caption, x] :
        {std::tuple{"ScoreBox", "SCORE", -172.0f}, std::tuple{"TimeBox", "TIME", 172.0f}}) {
     tv::Node& b = Panel(block, box, {kTop, {x, -395}, {330, 140}}, kTint);
     Label(b, "Caption", {kTop, {0, -28}, {300, 40}}, caption, 30, pal::kMuted);
   }
-  Label(block, "ScoreText", {kTop, {-172, -415}, {310, 80}}, "0", 62);
-  Label(block, "TimeText", {kTop, {172, -415}, {310, 80}}, "00:00.00", 52);
-  tv::Node& best = Box(block, "Best", {kTop, {0, -505}, {320, 76}});
+  Label(block, level_canvas::ScoreText, {kTop, {-172, -415}, {310, 80}}, "0", 62);
+  Label(block, level_canvas::TimeText, {kTop, {172, -415}, {310, 80}}, "00:00.00", 52);
+  tv::Node& best = Box(block, level_canvas::Best, {kTop, {0, -505}, {320, 76}});
   AddImage(best, "Pill", pal::kGold);
   Label(best, "Label", {kCenter, {0, 2}, {300, 70}}, "NEW BEST!", 42, pal::kWhite);
   best.set_local_rotation(-3);
@@ -306,11 +308,11 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   grid.constraint = tv::GridLayout::Constraint::FixedRowCount;
   grid.constraint_count = 1;
   grid.alignment = {0.5f, 0.5f};
-  tv::Node& collect = MakeButton(drop, "Collect", {kCenter, {190, -32}, {300, 96}},
-                                 {"Pill", pal::kGreen, "IconCheck", "CheckIcon", "COLLECT", 38});
-  collect.find_child("CheckIcon")->set_active(false);
+  tv::Node& collect = MakeButton(drop, level_canvas::Collect, {kCenter, {190, -32}, {300, 96}},
+                                 {"Pill", pal::kGreen, "IconCheck", level_canvas::CheckIcon, "COLLECT", 38});
+  collect.find_child(level_canvas::CheckIcon)->set_active(false);
   // The advert mark takes the check mark's place when collecting asks for an advert.
-  tv::Node& collect_ad = Box(collect, "AdIcon", {kCenter, {-102, 0}, {56, 56}});
+  tv::Node& collect_ad = Box(collect, level_canvas::AdIcon, {kCenter, {-102, 0}, {56, 56}});
   AddImage(collect_ad, "IconAd");
   collect_ad.set_active(false);
   collect_ad.set_sibling_index(1);  // under the touch area
@@ -323,11 +325,11 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   tv::Node& trophy = Box(board_header, "Icon", {{0, 0.5f}, {72, 3}, {66, 66}});
   AddImage(trophy, "IconTrophy");
   Label(board_header, "Title", {kCenter, {40, 3}, {470, 100}}, "LEADERBOARD", 46, pal::kWhite);
-  MakeButton(right, "Rate", {kTopRight, {-56, -56}, {96, 96}},
+  MakeButton(right, level_canvas::Rate, {kTopRight, {-56, -56}, {96, 96}},
              {"RoundButton", pal::kGold, "IconStar", "", "", 40}, OnLevelUIClick(hub, &LevelUI::Rate));
   tv::Node& list = Panel(right, level_canvas::PlayersList, {kTop, {0, -90}, {700, 560}, {0.5f, 1}}, kTint);
   tv::Node& content = list.add_child(level_canvas::Content);
-  content.set_tag("LeaderboardItemsParent");
+  content.set_tag(tags::LeaderboardItemsParent);
   content.add<tv::RectTransform>().stretch().set_pivot({0.5f, 1});
   auto& rows = content.add<tv::GridLayout>();
   rows.cell_size = {660, 100};
@@ -365,8 +367,8 @@ tv::Node& BuildCompleted(tv::Node& hub) {
   at += kBeforeContinue;
   tv::Node& cont = MakeButton(right, level_canvas::Continue,
                               {{0.5f, 0}, {at + kContinueWidth / 2, kRowY}, {kContinueWidth, 116}},
-                              {"Pill", pal::kGreen, "IconNext", "PlayIcon", "CONTINUE", 40});
-  tv::Node& ad = Box(cont, "AdIcon", {{0, 0.5f}, {70, 0}, {76, 76}});
+                              {"Pill", pal::kGreen, "IconNext", level_canvas::PlayIcon, "CONTINUE", 40});
+  tv::Node& ad = Box(cont, level_canvas::AdIcon, {{0, 0.5f}, {70, 0}, {76, 76}});
   AddImage(ad, "IconAd");
   ad.set_active(false);
   ad.set_sibling_index(1);

@@ -7,6 +7,7 @@
 #include "contents/ball_shooter.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
@@ -32,9 +33,9 @@ namespace tolvane {
 
 namespace {
 
-void show(tv::Node* root, const char* path, bool visible) {
+void show(tv::Node* root, std::string_view path, bool visible) {
   if (!root) return;
-  if (tv::Node* n = path[0] ? root->find(path) : root) n->set_active(visible);
+  if (tv::Node* n = !path.empty() ? root->find(path) : root) n->set_active(visible);
 }
 
 tv::Animator* animator_of(tv::Node* canvas) { return canvas ? canvas->get<tv::Animator>() : nullptr; }
@@ -43,19 +44,19 @@ void set_bool(tv::Node* canvas, const char* name, bool value) {
   if (tv::Animator* a = animator_of(canvas)) a->set_bool(name, value);
 }
 
-void make_usable(tv::Node* root, const char* path) {
+void make_usable(tv::Node* root, std::string_view path) {
   if (!root) return;
   if (tv::Node* n = root->find(path))
     if (auto* b = n->get<tv::Button>()) b->interactable = true;
 }
 
-void enable_press_detection(tv::Node* root, const char* path) {
+void enable_press_detection(tv::Node* root, std::string_view path) {
   if (!root) return;
   if (tv::Node* n = root->find(path))
     if (auto* d = n->get<tv::PressDetector>()) d->set_enabled(true);
 }
 
-void remove_children(tv::Node* root, const char* path) {
+void remove_children(tv::Node* root, std::string_view path) {
   if (!root) return;
   tv::Node* n = root->find(path);
   if (!n) return;
@@ -86,7 +87,7 @@ void LevelUI::on_start() {
   if (!_gm) _gm = GameManager::gm;
   if (_gm && _gm->GameplayCanvas) {
     tv::Weak<LevelUI> me(this);
-    auto hold = [&](const char* path, void (LevelUI::*down)(), void (LevelUI::*up)()) {
+    auto hold = [&](std::string_view path, void (LevelUI::*down)(), void (LevelUI::*up)()) {
       tv::Node* n = _gm->GameplayCanvas->find(path);
       auto* detector = n ? n->get<tv::PressDetector>() : nullptr;
       if (!detector) return;
@@ -97,8 +98,8 @@ void LevelUI::on_start() {
         if (LevelUI* ui = me.get()) (ui->*up)();
       });
     };
-    hold("RotateLeft/TouchDetect", &LevelUI::StartTiltLeft, &LevelUI::StopTiltLeft);
-    hold("RotateRight/TouchDetect", &LevelUI::StartTiltRight, &LevelUI::StopTiltRight);
+    hold(level_canvas::RotateLeftTouchDetect, &LevelUI::StartTiltLeft, &LevelUI::StopTiltLeft);
+    hold(level_canvas::RotateRightTouchDetect, &LevelUI::StartTiltRight, &LevelUI::StopTiltRight);
     if (tv::Node* n = _gm->GameplayCanvas->find(level_canvas::DismountTouchDetect))
       if (auto* b = n->get<tv::Button>())
         b->on_click.connect([me] {
@@ -132,7 +133,7 @@ void LevelUI::Play() {
   start_routine(ManagePlay());
   if (lm) lm->StartTime = static_cast<float>(engine().clock().game_time());
   RefreshScore(engine(), true);
-  if (tv::Node* scooter = engine().find_by_tag("Scooter")) {
+  if (tv::Node* scooter = engine().find_by_tag(tags::Scooter)) {
     if (auto* body = scooter->get<tv::RigidBody>()) body->set_constraints(tv::kFreezeNone);
     if (auto* m = scooter->get<Movement>()) m->Boost();
   }
@@ -160,7 +161,8 @@ tv::Routine LevelUI::ManagePlay() {
   if (gm->GameplayCanvas) gm->GameplayCanvas->set_active(true);
   set_bool(gm->GameplayCanvas, "OpenGameplay", true);
   set_bool(gm->DrawingCanvas, "OpenGameplay", true);
-  for (const char* icon : {"Clear/ClearIcon", "Undo/UndoIcon", "Redo/RedoIcon"})
+  for (std::string_view icon :
+       {level_canvas::ClearIconPath, level_canvas::UndoIconPath, level_canvas::RedoIconPath})
     if (gm->DrawingCanvas)
       if (tv::Node* n = gm->DrawingCanvas->find(icon)) start_routine(FadeOutImage(n, 15));
   tv::Weak<tv::Node> gameplay(gm->GameplayCanvas);
@@ -259,29 +261,30 @@ void LevelUI::ResetUI() {
     a->set_trigger("ChangingScene");
     a->set_bool("OpenMenu", false);
   }
-  show(drawing, "Menu", false);
-  show(drawing, "DrawHint", false);
-  for (const char* n : {"Material", "Clear", "Undo", "Redo"}) show(drawing, n, true);
+  show(drawing, level_canvas::Menu, false);
+  show(drawing, level_canvas::DrawHint, false);
+  for (NodeName n : {level_canvas::Material, level_canvas::Clear, level_canvas::Undo, level_canvas::Redo})
+    show(drawing, n, true);
 
   tv::Node* gameplay = gm.GameplayCanvas;
   show(gameplay, "", false);
-  show(gameplay, "Score", true);
-  show(gameplay, "Dismount", true);
-  show(gameplay, "Dismount/Overlay", false);
-  make_usable(gameplay, "Dismount/TouchDetect");
-  for (const char* side : {"RotateLeft", "RotateRight"}) {
-    show(gameplay, side, true);
-    show(gameplay, (std::string(side) + "/Overlay").c_str(), false);
-    enable_press_detection(gameplay, (std::string(side) + "/TouchDetect").c_str());
-  }
-  make_usable(gameplay, "Retry/TouchDetect");
+  show(gameplay, level_canvas::Score, true);
+  show(gameplay, level_canvas::Dismount, true);
+  show(gameplay, level_canvas::DismountOverlay, false);
+  make_usable(gameplay, level_canvas::DismountTouchDetect);
+  show(gameplay, level_canvas::RotateLeft, true);
+  show(gameplay, level_canvas::RotateLeftOverlay, false);
+  enable_press_detection(gameplay, level_canvas::RotateLeftTouchDetect);
+  show(gameplay, level_canvas::RotateRight, true);
+  show(gameplay, level_canvas::RotateRightOverlay, false);
+  enable_press_detection(gameplay, level_canvas::RotateRightTouchDetect);
+  make_usable(gameplay, level_canvas::RetryTouchDetect);
 
   show(gm.PauseCanvas, "", false);
   show(gm.CompletedCanvas, "", false);
   tv::Node* completed = gm.CompletedCanvas;
-  for (const char* n : {"LeftSide/ScoreBlock/Info", "LeftSide/ScoreBlock/Best", "LeftSide/ScoreBlock/StarsHolder/Star1",
-                        "LeftSide/ScoreBlock/StarsHolder/Star2", "LeftSide/ScoreBlock/StarsHolder/Star3",
-                        "LeftSide/AccessoriesDrop"})
+  for (std::string_view n : {level_canvas::ResultsInfo, level_canvas::ResultsBest, level_canvas::ResultsStar1,
+                             level_canvas::ResultsStar2, level_canvas::ResultsStar3, level_canvas::Chest})
     show(completed, n, false);
   if (completed)
     if (tv::Node* block = completed->find(level_canvas::ResultsScoreBlock))
@@ -289,10 +292,10 @@ void LevelUI::ResetUI() {
         rect->set_offset_max({0, -240});
         rect->set_offset_min({0, -240});
       }
-  remove_children(completed, "LeftSide/AccessoriesDrop/Drop");
-  remove_children(completed, "RightSide/PlayersList/Content");
-  show(completed, "RightSide/Continue/PlayIcon", true);
-  show(completed, "RightSide/Continue/AdIcon", false);
+  remove_children(completed, level_canvas::ChestDrop);
+  remove_children(completed, level_canvas::PlayersListContent);
+  show(completed, level_canvas::ContinuePlayIcon, true);
+  show(completed, level_canvas::ContinueAdIcon, false);
   for (tv::Node* canvas : {gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas, gm.SettingsCanvas}) show(canvas, "", false);
 }
 
@@ -394,7 +397,7 @@ tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
     co_await tv::wait_until([ads] { return ads->Info == "Unlocked"; });
     ads->Info.clear();
   }
-  show(gm->CompletedCanvas, "LeftSide/AccessoriesDrop", false);
+  show(gm->CompletedCanvas, level_canvas::Chest, false);
   start_routine(CentreScoreBlock());
   ShopManager* shop = gm->_sm;
   const Level* level = gm->_lms && gm->CurrentLevel >= 0 &&
@@ -417,8 +420,8 @@ tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
       gm->_lms->AllLevels[static_cast<size_t>(next)].Unlocked = true;
       gm->_lms->SaveLevels();
     }
-    show(gm->CompletedCanvas, "RightSide/Continue/PlayIcon", true);
-    show(gm->CompletedCanvas, "RightSide/Continue/AdIcon", false);
+    show(gm->CompletedCanvas, level_canvas::ContinuePlayIcon, true);
+    show(gm->CompletedCanvas, level_canvas::ContinueAdIcon, false);
   }
   shop->CheckAchievements();
   shop->SaveAccessories();

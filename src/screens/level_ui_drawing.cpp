@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drawing/drawing.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/level_manager.h"
 #include "platform/engine.h"
@@ -11,7 +12,7 @@
 namespace tolvane {
 
 LevelManager* CurrentLevelManager(tv::Engine& engine) {
-  tv::Node* n = engine.find_by_tag("LevelManager");
+  tv::Node* n = engine.find_by_tag(tags::LevelManager);
   return n ? n->get<LevelManager>() : nullptr;
 }
 

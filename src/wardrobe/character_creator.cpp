@@ -1,6 +1,7 @@
 #include "wardrobe/character_creator.h"
 
 #include "audio/sound_manager.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "hub/hub_template.h"
 #include "hub/loading_screen_manager.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "game/ui_kit.h"
+#include "rider/player_template.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/rider_preview.h"
@@ -93,7 +95,7 @@ void BuildCharacterCreatorScene(tv::Scene& scene) {
 
 void CharacterCreator::on_create() {
   tv::Engine& e = engine();
-  if (tv::Node* hub = e.find_by_tag("GameManager")) {
+  if (tv::Node* hub = e.find_by_tag(tags::GameManager)) {
     _gm = hub->get<GameManager>();
   } else {
     tv::Node& made = e.instantiate(HubTemplate ? HubTemplate : tv::Template(BuildHub), nullptr, {}, 0, "GameManager");
@@ -114,17 +116,18 @@ void CharacterCreator::on_create() {
   WomanGender = genders ? ImageAt(genders->find_child("WomanGender")) : nullptr;
   CharacterColorsParent = FindIn(me, "CharacterColors");
   ScooterColorsParent = FindIn(me, "ScooterColors");
-  HeadPreview = ImageAt(me.find("Preview/HeadPreview"));
-  CharacterPreview = ImageAt(me.find("Preview/CharacterPreview"));
-  ScooterPreview = ImageAt(me.find("Preview/ScooterPreview"));
+  tv::Node* preview = me.find("Preview");
+  HeadPreview = ImageAt(preview ? preview->find_child(preview_parts::HeadPreview) : nullptr);
+  CharacterPreview = ImageAt(preview ? preview->find_child(preview_parts::CharacterPreview) : nullptr);
+  ScooterPreview = ImageAt(preview ? preview->find_child(preview_parts::ScooterPreview) : nullptr);
   // The limbs take the body's colour, the handle and wheels the scooter's, as in a level.
-  if (tv::Node* preview = me.find("Preview")) {
+  if (preview) {
     BodyPreviewParts.clear();
     ScooterPreviewParts.clear();
     for (const auto& part : preview->children()) {
       tv::ImageWidget* image = ImageAt(part.get());
       if (!image || image == HeadPreview) continue;
-      bool scooter = part->name() == "ScooterPreview" || part->name() == "Handle" ||
+      bool scooter = part->name() == preview_parts::ScooterPreview || part->name() == player_parts::Handle ||
                      part->name().find("Wheel") != std::string::npos;
       (scooter ? ScooterPreviewParts : BodyPreviewParts).push_back(image);
     }

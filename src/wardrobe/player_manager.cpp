@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "game/preference_keys.h"
 #include "levels/level_manager.h"
@@ -96,7 +97,7 @@ tv::Routine PlayerManager::PostPlayerInfo() {
 
 tv::Routine PlayerManager::PostLevelInfo(int level) {
   tv::Engine& e = engine();
-  tv::Node* node = e.find_by_tag("LevelManager");
+  tv::Node* node = e.find_by_tag(tags::LevelManager);
   LevelManager* lm = node ? node->get<LevelManager>() : nullptr;
   if (!lm) {
     tv::warning("Stats server: no level controller, level result not sent");

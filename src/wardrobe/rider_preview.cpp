@@ -96,14 +96,16 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
     p.angle = std::atan2(w.b, w.a) * tv::kRadToDeg;
     p.order = r->order_in_layer;
     const tv::Node* owner = n.parent();
-    p.body = Under(n, "Player");
-    p.head = p.body && owner && owner->name() == "pHead";
-    p.torso = p.body && owner && owner->name() == "pTORSO";
-    p.frame = !p.body && owner && owner->name() == "Scooter";
+    p.body = Under(n, player_parts::Player);
+    p.head = p.body && owner && owner->name() == player_parts::pHead;
+    p.torso = p.body && owner && owner->name() == player_parts::pTORSO;
+    p.frame = !p.body && owner && owner->name() == player_parts::Scooter;
     // Limbs by their limb's name (pTopLeg1), scooter parts by their own (Handle, BWheelSprite).
-    p.name = p.head ? "HeadPreview" : p.torso ? "CharacterPreview" : p.frame ? "ScooterPreview"
-             : p.body && owner                ? owner->name()
-                                              : n.name();
+    p.name = p.head              ? preview_parts::HeadPreview
+             : p.torso           ? preview_parts::CharacterPreview
+             : p.frame           ? preview_parts::ScooterPreview
+             : p.body && owner   ? owner->name()
+                                 : n.name();
     grow_bounds(p.centre, p.size, p.angle);
     parts.push_back(std::move(p));
   }

@@ -3,6 +3,7 @@
 // so that a preview shows the rider the level will: arms, legs and head on the scooter.
 #include <vector>
 
+#include "game/node_path.h"
 #include "platform/math.h"
 
 namespace tv {
@@ -12,6 +13,12 @@ class Node;
 }  // namespace tv
 
 namespace tolvane {
+
+// The pictures the character creator finds by name.
+namespace preview_parts {
+inline constexpr NodeName HeadPreview{"HeadPreview"}, CharacterPreview{"CharacterPreview"};
+inline constexpr NodeName ScooterPreview{"ScooterPreview"};
+}  // namespace preview_parts
 
 // Where a picture sits in the preview box: its centre from the box's centre, size and turn.
 struct PreviewPlace {
