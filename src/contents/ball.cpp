@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/area_bounds.h"
 #include "levels/level_object_kinds.h"
@@ -25,7 +26,7 @@ void Ball::on_create() {
 
 void Ball::on_start() {
   _gm = GameManager::gm;
-  if (tv::Node* lm = engine().find_by_tag("LevelManager")) _ab = lm->get<AreaBounds>();
+  if (tv::Node* lm = engine().find_by_tag(tags::LevelManager)) _ab = lm->get<AreaBounds>();
   started_ = true;
   start_routine(CheckTheBounds());
 }
@@ -52,7 +53,7 @@ tv::Routine Ball::CheckTheBounds() {
 }
 
 void Ball::touched(tv::Node& other) {
-  if (AlreadyHit || !other.compare_tag("Player")) return;
+  if (AlreadyHit || !other.compare_tag(tags::Player)) return;
   if (auto* jb = other.get<JointBreak>()) jb->Break = true;
   AlreadyHit = true;
 }
@@ -70,7 +71,7 @@ void Ball::on_collision_stay(const tv::Collision& c) {
 namespace {
 
 void BallTemplate(tv::Node& n, tv::Color color, float bounciness) {
-  n.set_tag("Ball");
+  n.set_tag(tags::Ball);
   n.set_layer(tolvane::kLayerSpikesBall);
   auto& body = n.add<tv::RigidBody>();
   body.set_mass(balls::kMass);

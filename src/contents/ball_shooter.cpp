@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "contents/ball.h"
+#include "game/tags.h"
 #include "levels/level_object_kinds.h"
 #include "game/layers.h"
 #include "platform/log.h"
@@ -85,7 +86,7 @@ bool StartShooting(tv::Node& shooter) {
 }
 
 void StartBallShooters(tv::Engine& engine) {
-  for (tv::Node* n : engine.find_all_by_tag("BallShooter")) StartShooting(*n);
+  for (tv::Node* n : engine.find_all_by_tag(tags::BallShooter)) StartShooting(*n);
 }
 
 // --- The level-object kind -----------------------------------------------------------------------
@@ -132,7 +133,7 @@ void ParseBallShooter(LevelFieldReader& r, const nlohmann::json& e, const std::s
 
 tv::Node& BuildBallShooter(const LevelObjectBuild& b, const BallShooterSettings& s) {
   tv::Node& n = b.root.add_child(s.name);
-  n.set_tag("BallShooter");
+  n.set_tag(tags::BallShooter);
   n.set_layer(tolvane::kLayerCollidable);
   n.set_position(b.object.position);
   n.set_rotation(b.object.rotation);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/level.h"
 #include "levels/level_fields.h"
@@ -106,7 +107,7 @@ bool WatchingAReplay(const GameManager* gm) {
 }
 
 bool TouchedByRider(const tv::Collider& other) {
-  return other.node().compare_tag("Player");
+  return other.node().compare_tag(tags::Player);
 }
 
 void PickupSparks(tv::Node& pickup, tv::Color color) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/sound_manager.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/level_object_kinds.h"
 #include "game/layers.h"
@@ -34,8 +35,8 @@ void Spikes::on_trigger_stay(tv::Collider& other) { touched(other); }
 void Spikes::touched(tv::Collider& other) {
   tv::Node& limb = other.node();
   auto* body = limb.get<tv::RigidBody>();
-  bool player = limb.compare_tag("Player");
-  if (!body || (!player && !limb.compare_tag("Ragdoll"))) return;
+  bool player = limb.compare_tag(tags::Player);
+  if (!body || (!player && !limb.compare_tag(tags::Ragdoll))) return;
   if (!limb.find_child(kBloodName)) {
     tv::Vec2 from = node().position();
     tv::Vec2 at = limb.position();
@@ -168,7 +169,7 @@ void ParseSpikes(LevelFieldReader& r, const nlohmann::json& e, const std::string
 
 tv::Node& BuildSpikes(const LevelObjectBuild& b, const SpikesSettings& s) {
   tv::Node& n = b.root.add_child(fmt::format("Spikes{}", b.index));
-  n.set_tag("Spikes");
+  n.set_tag(tags::Spikes);
   n.set_layer(tolvane::kLayerCollidable);
   n.set_position(b.object.position);
   n.set_rotation(b.object.rotation);
@@ -195,7 +196,7 @@ tv::Node& BuildSpikes(const LevelObjectBuild& b, const SpikesSettings& s) {
     trail.order_in_layer = 1000;
   }
   tv::Node& teeth = n.add_child("Teeth");
-  teeth.set_tag("Spikes");
+  teeth.set_tag(tags::Spikes);
   teeth.set_layer(tv::kLayerDefault);
   float teeth_height = kTeethTop - kBedHeight;
   teeth.set_local_position({0, kBedHeight + teeth_height / 2});

@@ -18,9 +18,11 @@ inline constexpr NodeName Wheel{"Wheel"};
 inline constexpr NodeName Ragdoll{"Ragdoll"};
 inline constexpr NodeName Spikes{"Spikes"};
 inline constexpr NodeName BallShooter{"BallShooter"};
+inline constexpr NodeName Ball{"Ball"};
 inline constexpr NodeName ColorPickup{"ColorPickup"};
 inline constexpr NodeName MaterialPickup{"MaterialPickup"};
 inline constexpr NodeName Acc{"Acc"};  // an accessory's picture on a limb
 inline constexpr NodeName LeaderboardItemsParent{"LeaderboardItemsParent"};
+inline constexpr NodeName MenuPopupCanvas{"MenuPopupCanvas"};  // the title's own popups
 
 }  // namespace tolvane::tags

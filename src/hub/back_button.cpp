@@ -1,6 +1,7 @@
 #include "hub/back_button.h"
 
 #include "game/level_state.h"
+#include "game/tags.h"
 #include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -43,7 +44,7 @@ void BackButton::on_update() {
   const std::string& state = _gm->LevelState;
   // The title's own popups close by themselves on the back key.
   if (state == level_state::Menu)
-    if (tv::Node* menu_popups = engine().find_by_tag("MenuPopupCanvas"); menu_popups && menu_popups->child_count() > 0)
+    if (tv::Node* menu_popups = engine().find_by_tag(tags::MenuPopupCanvas); menu_popups && menu_popups->child_count() > 0)
       return;
   if (state == level_state::Drawing || state == level_state::Menu) {
     if (ExitPressed) {

@@ -7,6 +7,7 @@
 #include "audio/sound_manager.h"
 #include "game/level_state.h"
 #include "game/preference_keys.h"
+#include "game/tags.h"
 #include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
@@ -198,7 +199,7 @@ tv::Template MenuPopupTemplate(std::string_view type) {
 
 void MainMenuManager::on_create() {
   tv::Engine& e = engine();
-  if (e.find_by_tag("GameManager")) {
+  if (e.find_by_tag(tags::GameManager)) {
     _gm = GameManager::gm;
   } else if (HubTemplate) {
     tv::Node& hub = e.instantiate(HubTemplate, nullptr, {}, 0, "GameManager");
@@ -517,7 +518,7 @@ void BuildTitleScene(tv::Scene& scene, tv::Template hub_template) {
   Label(canvas, "Version", {{1, 0}, {-170, 40}, {300, 50}}, "v" TOLVANE_VERSION, 30, {1, 1, 1, 0.8f});
 
   tv::Node& popups = Screen(scene.root(), "PopupCanvas", 90);
-  popups.set_tag("MenuPopupCanvas");
+  popups.set_tag(tags::MenuPopupCanvas);
   mm.PopupCanvas = &popups;
 }
 
