@@ -73,7 +73,7 @@ void BuildRate(tv::Node& root) {
 // It shows the streak and grants nothing.
 void BuildDaily(tv::Node& root) {
   tv::Node& panel = popup_look::Frame(root, "Daily bonus", 720, "CloseButton");
-  popup_look::Body(panel, "Text", "Welcome back! Ride every day to keep your streak going.", -150, 90);
+  popup_look::Body(panel, "Text", "A star for every day you ride. Come back tomorrow to keep your streak going!", -150, 90);
   tv::Node& holder = Box(panel, "AwardHolder", {{0.5f, 0.5f}, {0, -10}, {900, 240}});
   tv::Node& maxed = Panel(holder, "Maxed", {{0.5f, 0.5f}, {0, 0}, {560, 220}}, {1.0f, 0.93f, 0.62f, 1});
   tv::Node& star = Box(maxed, "Star", {{0, 0.5f}, {110, 0}, {140, 140}});
@@ -445,8 +445,9 @@ void BuildTitleScene(tv::Scene& scene, tv::Template hub_template) {
 
   tv::Node& canvas = Screen(scene.root(), "MainMenuCanvas", 5);
   AddImage(Fill(canvas, "Sky"), "", {0.36f, 0.62f, 0.93f, 1});
-  // A landscape that says what the game is about: hills to ride over, clouds above.
-  for (auto [x, y, w] : {std::tuple{-620.0f, 250.0f, 420.0f}, {520.0f, 330.0f, 330.0f}, {90.0f, 420.0f, 260.0f}}) {
+  // A landscape that says what the game is about: hills to ride over, clouds above, clear of the
+  // name (white letters over a white cloud would vanish).
+  for (auto [x, y, w] : {std::tuple{-780.0f, 230.0f, 380.0f}, {760.0f, 120.0f, 300.0f}, {-640.0f, -60.0f, 220.0f}}) {
     tv::Node& cloud = Box(canvas, "Cloud", {{0.5f, 0.5f}, {x, y}, {w, w * 0.55f}});
     AddImage(cloud, "CloudBig", {1, 1, 1, 0.9f});
   }
