@@ -12,7 +12,7 @@
 
 #include "app/scenes.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/layers.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/manager_scene.h"
 #include "levels/level_file.h"
@@ -87,7 +87,7 @@ void add_modules(tv::Engine& engine) {
 void register_scenes(tv::Engine& engine, int level_count) {
   std::vector<tv::SceneDefinition> scenes;
   scenes.push_back({"Start", BuildStartUp, 1});
-  scenes.push_back({"CharacterCreator", BuildCharacterCreatorScene, 2});
+  scenes.push_back({"CharacterCreator", [](tv::Scene& s) { BuildCharacterCreatorScene(s, BuildHub); }, 2});
   scenes.push_back({"Loading", BuildLoading, 1});
   // A level without its file yet shows that it is coming and goes back.
   for (int i = 1; i <= level_count; ++i)

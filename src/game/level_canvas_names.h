@@ -67,4 +67,12 @@ inline constexpr std::string_view ContinuePlayIcon = NodePath<RightSide, Continu
 inline constexpr std::string_view ContinueAdIcon = NodePath<RightSide, Continue, AdIcon>;
 }  // namespace level_canvas
 
+// The hub's screens that others fill: the panel of a simple screen, and the level list in the
+// level menu's panel, which the level catalogue fills with its entries.
+namespace hub_screens {
+inline constexpr NodeName Placeholder{"Placeholder"}, LevelsList{"LevelsList"}, Content{"Content"};
+inline constexpr std::string_view LevelsListPath = NodePath<Placeholder, LevelsList>;
+inline constexpr std::string_view LevelsListContent = NodePath<Placeholder, LevelsList, Content>;
+}  // namespace hub_screens
+
 }  // namespace tolvane

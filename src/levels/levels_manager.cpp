@@ -6,7 +6,7 @@
 
 #include "drawing/drawing.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "game/level_canvas_names.h"
 #include "levels/level_catalogue.h"
 #include "levels/level_list_entry.h"
 #include "levels/time_text.h"

@@ -3,7 +3,6 @@
 #include "audio/sound_manager.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
 #include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
 #include "online/facebook_manager.h"
@@ -87,18 +86,18 @@ void BuildScreen(tv::Node& root) {
 
 }  // namespace
 
-void BuildCharacterCreatorScene(tv::Scene& scene) {
+void BuildCharacterCreatorScene(tv::Scene& scene, tv::Template hub_template) {
   tv::Node& root = ui::Screen(scene.root(), "CharacterCreatorCanvas", 10);
   BuildScreen(root);
-  root.add<CharacterCreator>().HubTemplate = BuildHub;
+  root.add<CharacterCreator>().HubTemplate = std::move(hub_template);
 }
 
 void CharacterCreator::on_create() {
   tv::Engine& e = engine();
   if (tv::Node* hub = e.find_by_tag(tags::GameManager)) {
     _gm = hub->get<GameManager>();
-  } else {
-    tv::Node& made = e.instantiate(HubTemplate ? HubTemplate : tv::Template(BuildHub), nullptr, {}, 0, "GameManager");
+  } else if (HubTemplate) {
+    tv::Node& made = e.instantiate(HubTemplate, nullptr, {}, 0, "GameManager");
     _gm = made.get<GameManager>();
     if (_gm && _gm->DrawingCanvas) _gm->DrawingCanvas->set_active(false);
   }

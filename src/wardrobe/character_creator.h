@@ -60,6 +60,7 @@ class CharacterCreator : public tv::Component {
 };
 
 // The scene at build position 1.
-void BuildCharacterCreatorScene(tv::Scene& scene);
+// The hub is made from `hub_template` when the creator is the first scene to need one.
+void BuildCharacterCreatorScene(tv::Scene& scene, tv::Template hub_template);
 
 }  // namespace tolvane

@@ -14,7 +14,7 @@
 #include "audio/sound_bank.h"
 #include "audio/sound_manager.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "game/preference_keys.h"
 #include "platform/audio/audio.h"
 #include "platform/log.h"

@@ -17,7 +17,7 @@
 #include "audio/music_manager.h"
 #include "audio/sound_bank.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "game/preference_keys.h"
 #include "platform/audio/audio.h"
 #include "platform/log.h"

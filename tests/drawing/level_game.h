@@ -8,7 +8,7 @@
 #include "app/scenes.h"
 #include "drawing/drawing.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
 #include "levels/levels_manager.h"

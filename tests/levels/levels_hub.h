@@ -9,7 +9,7 @@
 
 #include "app/scenes.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "levels/levels_manager.h"
 #include "support/headless.h"
 #include "support/levels.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "online/leaderboard.h"
 #include "online/online_fixture.h"
 #include "online/vantle_players.h"

@@ -17,7 +17,7 @@
 #include "app/scenes.h"
 #include "drawing/level_game.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "levels/level_file.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"

@@ -6,7 +6,7 @@
 #include "app/scenes.h"
 #include "hub/back_button.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "platform/services/notifications.h"
 #include "platform/ui/button.h"
 #include "screens/popups_manager.h"

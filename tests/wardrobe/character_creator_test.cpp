@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
@@ -30,7 +31,7 @@ class Creator {
     add_modules(e);
     service = &e.add_module<tvtest::FakeGameService>();
     e.scenes().set_build_list({{"Start", nullptr, 1},
-                               {"CharacterCreator", BuildCharacterCreatorScene, 1},
+                               {"CharacterCreator", [](tv::Scene& s) { BuildCharacterCreatorScene(s, BuildHub); }, 1},
                                {"Loading", nullptr, 1},
                                {"level 1", nullptr, 1}});
     e.scenes().load(1);

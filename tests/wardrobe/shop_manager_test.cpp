@@ -10,7 +10,7 @@
 
 #include "app/scenes.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
 #include "platform/log.h"

@@ -13,7 +13,7 @@
 #include "app/scenes.h"
 #include "game/save_files.h"
 #include "hub/game_manager.h"
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 #include "online/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/ui/button.h"

@@ -1,4 +1,4 @@
-#include "hub/hub_template.h"
+#include "app/hub_template.h"
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
