@@ -23,7 +23,9 @@ bool parse_double(const std::string& text, double& out) {
   return end == text.c_str() + text.size() && std::isfinite(out);
 }
 
-std::string in_quotes(const std::string& v) { return "\"" + v + "\""; }
+std::string in_quotes(const std::string& v) {
+  return "\"" + v + "\"";
+}
 
 // CLI11 with our words: options run their action in command-line order (a repeated option acts
 // again, so the last value wins and lists grow), and a bad value gives our own error line.
@@ -124,12 +126,14 @@ void declare(CommandLine& c, Options& o, bool& size_given) {
             o.engine.screenshots.push_back({frame, v.substr(colon + 1)});
             return "";
           });
-  c.value("--data-dir", "DIR", "keep saves, preferences and the log in DIR", [&](const std::string& v) -> std::string {
-    if (v.empty()) return "--data-dir needs a folder";
-    o.engine.data_dir = v;
-    return "";
-  });
-  c.value("--platform", "NAME", "the platform the game believes it runs on: linux (default), android,\nios or webgl",
+  c.value("--data-dir", "DIR", "keep saves, preferences and the log in DIR",
+          [&](const std::string& v) -> std::string {
+            if (v.empty()) return "--data-dir needs a folder";
+            o.engine.data_dir = v;
+            return "";
+          });
+  c.value("--platform", "NAME",
+          "the platform the game believes it runs on: linux (default), android,\nios or webgl",
           [&](const std::string& v) -> std::string {
             if (v != "linux" && v != "android" && v != "ios" && v != "webgl")
               return "--platform must be linux, android, ios or webgl, not " + in_quotes(v);
@@ -139,8 +143,8 @@ void declare(CommandLine& c, Options& o, bool& size_given) {
   c.value("--size", "WxH", "window (or offscreen) size in pixels", [&](const std::string& v) -> std::string {
     size_t x = v.find('x');
     long w = 0, h = 0;
-    if (x == std::string::npos || !parse_long(v.substr(0, x), w) || !parse_long(v.substr(x + 1), h) || w < 160 ||
-        h < 90 || w > 8192 || h > 8192)
+    if (x == std::string::npos || !parse_long(v.substr(0, x), w) || !parse_long(v.substr(x + 1), h) ||
+        w < 160 || h < 90 || w > 8192 || h > 8192)
       return "--size needs WIDTHxHEIGHT between 160x90 and 8192x8192, not " + in_quotes(v);
     o.engine.width = static_cast<int>(w);
     o.engine.height = static_cast<int>(h);
@@ -149,24 +153,27 @@ void declare(CommandLine& c, Options& o, bool& size_given) {
   });
   c.value("--seed", "N", "seed of the random numbers", [&](const std::string& v) -> std::string {
     long n = 0;
-    if (!parse_long(v, n) || n < 0 || n > 0xFFFFFFFFL) return "--seed needs a whole number, not " + in_quotes(v);
+    if (!parse_long(v, n) || n < 0 || n > 0xFFFFFFFFL)
+      return "--seed needs a whole number, not " + in_quotes(v);
     o.engine.seed = static_cast<std::uint32_t>(n);
     o.engine.seed_given = true;
     return "";
   });
   c.value("--renderer", "NAME",
-          "how a window is drawn: auto (default; the software canvas when the GL\ndriver draws on the CPU), gpu or "
-          "software",
+          "how a window is drawn: auto (default; the software canvas when the GL\n"
+          "driver draws on the CPU), gpu or software",
           [&](const std::string& v) -> std::string {
-            if (!parse_renderer_choice(v)) return "--renderer must be auto, gpu or software, not " + in_quotes(v);
+            if (!parse_renderer_choice(v))
+              return "--renderer must be auto, gpu or software, not " + in_quotes(v);
             o.engine.renderer = v;
             return "";
           });
-  c.value("--replay", "FILE", "play a replay file (.tvreplay), then quit", [&](const std::string& v) -> std::string {
-    if (v.empty()) return "--replay needs a replay file";
-    o.replay = v;
-    return "";
-  });
+  c.value("--replay", "FILE", "play a replay file (.tvreplay), then quit",
+          [&](const std::string& v) -> std::string {
+            if (v.empty()) return "--replay needs a replay file";
+            o.replay = v;
+            return "";
+          });
   c.flag("--benchmark", "with --replay: play it as fast as possible and print the frame rate",
          [&] { o.benchmark = true; });
   c.value("--level", "N", "start straight in level N (1 is the first) with the saved progress",

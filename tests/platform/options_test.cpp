@@ -14,9 +14,10 @@ std::optional<tv::Options> parse(std::vector<std::string> args, std::string* err
 }
 
 TEST(Options, EveryOptionLandsInItsField) {
-  auto o = parse({"--headless", "--frames", "12", "--fixed-dt", "0.02", "--script", "s.txt", "--bindings", "b.txt",
-                  "--screenshot", "3:a.png", "--data-dir", "d", "--platform", "ios", "--size", "640x360", "--seed",
-                  "4294967295", "--renderer", "software", "--replay", "r.tvreplay", "--benchmark"});
+  auto o = parse({"--headless", "--frames",   "12",       "--fixed-dt",   "0.02",       "--script",
+                  "s.txt",      "--bindings", "b.txt",    "--screenshot", "3:a.png",    "--data-dir",
+                  "d",          "--platform", "ios",      "--size",       "640x360",    "--seed",
+                  "4294967295", "--renderer", "software", "--replay",     "r.tvreplay", "--benchmark"});
   ASSERT_TRUE(o);
   const tv::EngineConfig& c = o->engine;
   EXPECT_TRUE(c.headless);
@@ -40,8 +41,8 @@ TEST(Options, EveryOptionLandsInItsField) {
 }
 
 TEST(Options, RepeatsAddScreenshotsAndTheLastValueWins) {
-  auto o = parse({"--screenshot", "1:a.png", "--seed", "5", "--screenshot=2:b.png", "--seed", "6", "--size=800x600",
-                  "--headless"});
+  auto o = parse({"--screenshot", "1:a.png", "--seed", "5", "--screenshot=2:b.png", "--seed", "6",
+                  "--size=800x600", "--headless"});
   ASSERT_TRUE(o);
   ASSERT_EQ(o->engine.screenshots.size(), 2u);
   EXPECT_EQ(o->engine.screenshots[1].file, "b.png");
@@ -81,7 +82,8 @@ TEST(Options, ABadCommandLineGivesOneLineSayingWhatIsWrong) {
       {{"--benchmark"}, "--benchmark needs a replay to play (--replay FILE)"},
       {{"--headless=no"}, "--headless takes no value, not \"no\""},
       // The first fault is the one reported.
-      {{"--platform", "amiga", "--seed", "x"}, "--platform must be linux, android, ios or webgl, not \"amiga\""},
+      {{"--platform", "amiga", "--seed", "x"},
+       "--platform must be linux, android, ios or webgl, not \"amiga\""},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -92,9 +94,10 @@ TEST(Options, ABadCommandLineGivesOneLineSayingWhatIsWrong) {
 
 TEST(Options, HelpNamesEveryOptionWithItsValue) {
   std::string help = tv::usage_text();
-  for (const char* option : {"--headless", "--frames N", "--fixed-dt S", "--script FILE", "--bindings FILE",
-                             "--screenshot F:FILE", "--data-dir DIR", "--platform NAME", "--size WxH", "--seed N",
-                             "--renderer NAME", "--replay FILE", "--benchmark", "--help", "--version"})
+  for (const char* option :
+       {"--headless", "--frames N", "--fixed-dt S", "--script FILE", "--bindings FILE", "--screenshot F:FILE",
+        "--data-dir DIR", "--platform NAME", "--size WxH", "--seed N", "--renderer NAME", "--replay FILE",
+        "--benchmark", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option << " is missing from:\n" << help;
   EXPECT_NE(help.find("Usage: tolvane [OPTIONS]"), std::string::npos) << help;
 }

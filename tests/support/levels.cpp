@@ -15,7 +15,9 @@ namespace {
 constexpr int kScenesBeforeLevels = 3;
 }  // namespace
 
-void reset_hub() { tolvane::GameManager::gm = nullptr; }
+void reset_hub() {
+  tolvane::GameManager::gm = nullptr;
+}
 
 tolvane::GameManager* start_with_levels(Headless& h, int levels) {
   tv::Engine& e = h.engine();
