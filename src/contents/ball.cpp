@@ -96,6 +96,8 @@ void RubberBallTemplate(tv::Node& n) { BallTemplate(n, {0.93f, 0.33f, 0.27f, 1},
 
 namespace {
 
+// A "ball" entry of a level file: its members, units and defaults are listed at the top of
+// ball.h.
 struct BallSettings {
   float radius = 0.3f;
   bool activate_on_play = true;

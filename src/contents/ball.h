@@ -1,7 +1,9 @@
 #pragma once
 // A heavy iron ball, shot by a ball shooter or placed in a level. It waits frozen until Play (when
 // ActivateOnPlay is set), tears off the first rider limb it touches (never a second one) and goes
-// away 2 s after a bounds check (every 3 s) finds it outside the play area.
+// away 2 s after a bounds check (every 3 s) finds it outside the play area. Balls pass through
+// drawn lines and through each other (and, on the last level, through the ground and the rider
+// too).
 //
 // How to place a ball, in a level file's "objects" (world units):
 //   {"type": "ball", "position": [3, 4], "radius": 0.3, "activate_on_play": true}

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "contents/ball.h"
 #include "levels/level_object_kinds.h"
 #include "platform/log.h"
@@ -11,9 +13,30 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/polygon_collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/particle_burst.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace tolvane {
+
+namespace {
+
+void MuzzleSmoke(tv::Node& n) {
+  auto& p = n.add<tv::ParticleBurst>();
+  p.count = 14;
+  p.lifetime = 0.7f;
+  p.speed = 2.2f;
+  p.direction = 0;  // out along the barrel
+  p.spread = 70;
+  p.gravity = -1;  // smoke drifts up
+  p.start_size = 0.35f;
+  p.end_size = 0.7f;
+  p.start_color = {0.93f, 0.93f, 0.95f, 0.9f};
+  p.end_color = {0.8f, 0.8f, 0.85f, 0};
+  p.sprite = "Particle";
+  p.sorting_layer = "Effects";
+}
+
+}  // namespace
 
 tv::Routine BallShooter::Shoot() {
   if (StartDelay > 0 && !DidShoot) co_await tv::wait_seconds(StartDelay);
@@ -46,6 +69,9 @@ tv::Node* BallShooter::Fire() {
     body->add_impulse(node().transform_direction({1, 0}) * (10000 * ForceMultiplier));
     body->add_angular_impulse(Torque);
   }
+  // A puff of smoke at the muzzle, so that the shot is seen even with the sound off.
+  tv::Node& puff = engine().instantiate(MuzzleSmoke, nullptr, node().transform_point(SpawnPoint), node().rotation(), "MuzzleSmoke");
+  engine().destroy(puff, 1.5f);
   DidShoot = true;
   return &ball;
 }
@@ -65,6 +91,8 @@ void StartBallShooters(tv::Engine& engine) {
 
 namespace {
 
+// A "ball_shooter" entry of a level file: its members, units and defaults are listed at the top of
+// ball_shooter.h.
 struct BallShooterSettings {
   float interval = 3;
   float start_delay = 0;
@@ -110,9 +138,13 @@ tv::Node& BuildBallShooter(const LevelObjectBuild& b, const BallShooterSettings&
   float k = kShooterBaseScale * s.scale;
   n.set_local_scale({k, k});
   // The barrel along the x axis (its muzzle at 2.45, its axis at -0.15) on a stand below it, in
-  // the cannon's own units.
-  n.add<tv::PolygonCollider>().set_paths({{{-2.2f, -1.15f}, {2.45f, -1.15f}, {2.45f, 0.85f}, {-2.2f, 0.85f}},
-                                          {{-1.9f, -2.95f}, {1.9f, -2.95f}, {0.9f, -1.15f}, {-0.9f, -1.15f}}});
+  // the cannon's own units. A cannon aimed to the left is drawn the other way up, so that its stand
+  // stays under it.
+  bool flipped = std::cos(b.object.rotation * 3.14159265f / 180) < 0;
+  auto stand_y = [flipped](float y) { return flipped ? -0.3f - y : y; };
+  n.add<tv::PolygonCollider>().set_paths(
+      {{{-2.2f, -1.15f}, {2.45f, -1.15f}, {2.45f, 0.85f}, {-2.2f, 0.85f}},
+       {{-1.9f, stand_y(-2.95f)}, {1.9f, stand_y(-2.95f)}, {0.9f, stand_y(-1.15f)}, {-0.9f, stand_y(-1.15f)}}});
   auto& shooter = n.add<BallShooter>();
   shooter.BallTemplates = {IronBallTemplate, RubberBallTemplate};
   shooter.BallNr = s.ball;
@@ -126,8 +158,9 @@ tv::Node& BuildBallShooter(const LevelObjectBuild& b, const BallShooterSettings&
   shooter.SpawnPoint = s.spawn_point;
   tv::Node& look = n.add_child("Picture");
   // The picture's barrel axis lies 0.73 of these units above its middle.
-  look.set_local_position({0, -0.88f});
+  look.set_local_position({0, flipped ? 0.58f : -0.88f});
   auto& sprite = look.add<tv::SpriteRenderer>();
+  sprite.flip_y = flipped;
   sprite.sprite = "BallShooter";
   sprite.size = {5.8f, 5.8f};
   sprite.sorting_layer = "Foreground";

@@ -5,15 +5,18 @@
 //
 // How to place, in a level file's "objects" (world units, seconds, degrees):
 //   {"type": "ball_shooter", "position": [12, 2], "rotation": 180, "interval": 3}
-//   position        the middle of the cannon; rotation 0 fires to the right, 90 straight up
+//   position        the middle of the cannon; rotation 0 fires to the right, 90 straight up, 180
+//                   to the left (a cannon aimed leftwards is drawn with its stand still below it)
 //   interval        seconds between shots, above 0 (required)
 //   start_delay     extra seconds before the first shot, 0 or more (default 0)
 //   shoot_at_start  the first ball leaves at Play (after start_delay) instead of one interval
 //                   later (default false)
-//   force           scales the launch: 1 sends the iron ball off at 12.5 units a second (default 1)
-//   torque          spin given to each ball, counter-clockwise positive (default 0)
+//   force           scales the launch: 1 sends a ball off at 12.5 units a second (default 1)
+//   torque          spin given to each ball, an angular impulse, counter-clockwise positive: about
+//                   230 turns a ball of the default size once a second (default 0)
 //   ball            0 the iron ball, 1 the bouncy rubber one (default 0)
-//   ball_color      tint of the balls, [r, g, b] or [r, g, b, a] (default: dark iron)
+//   ball_color      tint of the balls, [r, g, b] or [r, g, b, a] (default: dark iron, or red for
+//                   the rubber ball)
 //   scale           size of the cannon, above 0 (default 1: about 2.6 units long); its balls
 //                   grow with it (0.3 units radius at 1)
 //   spawn_point     where balls appear, in the cannon's own units (default [2.7, -0.15], just

@@ -37,7 +37,8 @@ void ColorPickup::on_trigger_begin(tv::Collider& other) {
 
 tv::Routine ColorPickup::PickUp() {
   // Everything is saved before the animation: leaving the level during it keeps the colour.
-  if (_gm && _gm->_sm) {
+  const bool progress = !WatchingAReplay(_gm);
+  if (progress && _gm && _gm->_sm) {
     ShopManager& shop = *_gm->_sm;
     if (shop.ColorsData.empty()) shop.LoadColors();
     int c = Colors::GetColorIndexByName(ColorToUnlock);
@@ -46,16 +47,17 @@ tv::Routine ColorPickup::PickUp() {
       shop.SaveColors();
     }
   }
-  if (Level* level = CurrentLevelRecord(_gm)) {
+  if (Level* level = progress ? CurrentLevelRecord(_gm) : nullptr) {
     level->ConfirmedPickups += 1;
     _gm->_lms->SaveLevels();
   }
   if (_gm && _gm->_som) _gm->_som->PlaySfx("PickupSFX");
-  if (_gm && _gm->_lui) _gm->_lui->Badge(true);
-  if (_gm && _gm->_sm && _gm->_sm->ShopOpened) {
+  if (progress && _gm && _gm->_lui) _gm->_lui->Badge(true);
+  if (progress && _gm && _gm->_sm && _gm->_sm->ShopOpened) {
     // The colour's lock mark in the shop's list goes at once.
     tv::Node* entry = _gm->_sm->ColorsContent ? _gm->_sm->ColorsContent->find(ColorToUnlock) : nullptr;
-    if (!entry && _gm->ShopCanvas) entry = _gm->ShopCanvas->find("LeftSide/ColorsMenu/ColorsList/Content/" + ColorToUnlock);
+    if (!entry && _gm->ShopCanvas)
+      entry = _gm->ShopCanvas->find("LeftSide/ColorsMenu/ColorsList/Content/" + ColorToUnlock);
     if (entry)
       if (tv::Node* locked = entry->find_child("Locked")) locked->set_active(false);
   }
@@ -75,19 +77,24 @@ struct ColorPickupSettings : PickupSettings {
   std::string color;
 };
 
-void ParseColorPickup(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, ColorPickupSettings& s) {
+void ParseColorPickup(LevelFieldReader& r, const nlohmann::json& e, const std::string& field,
+                      ColorPickupSettings& s) {
   ReadPickupRadius(r, e, field, s);
   std::string color;
   if (r.require(e, "color", field, color)) {
-    if (Colors::GetColorIndexByName(color) < 0) r.fail(field + ".color", fmt::format("\"{}\" is not a colour of the catalogue", color));
-    else s.color = color;
+    if (Colors::GetColorIndexByName(color) < 0)
+      r.fail(field + ".color", fmt::format("\"{}\" is not a colour of the catalogue", color));
+    else
+      s.color = color;
   }
 }
 
 tv::Node& BuildColorPickup(const LevelObjectBuild& b, const ColorPickupSettings& s) {
   tv::Color tint = Colors::GetColor(s.color).to_color();
-  tv::Node& n = BuildPickupNode(b, s, fmt::format("ColorPickup{}", b.index), "ColorPickup", "ColorIcon", "ColorPickup",
-                                "ColorPickup", {tint.r, tint.g, tint.b, 0.55f});
+  tv::Node& n = BuildPickupNode(b, s, fmt::format("ColorPickup{}", b.index), "ColorPickup", "Bucket",
+                                "ColorPickup", "ColorPickup", {tint.r, tint.g, tint.b, 0.55f});
+  // The paint in the pot shows the colour; the pot itself stays grey.
+  AddPickupLayer(n, "ColorIcon", "ColorPickupPaint");
   n.add<ColorPickup>().ColorToUnlock = s.color;
   return n;
 }

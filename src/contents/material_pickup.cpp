@@ -49,7 +49,7 @@ tv::Routine MaterialPickup::PickUp() {
   }
   RefreshScore(engine(), false);
   // Saved before the animation: leaving the level during it keeps the pickup collected.
-  if (Level* level = CurrentLevelRecord(_gm)) {
+  if (Level* level = WatchingAReplay(_gm) ? nullptr : CurrentLevelRecord(_gm)) {
     if (MaterialObjectIndex >= 0) {
       // A level that gained pickups since its record was made: its flags grow to hold the new slot.
       auto slot = static_cast<size_t>(MaterialObjectIndex);
@@ -60,7 +60,7 @@ tv::Routine MaterialPickup::PickUp() {
     _gm->_lms->SaveLevels();
   }
   if (_gm && _gm->_som) _gm->_som->PlaySfx("PickupSFX");
-  PickupSparks(node(), {0.45f, 0.72f, 1.0f, 1});
+  PickupSparks(node(), {1.0f, 0.93f, 0.55f, 1});
   if (_anim) {
     _anim->set_bool("PickedUp", true);
     tv::Animator* anim = _anim;
@@ -80,7 +80,8 @@ void ParseMaterialPickup(LevelFieldReader& r, const nlohmann::json& e, const std
                          MaterialPickupSettings& s) {
   ReadPickupRadius(r, e, field, s);
   int award = s.award;
-  if (r.read(e, "award", field, award) && r.check(award < 1, field + ".award", "must be at least 1")) s.award = award;
+  if (r.read(e, "award", field, award) && r.check(award < 1, field + ".award", "must be at least 1"))
+    s.award = award;
 }
 
 tv::Node& BuildMaterialPickup(const LevelObjectBuild& b, const MaterialPickupSettings& s) {
@@ -97,7 +98,8 @@ tv::Node& BuildMaterialPickup(const LevelObjectBuild& b, const MaterialPickupSet
 }  // namespace
 
 LevelObjectKind MaterialPickupKind() {
-  return MakeLevelObjectKind<MaterialPickupSettings>("material_pickup", ParseMaterialPickup, BuildMaterialPickup);
+  return MakeLevelObjectKind<MaterialPickupSettings>("material_pickup", ParseMaterialPickup,
+                                                     BuildMaterialPickup);
 }
 
 }  // namespace tolvane

@@ -5,6 +5,7 @@
 #include "hub/game_manager.h"
 #include "levels/level.h"
 #include "levels/level_fields.h"
+#include "levels/level_manager.h"
 #include "levels/level_object_kinds.h"
 #include "levels/levels_manager.h"
 #include "platform/engine.h"
@@ -13,13 +14,14 @@
 #include "platform/physics/collider.h"
 #include "platform/render/particle_burst.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/scene.h"
 #include "platform/ui/animator.h"
 
 namespace tolvane {
 
 namespace {
 
-constexpr float kPictureSize = 0.95f;
+constexpr float kPictureSize = 1.1f;
 constexpr float kBobHeight = 0.16f;
 constexpr float kBobSeconds = 1.6f;
 
@@ -48,7 +50,8 @@ std::shared_ptr<tv::AnimatorController> PickupController(const std::string& coll
   return c;
 }
 
-tv::Node& AddPicture(tv::Node& parent, std::string name, std::string sprite, float size, int order, tv::Color color) {
+tv::Node& AddPicture(tv::Node& parent, std::string name, std::string sprite, float size, int order,
+                     tv::Color color) {
   tv::Node& n = parent.add_child(std::move(name));
   auto& r = n.add<tv::SpriteRenderer>();
   r.sprite = std::move(sprite);
@@ -61,15 +64,16 @@ tv::Node& AddPicture(tv::Node& parent, std::string name, std::string sprite, flo
 
 }  // namespace
 
-void ReadPickupRadius(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, PickupSettings& s) {
+void ReadPickupRadius(LevelFieldReader& r, const nlohmann::json& e, const std::string& field,
+                      PickupSettings& s) {
   float radius = s.radius;
   if (r.read(e, "radius", field, radius) && r.check(radius <= 0, field + ".radius", "must be above 0"))
     s.radius = radius;
 }
 
-tv::Node& BuildPickupNode(const LevelObjectBuild& b, const PickupSettings& s, std::string name, const std::string& tag,
-                          const std::string& picture_name, const std::string& sprite, const std::string& collect_state,
-                          tv::Color glow) {
+tv::Node& BuildPickupNode(const LevelObjectBuild& b, const PickupSettings& s, std::string name,
+                          const std::string& tag, const std::string& picture_name, const std::string& sprite,
+                          const std::string& collect_state, tv::Color glow) {
   tv::Node& n = b.root.add_child(std::move(name));
   n.set_tag(tag);
   n.set_position(b.object.position);
@@ -92,26 +96,39 @@ Level* CurrentLevelRecord(GameManager* gm) {
   return &gm->_lms->AllLevels[static_cast<size_t>(i)];
 }
 
-bool TouchedByRider(const tv::Collider& other) { return other.node().compare_tag("Player"); }
+tv::Node& AddPickupLayer(tv::Node& pickup, std::string name, std::string sprite) {
+  tv::Node* bob = pickup.find_child("Bob");
+  return AddPicture(bob ? *bob : pickup, std::move(name), std::move(sprite), kPictureSize, 22, {1, 1, 1, 1});
+}
+
+bool WatchingAReplay(const GameManager* gm) {
+  return gm && gm->_lm && gm->_lm->Replaying;
+}
+
+bool TouchedByRider(const tv::Collider& other) {
+  return other.node().compare_tag("Player");
+}
 
 void PickupSparks(tv::Node& pickup, tv::Color color) {
+  // Beside the pickup, not under it: the sparks outlive it.
   tv::Node* parent = pickup.parent();
+  if (!parent && pickup.scene()) parent = &pickup.scene()->root();
   if (!parent) return;
   tv::Node& n = parent->add_child(pickup.name() + "Sparks");
   n.set_position(pickup.position());
   auto& burst = n.add<tv::ParticleBurst>();
-  burst.count = 18;
+  burst.count = 16;
   burst.speed = 4.5f;
   burst.speed_spread = 0.6f;
   burst.spread = 360;
   burst.gravity = 3;
   burst.lifetime = 0.7f;
   burst.lifetime_spread = 0.4f;
-  burst.start_size = 0.22f;
-  burst.end_size = 0.05f;
+  burst.start_size = 0.34f;
+  burst.end_size = 0.08f;
   burst.start_color = color;
   burst.end_color = {color.r, color.g, color.b, 0};
-  burst.sprite = "Particle";
+  burst.sprite = "Star";
   burst.sorting_layer = "Effects";
   pickup.engine().destroy(n, 1.2f);
 }

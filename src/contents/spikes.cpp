@@ -75,8 +75,8 @@ tv::Routine Spikes::ResetSFX(float time) {
 void SpikesBloodTemplate(tv::Node& n) {
   auto& spurt = n.add<tv::ParticleBurst>();
   spurt.count = 22;
-  spurt.lifetime = 0.9f;
-  spurt.speed = 3;
+  spurt.lifetime = 0.7f;
+  spurt.speed = 2.6f;
   spurt.direction = 90;  // out of the teeth, along the spikes' up axis
   spurt.spread = 110;
   spurt.gravity = 9;
@@ -91,11 +91,11 @@ void SpikesBloodTemplate(tv::Node& n) {
   drip.count = 0;
   drip.rate = 9;
   drip.duration = 3;
-  drip.lifetime = 0.8f;
-  drip.speed = 0.6f;
+  drip.lifetime = 0.45f;
+  drip.speed = 0.4f;
   drip.direction = -90;
-  drip.spread = 40;
-  drip.gravity = 8;
+  drip.spread = 50;
+  drip.gravity = 3;
   drip.start_size = 0.09f;
   drip.end_size = 0.05f;
   drip.start_color = {0.75f, 0.04f, 0.08f, 1};
@@ -144,6 +144,8 @@ constexpr float kBedHeight = 0.14f;   // the solid bed under the teeth
 constexpr float kTeethTop = 0.5f;     // the trigger reaches up to just under the tips
 constexpr float kTileWidth = 2.4f;    // one picture holds eight teeth
 
+// A "spikes" entry of a level file: its members, units and defaults are listed at the top of
+// spikes.h.
 struct SpikesSettings {
   float width = kTileWidth;
   std::vector<tv::Vec2> path;
@@ -208,7 +210,8 @@ tv::Node& BuildSpikes(const LevelObjectBuild& b, const SpikesSettings& s) {
     sprite.sprite = "Spikes";
     sprite.size = {tile, kHeight};
     sprite.pivot = {0.5f, 0};
-    sprite.sorting_layer = "Ground";
+    // In front of the rider, so that a pinned limb is run through rather than lying on the tips.
+    sprite.sorting_layer = "Foreground";
     sprite.order_in_layer = 20;
   }
   return n;

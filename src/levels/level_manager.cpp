@@ -11,6 +11,8 @@
 #include "levels/camera_follow.h"
 #include "levels/levels_manager.h"
 #include "online/leaderboard.h"
+#include "platform/scene.h"
+#include "replay/replay_manager.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -63,8 +65,18 @@ void LevelManager::on_create() {
     _gm->_lb->AllPlayers.clear();
     _gm->_lb->start_routine(_gm->_lb->GetOtherPlayers(_gm->CurrentLevel));
   }
-  ManagePickedUpMaterials();
-  ManagePickedUpColors();
+  // A replay being watched meets the pickups its run met, whatever has been collected since.
+  const Replay* watched = nullptr;
+  if (_gm)
+    if (auto* replays = _gm->node().get<ReplayManager>(); replays && node().scene())
+      watched = replays->LoadingToWatch(node().scene()->build_index());
+  if (watched) {
+    Replaying = true;
+    TakeOutPickupsGone(watched->pickups_gone);
+  } else {
+    ManagePickedUpMaterials();
+    ManagePickedUpColors();
+  }
   start_routine(SetUpAtEndOfFrame());
 }
 
@@ -100,8 +112,19 @@ void LevelManager::ManagePickedUpMaterials() {
     if (index < 0 || index >= static_cast<int>(level->MaterialInfo.size())) continue;
     if (!level->MaterialInfo[static_cast<size_t>(index)]) continue;
     if (auto* pickup = p->get<MaterialPickup>()) MaterialAmount += pickup->MaterialAward;
+    PickupsGone.push_back(p->name());
     engine().destroy(*p);
   }
+}
+
+void LevelManager::TakeOutPickupsGone(const std::vector<std::string>& names) {
+  for (const char* tag : {"MaterialPickup", "ColorPickup"})
+    for (tv::Node* p : engine().find_all_by_tag(tag)) {
+      if (std::find(names.begin(), names.end(), p->name()) == names.end()) continue;
+      if (auto* pickup = p->get<MaterialPickup>()) MaterialAmount += pickup->MaterialAward;
+      PickupsGone.push_back(p->name());
+      engine().destroy(*p);
+    }
 }
 
 void LevelManager::ManagePickedUpColors() {
@@ -115,6 +138,7 @@ void LevelManager::ManagePickedUpColors() {
     int c = pickup ? Colors::GetColorIndexByName(pickup->ColorToUnlock) : -1;
     if (c < 0 || c >= static_cast<int>(shop.ColorsData.size()) || !shop.ColorsData[static_cast<size_t>(c)]) continue;
     ++owned_here;
+    PickupsGone.push_back(p->name());
     engine().destroy(*p);
   }
   // Each owned colour's pickup counts once toward the level's pickups: the count is raised to what

@@ -42,6 +42,8 @@ class LevelManager : public tv::Component {
   tv::Node* DropHolder = nullptr;
   // A replay is being watched: its finish shows no results and changes no progress.
   bool Replaying = false;
+  // The pickups taken out at set-up (collected before); a replay of this run leaves out the same.
+  std::vector<std::string> PickupsGone;
   // Builds one item of the reward chest under DropHolder; its child "DropIcon" shows the
   // accessory. Unset: the game's own chest item.
   std::function<void(tv::Node&)> ChestItemTemplate;
@@ -70,6 +72,8 @@ class LevelManager : public tv::Component {
 
  private:
   Level* current_level() const;
+  // Takes out the pickups a watched replay's run began without; nothing of the progress changes.
+  void TakeOutPickupsGone(const std::vector<std::string>& names);
   tv::Routine SetUpAtEndOfFrame();
 };
 

@@ -101,6 +101,7 @@ std::string ReplayToJson(const Replay& r) {
       {"level", r.level},
       {"level_hash", r.level_hash},
       {"lines", std::move(lines)},
+      {"pickups_gone", r.pickups_gone},
       {"prespawn_steps", r.prespawn_steps},
       {"settle_steps", r.settle_steps},
       {"rest_step", r.rest_step},
@@ -169,6 +170,15 @@ std::optional<Replay> ReplayFromJson(std::string_view text, std::string& error) 
       line.points.push_back(point);
     }
     r.lines.push_back(std::move(line));
+  }
+  // Absent in a replay of a level without pickups.
+  if (const auto it = root.find("pickups_gone"); it != root.end()) {
+    if (!it->is_array() || it->size() > 1000) return rd.fail("pickups_gone", "must be a list of names"), std::nullopt;
+    for (const json& name : *it) {
+      if (!name.is_string() || name.get<std::string>().size() > 100)
+        return rd.fail("pickups_gone", "must be a list of names"), std::nullopt;
+      r.pickups_gone.push_back(name.get<std::string>());
+    }
   }
   if (!(v = need("prespawn_steps")) || !rd.integer(*v, r.prespawn_steps, "prespawn_steps", 0, tv::Clock::kMaxStepsPerFrame))
     return std::nullopt;

@@ -60,6 +60,8 @@ struct Replay {
   int level = 0;  // 1 is the first
   std::string level_hash;
   std::vector<ReplayLine> lines;
+  // The pickups that were gone when the run began (collected before): watching leaves them out too.
+  std::vector<std::string> pickups_gone;
   // Physics steps from the level's scene coming up to the rider's arrival (the frame the level
   // takes to set itself up).
   int prespawn_steps = 0;

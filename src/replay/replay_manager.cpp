@@ -489,6 +489,7 @@ void ReplayManager::begin_recording() {
   track_lines();
   for (const auto& [l, step] : line_steps_)
     if (l.LinePositions && l.LinePositions->size() >= 2) r.lines.push_back({*l.LinePositions, l.Distance, step});
+  r.pickups_gone = lm->PickupsGone;
   r.prespawn_steps = prespawn_steps_;
   r.settle_steps = settle_steps_;
   r.rest_step = rest_step_;
@@ -593,6 +594,11 @@ double ReplayManager::next_frame_seconds() {
   if (frame_index_ >= watching_->frames.size()) return -1.0;
   current_frame_ = static_cast<int>(frame_index_);
   return watching_->frames[frame_index_++];
+}
+
+const Replay* ReplayManager::LoadingToWatch(int build_index) const {
+  if (!watching_ || phase_ != Phase::Loading || !_gm) return nullptr;
+  return build_index == watching_->level - 1 + _gm->OtherScenes ? &*watching_ : nullptr;
 }
 
 void ReplayManager::set_up_watching() {

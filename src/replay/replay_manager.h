@@ -57,6 +57,9 @@ class ReplayManager : public tv::Component {
   void on_late_update() override;
 
   bool Watching() const { return watching_.has_value(); }
+  // The replay about to be watched in the scene at `build_index`, while that scene sets itself up;
+  // null otherwise.
+  const Replay* LoadingToWatch(int build_index) const;
   // Loads the replay's level and plays the replay in it.
   void Watch(Replay replay);
   // Plays the best run of level `index` (0 is the first); false when there is none to play.

@@ -171,10 +171,10 @@ TEST(BallShooter, ShootAtStartWithNoDelayFiresInThePlayFrame) {
     if (n->name() == "Ball") ball = n;
   ASSERT_NE(ball, nullptr);
   // Out of the muzzle along the cannon's right axis (the cannon faces left and a little up), at
-  // the launch speed, a third of the cannon's scale smaller.
+  // the launch speed (12.5 units a second at force 1), a third of the cannon's scale smaller.
   tv::Vec2 v = ball->get<tv::RigidBody>()->velocity();
   tv::Vec2 aim = run.shooter->node().transform_direction({1, 0});
-  EXPECT_NEAR(v.length(), 12.5f, 0.3f);
+  EXPECT_NEAR(v.length(), 12.5f * run.shooter->ForceMultiplier, 0.3f);
   EXPECT_GT(v.x * aim.x + v.y * aim.y, 0.99f * v.length());
   EXPECT_NEAR(ball->local_scale().x, run.shooter->node().local_scale().x / 1.5f, 1e-5);
   EXPECT_TRUE(g.frames_until([&] { return run.shots.size() == 2; }, 200));
@@ -268,6 +268,28 @@ TEST(Hazards, TheRiderIsPinnedInThePitAndBleeds) {
   EXPECT_GE(g.played("SpikesSFX"), 1);
 }
 
+TEST(Hazards, ABallTearsALimbOffTheRider) {
+  HazardGame g(HazardFixture("hazards.json"));
+  g.open();
+  tv::Engine& e = g.engine();
+  g.gm->_lui->Play();
+  g.frames(20);
+  tv::Node* torso = e.find_by_name("pTORSO");
+  ASSERT_NE(torso, nullptr);
+  // From just ahead of the rider, straight at the chest.
+  tv::Node& ball = e.instantiate(IronBallTemplate, nullptr, torso->position() + tv::Vec2{1.2f, 0}, 0, "Ball");
+  ball.set_local_scale({0.3f, 0.3f});
+  ball.get<tv::RigidBody>()->set_velocity({-12, 0});
+  auto torn = [&] {
+    int n = 0;
+    for (tv::Node* l : e.find_all_by_tag("Player"))
+      if (auto* jb = l->get<JointBreak>()) n += jb->Broke;
+    return n;
+  };
+  ASSERT_TRUE(g.frames_until([&] { return torn() > 0; }, 30));
+  EXPECT_TRUE(ball.get<Ball>()->AlreadyHit);
+}
+
 TEST(FinalLevel, TheLastLevelOfTheCatalogueKeepsItsOwnRules) {
   for (int index : {0, HazardGame::kLevels - 1}) {
     bool last = index == HazardGame::kLevels - 1;
@@ -283,12 +305,12 @@ TEST(FinalLevel, TheLastLevelOfTheCatalogueKeepsItsOwnRules) {
     int score = lm.Score;
     g.gm->_lui->Play();
     score = lm.Score;  // Play adds the material left
-    g.frames(60);
-    // The fixture's cannon fires at half a second after Play; the last level's cannon waits for
-    // its scripted event.
+    g.frames(150);
+    // The fixture's cannon fires 2 s after Play; the last level's cannon waits for its scripted
+    // event.
     int shots = 0;
     for (tv::Node* n : e.find_all_by_tag("Ball")) shots += n->name() == "Ball";
-    EXPECT_EQ(shots, last ? 0 : 1);
+    EXPECT_EQ(shots > 0, !last);
     g.gm->_m->CheckTrick("Back flip");
     EXPECT_EQ(lm.Score == score, last) << "tricks score nothing on the last level";
     g.frames(30);

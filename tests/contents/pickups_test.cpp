@@ -8,11 +8,13 @@
 #include "contents/color_pickup.h"
 #include "contents/material_pickup.h"
 #include "drawing/level_game.h"
+#include "game/preference_keys.h"
 #include "levels/level_file.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
+#include "platform/render/particle_burst.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
 #include "wardrobe/catalogues.h"
@@ -75,15 +77,18 @@ class Pickups : public ::testing::Test {
     g.frames(1);
     g.engine().input().button_up("Continue");
   }
-  // Leaves for level 2 and comes back, as the level list does.
-  void reopen() {
-    for (int level : {1, 0}) {
-      g.gm->_lui->LoadLevel(level);
-      ASSERT_TRUE(g.headless().frames_until([&] {
-        return g.engine().scenes().active_scene()->build_index() == 3 + level && g.gm->LevelState == "drawing";
-      }));
-    }
+  // Opens `level` (0 is the meadow) through the level list's way in, and waits for its drawing.
+  void load(int level) {
+    g.gm->_lui->LoadLevel(level);
+    ASSERT_TRUE(g.headless().frames_until([&] {
+      return g.engine().scenes().active_scene()->build_index() == 3 + level && g.gm->LevelState == "drawing";
+    }));
     g.frames(2);
+  }
+  // Leaves for level 2 and comes back.
+  void reopen() {
+    load(1);
+    load(0);
   }
   // Rides until `done` or 400 frames.
   bool ride_until(const std::function<bool()>& done) { return g.headless().frames_until(done, 400); }
@@ -108,6 +113,10 @@ TEST_F(Pickups, TheRideCollectsWhatItTouchesOnceAndSavesItAtOnce) {
   EXPECT_GE(g.lm().Score, 40);
   EXPECT_EQ(record().MaterialInfo, (std::vector<bool>{false, false, false, true}));
   EXPECT_EQ(record().ConfirmedPickups, 1);
+  g.frames(1);
+  tv::Node* sparks = find("MaterialPickup3Sparks");
+  ASSERT_NE(sparks, nullptr);
+  EXPECT_GT(sparks->get<tv::ParticleBurst>()->alive(), 0) << "sparks fly where it was";
   ASSERT_TRUE(ride_until([&] { return owned(); }));
   EXPECT_EQ(record().ConfirmedPickups, 2);
   EXPECT_EQ(pickup_sounds(), 2);
@@ -161,6 +170,46 @@ TEST_F(Pickups, TwoLimbsInOneFrameCollectOnce) {
   auto* other = find("MaterialPickup1")->get<MaterialPickup>();
   other->on_trigger_begin(*g.lm().ScooterObject->get<tv::Collider>());
   EXPECT_FALSE(other->PickedUp);
+}
+
+// The shop has been opened before: its colour list is built and the new colour loses its lock mark
+// the moment it is collected, as it is owned and saved.
+TEST_F(Pickups, AColourCollectedWithTheShopOpenIsUnlockedThereAtOnce) {
+  g.open(1);
+  ShopManager& shop = *g.gm->_sm;
+  shop.ShopOpened = true;
+  tv::Node& list = g.gm->ShopCanvas->add_child("ColoursForTheTest");
+  tv::Node& locked = list.add_child(kColour).add_child("Locked");
+  tv::Node& other = list.add_child("red2").add_child("Locked");
+  shop.ColorsContent = &list;
+  play();
+  ASSERT_TRUE(ride_until([&] { return owned(); }));
+  EXPECT_FALSE(locked.active_self());
+  EXPECT_TRUE(other.active_self());
+  EXPECT_EQ(Get(g.engine().prefs(), keys::ShowBadge), 1) << "the shop's badge tells of the new colour";
+  shop.ColorsData.clear();
+  shop.LoadColors();
+  EXPECT_TRUE(owned());
+  g.engine().destroy(list);
+}
+
+// Collected, then the level is left before the pickups' animations end: what they gave stays.
+TEST_F(Pickups, LeavingDuringTheCollectAnimationKeepsWhatWasCollected) {
+  g.open(1);
+  play();
+  auto* colour = find("ColorPickup4")->get<ColorPickup>();
+  ASSERT_TRUE(ride_until([&] { return colour->PickedUp; }));
+  ASSERT_NE(find("ColorPickup4"), nullptr) << "still playing its animation";
+  load(1);
+  g.gm->_sm->ColorsData.clear();
+  g.gm->_sm->LoadColors();
+  EXPECT_TRUE(owned());
+  g.gm->_lms->LoadLevels();
+  EXPECT_EQ(record().MaterialInfo, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(record().ConfirmedPickups, 2);
+  load(0);
+  EXPECT_EQ(find("ColorPickup4"), nullptr);
+  EXPECT_EQ(find("MaterialPickup3"), nullptr);
 }
 
 }  // namespace

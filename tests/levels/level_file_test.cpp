@@ -62,6 +62,16 @@ TEST(LevelFile, BrokenFilesNameTheFileAndField) {
       {"\"play_area\"", "\"playarea\"", "level9.json: play_area: is missing"},
       {"\"ground\": [", "\"objects\": [{\"type\": \"Dragon\", \"position\": [0, 0]}], \"ground\": [",
        "level9.json: objects[0].type: unknown object type \"Dragon\""},
+      {"\"ground\": [", "\"objects\": [{\"type\": \"color_pickup\", \"position\": [0, 0]}], \"ground\": [",
+       "level9.json: objects[0].color: is missing"},
+      {"\"ground\": [", "\"objects\": [{\"type\": \"color_pickup\", \"position\": [0, 0], \"color\": \"violet9\"}], \"ground\": [",
+       "level9.json: objects[0].color: \"violet9\" is not a colour of the catalogue"},
+      {"\"ground\": [", "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"award\": 0}], \"ground\": [",
+       "level9.json: objects[0].award: must be at least 1"},
+      {"\"ground\": [", "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"award\": 2.5}], \"ground\": [",
+       "level9.json: objects[0].award: must be a whole number"},
+      {"\"ground\": [", "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"radius\": -1}], \"ground\": [",
+       "level9.json: objects[0].radius: must be above 0"},
       {"{", "[", "level9.json: not valid JSON"},
   };
   for (const Case& c : cases) {

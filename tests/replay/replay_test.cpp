@@ -128,6 +128,10 @@ TEST_P(RecordedRun, PlaysAgainToTheSameScoreTimeAndPoses) {
     EXPECT_FLOAT_EQ(recorded->result.time, level.BestTime);
   }
   const auto saved_lines = g.gm->_lms->AllLevels[static_cast<size_t>(ride.level - 1)].LevelLines;
+  // The run collected pickups, which the level now leaves out; the replay still meets them.
+  const Level before = g.gm->_lms->AllLevels[static_cast<size_t>(ride.level - 1)];
+  EXPECT_GT(before.ConfirmedPickups, 0);
+  EXPECT_EQ(recorded->pickups_gone, std::vector<std::string>{});
 
   auto outcome = Watch(g, *recorded);
   ASSERT_TRUE(outcome);
@@ -141,6 +145,8 @@ TEST_P(RecordedRun, PlaysAgainToTheSameScoreTimeAndPoses) {
   // Watching changed no progress and left the player's drawing as it was.
   const Level& level = g.gm->_lms->AllLevels[static_cast<size_t>(ride.level - 1)];
   EXPECT_EQ(level.LevelLines, saved_lines);
+  EXPECT_EQ(level.ConfirmedPickups, before.ConfirmedPickups);
+  EXPECT_EQ(level.MaterialInfo, before.MaterialInfo);
   EXPECT_EQ(level.Completed, ride.dismount_at < 0);
 }
 
@@ -163,6 +169,7 @@ Replay SmallReplay() {
   r.level = 1;
   r.level_hash = LevelFileHash(1);
   r.lines = {{{{0, 0}, {1.5f, 0.25f}, {3, 0}}, 12, -1}, {{{4, 1}, {5, 1}}, 5, 30}};
+  r.pickups_gone = {"MaterialPickup0", "ColorPickup3"};
   r.settle_steps = 90;
   r.rest_step = 48;
   r.accumulator = 0.0125;
@@ -184,6 +191,7 @@ TEST(ReplayFile, ReadsBackWhatItWrites) {
   auto back = ReplayFromJson(ReplayToJson(r), error);
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(back->lines, r.lines);
+  EXPECT_EQ(back->pickups_gone, r.pickups_gone);
   EXPECT_EQ(back->frames, r.frames);
   EXPECT_EQ(back->tilts, r.tilts);
   EXPECT_EQ(back->dismount, r.dismount);
@@ -215,6 +223,7 @@ TEST(ReplayFile, DamageIsNamedByItsField) {
       {"level_hash", [](auto& j) { j["level_hash"] = "abc"; }},
       {"result", [](auto& j) { j["result"].erase("completed"); }},
       {"game_time", [](auto& j) { j.erase("game_time"); }},
+      {"pickups_gone", [](auto& j) { j["pickups_gone"][1] = 5; }},
   };
   for (const Case& c : cases) {
     nlohmann::json j = good;
