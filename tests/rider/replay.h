@@ -30,7 +30,7 @@
 namespace tolvane::test {
 
 // The levels that ship with a layout file: level1.json to this one.
-inline constexpr int kShippedLevels = 18;
+inline constexpr int kShippedLevels = 19;
 
 struct TiltSpan {
   std::string button;  // "TiltLeft" or "TiltRight"
