@@ -31,7 +31,7 @@
 namespace tolvane::test {
 
 // The levels that ship with a layout file: level1.json to this one.
-inline constexpr int kShippedLevels = 17;
+inline constexpr int kShippedLevels = 19;
 
 struct TiltSpan {
   std::string button;  // "TiltLeft" or "TiltRight"
