@@ -33,7 +33,8 @@ TEST(LevelCatalogue, TheShippedCatalogueHoldsEveryLevelOfTheBuild) {
     scooters.insert(l.Scooter);
     advert_locked += l.HasToBeUnlocked;
     for (const std::string& a : l.AccessoriesDrop) ++drops[a];
-    EXPECT_GE(l.DefaultMaterial, 100) << "level " << i + 1;
+    // The level built around a pickup that pays for the rest of the line starts with little.
+    EXPECT_GE(l.DefaultMaterial, 40) << "level " << i + 1;
     EXPECT_LE(l.DefaultMaterial, 600) << "level " << i + 1;
     EXPECT_EQ(l.BestScore, 0) << "a catalogue carries no progress";
     EXPECT_FALSE(l.Completed);

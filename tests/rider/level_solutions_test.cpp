@@ -22,6 +22,26 @@ float PathLength(const std::vector<tv::Vec2>& points) {
   return length;
 }
 
+// The material units of each drawn line, in drawing order.
+std::vector<int> LineUnits(const Drawing& drawing) {
+  std::vector<int> out;
+  for (const tv::Node* line : drawing.activeList) {
+    const std::string& name = line->name();
+    out.push_back(std::atoi(name.c_str() + name.find('/') + 1));
+  }
+  return out;
+}
+
+// Each stroke became one whole line: none began on a button, ran into the no-draw zone or out of
+// material (any of these would cut it short).
+void ExpectWholeLines(const Drawing& drawing, const std::vector<std::vector<tv::Vec2>>& strokes) {
+  std::vector<int> units = LineUnits(drawing);
+  EXPECT_EQ(units.size(), strokes.size());
+  for (size_t i = 0; i < strokes.size() && i < units.size(); ++i)
+    EXPECT_GE(units[i], static_cast<int>(0.9f * PathLength(strokes[i]) / drawing.Gap)) << "stroke " << i;
+  EXPECT_LE(drawing.TotalDistance, drawing.DistanceLimit);
+}
+
 class LevelSolution : public ::testing::TestWithParam<int> {};
 
 // Replays the solution member `key` of the level's file; the stars it lights.
@@ -33,22 +53,12 @@ int ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
   if (!s) return -1;
 
   ReplayGame g;
-  if (!g.open(level) || g.gm->LevelState != "drawing") {
+  if (!g.open(level, *s) || g.gm->LevelState != "drawing") {
     ADD_FAILURE() << "level " << level << " did not open for drawing";
     return -1;
   }
-  Drawing& drawing = *g.lm().Drawing;
   g.draw(s->strokes);
-
-  // Each stroke became one whole line: none began on a button, ran into the no-draw zone or out of
-  // material (any of these would cut it short).
-  EXPECT_EQ(drawing.activeList.size(), s->strokes.size());
-  for (size_t i = 0; i < s->strokes.size() && i < drawing.activeList.size(); ++i) {
-    const std::string& name = drawing.activeList[i]->name();
-    int units = std::atoi(name.c_str() + name.find('/') + 1);
-    EXPECT_GE(units, static_cast<int>(0.9f * PathLength(s->strokes[i]) / drawing.Gap)) << "stroke " << i;
-  }
-  EXPECT_LE(drawing.TotalDistance, drawing.DistanceLimit);
+  ExpectWholeLines(*g.lm().Drawing, s->strokes);
 
   const int frame = g.ride(*s);
   if (frame < 0) {
@@ -98,10 +108,75 @@ TEST_P(LevelSolution, NudgedStrokesStillFinish) {
     for (auto& stroke : moved.strokes)
       for (tv::Vec2& p : stroke) p = p + nudge;
     ReplayGame g;
-    ASSERT_TRUE(g.open(level));
+    ASSERT_TRUE(g.open(level, moved));
     g.draw(moved.strokes);
     EXPECT_GE(g.ride(moved), 0) << "strokes moved by (" << nudge.x << ", " << nudge.y << ")";
   }
+}
+
+// One level starts with too little material for the line to the chest. A first short ride collects
+// the pickup half-way, the level is tried again, and its award pays for the whole line. Both tries
+// run in one game, as a player plays them.
+TEST(LittleMaterial, AFirstRideCollectsThePickupThatPaysForTheWholeLine) {
+  int level = 0;
+  for (int n = 1; n <= kShippedLevels; ++n) {
+    std::string ignored;
+    if (LoadSolution(n, ignored, "first_ride")) level = n;
+  }
+  ASSERT_NE(level, 0) << "no shipped level keeps a first_ride";
+  std::string error;
+  std::optional<test::LevelSolution> first = LoadSolution(level, error, "first_ride");
+  ASSERT_TRUE(first) << error;
+  std::optional<test::LevelSolution> full = LoadSolution(level, error);
+  ASSERT_TRUE(full) << error;
+  ASSERT_FALSE(full->collected.empty()) << "the solution does not start from the first ride's pickups";
+
+  ReplayGame g;
+  auto clear = [&g] {  // the Clear button
+    g.engine().input().button_down("Clear");
+    g.frames(1);
+    g.engine().input().button_up("Clear");
+    g.frames(1);
+  };
+  ASSERT_TRUE(g.open(level));
+  Drawing* drawing = g.lm().Drawing;
+  const int budget = drawing->DistanceLimit;
+  // The whole line does not fit: the material runs out before the last stroke is done.
+  g.draw(full->strokes);
+  EXPECT_EQ(drawing->TotalDistance, budget);
+  std::vector<int> cut = LineUnits(*drawing);
+  ASSERT_FALSE(cut.empty());
+  const size_t last = cut.size() - 1;
+  EXPECT_TRUE(cut.size() < full->strokes.size() ||
+              cut[last] < static_cast<int>(0.9f * PathLength(full->strokes[last]) / drawing->Gap))
+      << "the whole line fits the first budget";
+  clear();
+  ASSERT_TRUE(drawing->activeList.empty()) << "the Clear button left lines";
+
+  g.draw(first->strokes);
+  ExpectWholeLines(*drawing, first->strokes);
+  EXPECT_EQ(g.ride(*first), -1) << "the first ride finished";
+  EXPECT_NE(g.gm->LevelState, "completed");
+  // It collected just the pickups the full line is stored to start from, and remembered them.
+  auto record = [&]() -> const Level& { return g.gm->_lms->AllLevels[static_cast<size_t>(level - 1)]; };
+  std::vector<int> collected;
+  for (size_t i = 0; i < record().MaterialInfo.size(); ++i)
+    if (record().MaterialInfo[i]) collected.push_back(static_cast<int>(i));
+  EXPECT_EQ(collected, full->collected);
+
+  ASSERT_TRUE(g.restart());
+  drawing = g.lm().Drawing;
+  EXPECT_GT(drawing->DistanceLimit, budget);
+  EXPECT_EQ(drawing->activeList.size(), first->strokes.size()) << "the first ride's line is not kept";
+  clear();
+  ASSERT_TRUE(drawing->activeList.empty());
+  g.draw(full->strokes);
+  ExpectWholeLines(*drawing, full->strokes);
+  EXPECT_GT(drawing->TotalDistance, budget);
+
+  ASSERT_GE(g.ride(*full), 0) << "the second try did not reach the chest";
+  EXPECT_TRUE(g.frames_until([&] { return record().Completed; }));
+  EXPECT_EQ(g.gm->_lms->StarsGotAmount(level - 1), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, kShippedLevels + 1),

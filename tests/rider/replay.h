@@ -24,6 +24,7 @@
 #include "platform/render/camera.h"
 #include "rider/movement.h"
 #include "rider/ragdoll.h"
+#include "screens/level_ui.h"
 #include "support/game.h"
 #include "support/headless.h"
 #include "support/levels.h"
@@ -43,6 +44,8 @@ struct LevelSolution {
   std::vector<std::vector<tv::Vec2>> strokes;  // world points, each stroke one pointer drag
   std::vector<TiltSpan> tilt;
   int frames = 0;  // the finish is reached by then
+  // Material pickup slots a ride before this one collected; their awards are in the budget.
+  std::vector<int> collected;
 };
 
 // The "solution" member of a level file; nullopt and `error` naming the field on a fault.
@@ -84,6 +87,13 @@ inline std::optional<LevelSolution> ParseSolution(const nlohmann::json& root, st
       out.tilt.push_back({e[0] == "L" ? "TiltLeft" : "TiltRight", e[1].get<int>(), e[2].get<int>()});
     }
   }
+  if (auto c = s.find("collected"); c != s.end()) {
+    if (!c->is_array()) return fail("collected", "must be a list of pickup slots");
+    for (const auto& slot : *c) {
+      if (!slot.is_number_integer() || slot.get<int>() < 0) return fail("collected", "must hold slots of 0 or more");
+      out.collected.push_back(slot.get<int>());
+    }
+  }
   if (!s.contains("frames") || !s["frames"].is_number_integer() || s["frames"].get<int>() <= 0)
     return fail("frames", "must be a frame count above 0");
   out.frames = s["frames"].get<int>();
@@ -119,7 +129,41 @@ class ReplayGame {
 
   // Opens level `number` (1 is the first); true once its manager is up.
   bool open(int number) { return tvtest::open_level(*headless_, number); }
+
+  // Opens level `number` as a player who has collected the pickups `s.collected` on a ride before:
+  // they are remembered in the level's record, and the level is tried again.
+  bool open(int number, const LevelSolution& s) {
+    if (!open(number)) return false;
+    if (s.collected.empty()) return true;
+    Level& record = gm->_lms->AllLevels[static_cast<size_t>(number - 1)];
+    for (int slot : s.collected) {
+      auto i = static_cast<size_t>(slot);
+      if (record.MaterialInfo.size() <= i) record.MaterialInfo.resize(i + 1, false);
+      if (!record.MaterialInfo[i]) ++record.ConfirmedPickups;
+      record.MaterialInfo[i] = true;
+    }
+    gm->_lms->SaveLevels();
+    return restart();
+  }
+
   LevelManager& lm() { return *tvtest::level_manager(engine()); }
+
+  // The retry button, as a player presses it: the level leaves through the loading screen and is
+  // set up again; true once it is back for drawing.
+  bool restart() {
+    tv::Scene* s = engine().scenes().active_scene();
+    if (!s || !gm->_lui) return false;
+    const int index = s->build_index();
+    auto at = [&](bool here) {
+      tv::Scene* now = engine().scenes().active_scene();
+      return now && (now->build_index() == index) == here;
+    };
+    gm->_lui->Restart();
+    if (!frames_until([&] { return at(false); })) return false;
+    bool back = frames_until([&] { return at(true) && tvtest::level_manager(engine()); });
+    frames(2);  // past the end of the level's first frame
+    return back && gm->LevelState == "drawing";
+  }
 
   tv::Vec2 screen(tv::Vec2 world) { return tv::Camera::main(engine())->world_to_screen(world); }
 
