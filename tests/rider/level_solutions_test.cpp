@@ -114,16 +114,13 @@ TEST_P(LevelSolution, NudgedStrokesStillFinish) {
   }
 }
 
-// One level starts with too little material for the line to the chest. A first short ride collects
-// the pickup half-way, the level is tried again, and its award pays for the whole line. Both tries
-// run in one game, as a player plays them.
+// The level that starts with too little material for the line to the chest.
+constexpr int kLittleMaterialLevel = 17;
+
+// A first short ride collects the pickup half-way, the level is tried again, and its award pays for
+// the whole line. Both tries run in one game, as a player plays them.
 TEST(LittleMaterial, AFirstRideCollectsThePickupThatPaysForTheWholeLine) {
-  int level = 0;
-  for (int n = 1; n <= kShippedLevels; ++n) {
-    std::string ignored;
-    if (LoadSolution(n, ignored, "first_ride")) level = n;
-  }
-  ASSERT_NE(level, 0) << "no shipped level keeps a first_ride";
+  const int level = kLittleMaterialLevel;
   std::string error;
   std::optional<test::LevelSolution> first = LoadSolution(level, error, "first_ride");
   ASSERT_TRUE(first) << error;
@@ -177,6 +174,30 @@ TEST(LittleMaterial, AFirstRideCollectsThePickupThatPaysForTheWholeLine) {
   ASSERT_GE(g.ride(*full), 0) << "the second try did not reach the chest";
   EXPECT_TRUE(g.frames_until([&] { return record().Completed; }));
   EXPECT_EQ(g.gm->_lms->StarsGotAmount(level - 1), 3);
+}
+
+// Before the middle pickup, the budget buys the first bridge and a few steps more: not a kicker at
+// the middle bank's edge nor a run-out over the second gap carries the rider to the far bank.
+TEST(LittleMaterial, TheFirstBudgetCannotJumpTheSecondGap) {
+  const std::vector<tv::Vec2> bridge = {{-3.3f, 0}, {5.3f, -1.5f}};
+  const std::vector<std::vector<tv::Vec2>> extras = {
+      {{10.5f, -1.5f}, {11.95f, -0.9f}},                    // a kicker
+      {{10, -1.5f}, {11.95f, -1}, {13.5f, -0.6f}},          // a longer ramp
+      {{11.9f, -1.5f}, {16.5f, -1}},                        // rising over the gap
+      {{11.9f, -1.5f}, {17, -2.2f}},                        // falling over the gap
+  };
+  for (const auto& extra : extras) {
+    test::LevelSolution s;
+    s.strokes = {bridge, extra};
+    s.frames = 700;
+    s.collected = {0};  // the pickup before the first gap
+    ReplayGame g;
+    ASSERT_TRUE(g.open(kLittleMaterialLevel, s));
+    g.draw(s.strokes);
+    EXPECT_EQ(g.lm().Drawing->activeList.size(), 2u);
+    EXPECT_EQ(g.ride(s), -1) << "a line of " << g.lm().Drawing->TotalDistance << " units finished, from ("
+                             << extra.front().x << ", " << extra.front().y << ")";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, kShippedLevels + 1),
