@@ -95,6 +95,11 @@ Level* CurrentLevelRecord(GameManager* gm) {
   return &gm->_lms->AllLevels[static_cast<size_t>(i)];
 }
 
+tv::Node& AddPickupLayer(tv::Node& pickup, std::string name, std::string sprite) {
+  tv::Node* bob = pickup.find_child("Bob");
+  return AddPicture(bob ? *bob : pickup, std::move(name), std::move(sprite), kPictureSize, 22, {1, 1, 1, 1});
+}
+
 bool WatchingAReplay(const GameManager* gm) {
   return gm && gm->_lm && gm->_lm->Replaying;
 }
