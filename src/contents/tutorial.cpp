@@ -285,8 +285,9 @@ std::shared_ptr<tv::AnimatorController> GuideController(const std::vector<tv::Ve
 
 void AddBanner(tv::Node& overlay, const char* name, const char* text, tv::Color color) {
   using namespace ui;
-  tv::Node& banner = Panel(overlay, name, {{0.5f, 1}, {0, -330}, {1000, 110}}, color);
-  Label(banner, "Text", {{0.5f, 0.5f}, {0, 4}, {960, 90}}, text, 52, palette::kWhite);
+  // Low in the middle: the drops float in the sky and the buttons sit in the lower corners.
+  tv::Node& banner = Panel(overlay, name, {{0.5f, 0}, {0, 130}, {1120, 100}}, color);
+  Label(banner, "Text", {{0.5f, 0.5f}, {0, 4}, {1080, 84}}, text, 46, palette::kWhite);
   banner.add<tv::CanvasGroup>();
   banner.set_active(false);
 }

@@ -1,5 +1,5 @@
 // Every shipped level from 1 to 8 keeps a known solution in its file; replayed through the real
-// input layer (pointer drags, Play, the tilt buttons) it brings the rider to the chest in one piece
+// input layer (pointer drags, Play, the tilt and dismount buttons) it brings the rider to the chest in one piece
 // with every collectable, so all three stars light. Nudged a little, it still finishes; with no line
 // at all, no level can be finished.
 #include <gtest/gtest.h>
@@ -54,9 +54,12 @@ TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
   EXPECT_EQ(broken, "");
   Movement* m = g.gm->_m.get();
   ASSERT_TRUE(m && m->Scooter);
-  EXPECT_FALSE(m->Dismounted);
+  // Only the level that teaches jumping off arrives without the scooter.
+  EXPECT_EQ(m->Dismounted, s->dismount >= 0);
   float tilt = std::remainder(m->Scooter->rotation(), 360.0f);
-  EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+  if (!m->Dismounted) {
+    EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+  }
 
   // Every collectable was on the way: the results light all three stars.
   const Level& record = g.gm->_lms->AllLevels[static_cast<size_t>(level - 1)];
