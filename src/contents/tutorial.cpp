@@ -39,6 +39,7 @@ constexpr const char* kHint22 = "Hint22";        // part 2, just collected
 constexpr const char* kHint23 = "Hint23";        // part 2, collected on an earlier visit
 constexpr const char* kHint3 = "Hint3";
 constexpr const char* kHint4 = "Hint4";
+constexpr const char* kHintDraw = "HintDraw";  // the level's own word while the player draws
 
 inline constexpr NodeName kOverlay{"Overlay"};
 
@@ -217,6 +218,7 @@ void Tutorial::ShowHints() {
   bool final_hint = part2 && _anim->get_bool("Tutorial23");
   Show(overlay, kHint21, drawing_now && part2 && _anim->get_bool("Tutorial21") && !final_hint);
   Show(overlay, kHint23, drawing_now && final_hint);
+  Show(overlay, kHintDraw, drawing_now);
 }
 
 namespace {
@@ -227,6 +229,7 @@ struct TutorialSettings {
   float guide_speed = 3.5f;
   float gap = 0.2f;
   tv::Vec2 size{2, 8};
+  std::string hint;
 };
 
 void ParseTutorial(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, TutorialSettings& s) {
@@ -243,6 +246,9 @@ void ParseTutorial(LevelFieldReader& r, const nlohmann::json& e, const std::stri
   float gap = s.gap;
   if (r.read(e, "gap", field, gap) && r.check(gap <= 0, field + ".gap", "must be above 0")) s.gap = gap;
   ReadZoneSize(r, e, field, s.size);
+  std::string hint;
+  if (r.read(e, "hint", field, hint) && r.check(hint.size() > 60, field + ".hint", "must be at most 60 characters"))
+    s.hint = hint;
 }
 
 // The hand's pass along the guide, then a rest at its end; looping.
@@ -285,9 +291,10 @@ std::shared_ptr<tv::AnimatorController> GuideController(const std::vector<tv::Ve
 
 void AddBanner(tv::Node& overlay, const char* name, const char* text, tv::Color color) {
   using namespace ui;
-  // Low in the middle: the drops float in the sky and the buttons sit in the lower corners.
-  tv::Node& banner = Panel(overlay, name, {{0.5f, 0}, {0, 130}, {1120, 100}}, color);
-  Label(banner, "Text", {{0.5f, 0.5f}, {0, 4}, {1080, 84}}, text, 46, palette::kWhite);
+  // Under the drawing screen's own hints, about as wide as its one line of text.
+  float width = static_cast<float>(std::string_view(text).size()) * 23.0f + 110.0f;
+  tv::Node& banner = Panel(overlay, name, {{0.5f, 1}, {0, -290}, {width, 84}}, color);
+  Label(banner, "Text", {{0.5f, 0.5f}, {0, 3}, {width - 40, 70}}, text, 40, palette::kWhite);
   banner.add<tv::CanvasGroup>();
   banner.set_active(false);
 }
@@ -297,7 +304,9 @@ void AddButtonPulse(tv::Node& overlay, const char* name, ui::Place place) {
   tv::Node& pulse = ui::Box(overlay, name, place);
   tv::Node& ring = ui::Fill(pulse, "Ring", {-40, -40}, {40, 40});
   ui::AddImage(ring, "HintRing", ui::palette::kGold);
-  tv::Node& hand = ui::Box(pulse, "Hand", {{0.5f, 0.5f}, {70, -80}, {150, 150}, {0.2f, 0.92f}});
+  // The fingertip on the button's lower edge, the hand tilted in from the screen's middle.
+  tv::Node& hand = ui::Box(pulse, "Hand", {{0.5f, 0.5f}, {30, -25}, {120, 120}, {0.2f, 0.92f}});
+  hand.set_local_rotation(place.anchor.x > 0.5f ? -25.0f : 25.0f);
   ui::AddImage(hand, "HintHand");
   pulse.set_active(false);
 }
@@ -315,18 +324,19 @@ tv::AnimationClip PulseClip(const char* pulse, const char* banner) {
       .scale(hand, 0.9f, 1.0f);
 }
 
-tv::Node& BuildOverlay(tv::Node& root, int part) {
+tv::Node& BuildOverlay(tv::Node& root, int part, const std::string& hint) {
   using namespace ui;
   tv::Node& overlay = Screen(root, "CanvasOverlay", 12);
+  if (!hint.empty()) AddBanner(overlay, kHintDraw, hint.c_str(), palette::kBlue);
   switch (part) {
     case 1:
       AddBanner(overlay, kHint1, "Draw a road from the rider to the chest", palette::kBlue);
       AddBanner(overlay, kHint1Play, "Now press Play to ride it!", palette::kGreen);
       break;
     case 2:
-      AddBanner(overlay, kHint21, "Ride through the blue drop to collect it", palette::kBlue);
-      AddBanner(overlay, kHint22, "Drops give you more material to draw with!", palette::kGreen);
-      AddBanner(overlay, kHint23, "Drops give you more material to draw with", palette::kBlue);
+      AddBanner(overlay, kHint21, "Ride through the blue drop", palette::kBlue);
+      AddBanner(overlay, kHint22, "Drops give you more material!", palette::kGreen);
+      AddBanner(overlay, kHint23, "Drops give you more material to draw", palette::kBlue);
       break;
     case 3:
       AddBanner(overlay, kHint3, "Hold the tilt button to flip over!", palette::kPurple);
@@ -411,7 +421,7 @@ tv::Node& BuildTutorial(const LevelObjectBuild& b, const TutorialSettings& s) {
   auto& tutorial = n.add<Tutorial>();
   tutorial.TutorialPart = s.part;
   tutorial.Gap = s.gap;
-  BuildOverlay(b.root, s.part);
+  BuildOverlay(b.root, s.part, s.hint);
   return n;
 }
 

@@ -12,6 +12,8 @@
 //     guide_speed   optional, world units a second of the hand (default 3.5)
 //     gap           optional, least distance between the guide line's points (default 0.2)
 //     size          optional, the size of the area that starts parts 3 and 4 (default [2, 8])
+//     hint          optional, a short line shown while the player draws (parts 3 and 4 have none
+//                   of their own then)
 #include <vector>
 
 #include "platform/component.h"
