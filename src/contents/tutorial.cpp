@@ -4,6 +4,7 @@
 #include <string>
 
 #include "contents/material_pickup.h"
+#include "contents/pickup_look.h"
 #include "drawing/drawing.h"
 #include "game/layers.h"
 #include "game/level_canvas_names.h"
@@ -119,6 +120,8 @@ tv::Routine Tutorial::TutorialPart2() {
 
 void Tutorial::on_trigger_begin(tv::Collider& other) {
   if (Triggered || other.node().layer() != kLayerPlayer) return;
+  // A run being watched again teaches nothing: it was recorded without its stopped frames.
+  if (!_gm || _gm->LevelState != level_state::Playing || WatchingAReplay(_gm)) return;
   Triggered = true;
   if (TutorialPart == 3) start_routine(TutorialPart3());
   Movement* m = Rider(_gm);
