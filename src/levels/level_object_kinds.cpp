@@ -13,7 +13,8 @@ namespace tolvane {
   X(BallShooterKind)                  \
   X(BallKind)                         \
   X(ColorPickupKind)                  \
-  X(MaterialPickupKind)
+  X(MaterialPickupKind)               \
+  X(TutorialKind)
 
 #define TOLVANE_DECLARE_KIND(make) LevelObjectKind make();
 TOLVANE_LEVEL_OBJECT_KINDS(TOLVANE_DECLARE_KIND)

@@ -42,7 +42,8 @@ struct TiltSpan {
 struct LevelSolution {
   std::vector<std::vector<tv::Vec2>> strokes;  // world points, each stroke one pointer drag
   std::vector<TiltSpan> tilt;
-  int frames = 0;  // the finish is reached by then
+  int dismount = -1;  // the frame on which "Dismount" is pressed, or none
+  int frames = 0;     // the finish is reached by then
 };
 
 // The "solution" member of a level file; nullopt and `error` naming the field on a fault.
@@ -83,6 +84,10 @@ inline std::optional<LevelSolution> ParseSolution(const nlohmann::json& root, st
         return fail(fmt::format("tilt[{}]", i), "must be [\"L\" or \"R\", first frame, frame count above 0]");
       out.tilt.push_back({e[0] == "L" ? "TiltLeft" : "TiltRight", e[1].get<int>(), e[2].get<int>()});
     }
+  }
+  if (auto d = s.find("dismount"); d != s.end()) {
+    if (!d->is_number_integer() || d->get<int>() < 0) return fail("dismount", "must be a frame from 0");
+    out.dismount = d->get<int>();
   }
   if (!s.contains("frames") || !s["frames"].is_number_integer() || s["frames"].get<int>() <= 0)
     return fail("frames", "must be a frame count above 0");
@@ -151,6 +156,8 @@ class ReplayGame {
         if (f == t.first_frame) in.button_down(t.button);
         if (f == t.first_frame + t.frame_count) in.button_up(t.button);
       }
+      if (f == s.dismount) in.button_down("Dismount");
+      if (f == s.dismount + 1) in.button_up("Dismount");
       frames(1);
       if (each) each(f);
       if (gm->LevelState == "completed") return f;
