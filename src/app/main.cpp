@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/scenes.h"
+#include "hub/manager_scene.h"
 #include "levels/level_catalogue.h"
 #include "platform/log.h"
 #include "platform/options.h"
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tolvane: %s\n", problem.c_str());
     return 2;
   }
+  if (options->level > tolvane::kLevelCount) {
+    std::fprintf(stderr, "tolvane: --level %d: the game has levels 1 to %d\n", options->level, tolvane::kLevelCount);
+    return 2;
+  }
+  tolvane::ManagerScene::StartLevel = options->level;
   if (!options->replay.empty()) {
     std::string why;
     auto replay = tolvane::LoadReplayFile(options->replay, why);

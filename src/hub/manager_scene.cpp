@@ -8,6 +8,8 @@
 
 namespace tolvane {
 
+int ManagerScene::StartLevel = 0;
+
 void ManagerScene::on_create() {
   // The desktop counterparts of the device settings: 60 frames per second without vertical sync and
   // a screen that never dims are the engine's defaults for a windowed run.
@@ -49,7 +51,7 @@ tv::Routine ManagerScene::StartUp() {
   } else {
     _gm = GameManager::gm;
   }
-  int title = TitleScene.empty() ? -1 : e.scenes().build_index_of(TitleScene);
+  int title = TitleScene.empty() || StartLevel > 0 ? -1 : e.scenes().build_index_of(TitleScene);
   LoadingScreenManager::LoadScene(e, title >= 0 ? title : ChooseScene(e, _gm));
 }
 
@@ -62,6 +64,12 @@ int ManagerScene::ChooseScene(tv::Engine& e, GameManager* gm) {
   } else if (last >= 3) {
     scene = last;
     if (gm) gm->CurrentLevel = last - gm->OtherScenes;
+  }
+  if (StartLevel > 0) {
+    // Straight into a level for playing or designing it: the creator can wait for a normal start.
+    scene = StartLevel + (gm ? gm->OtherScenes : 3) - 1;
+    if (gm) gm->CurrentLevel = StartLevel - 1;
+    StartLevel = 0;
   }
   return scene;
 }

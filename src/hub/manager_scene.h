@@ -23,6 +23,9 @@ class ManagerScene : public tv::Component {
   // The scene the game goes on to: the character creator on a first start, else the last level
   // opened (the first level when none); sets the hub's CurrentLevel for a level.
   static int ChooseScene(tv::Engine& engine, GameManager* gm);
+  // A level number to open at once instead of the usual first scene (the command line's --level);
+  // 0 for none. Used once.
+  static int StartLevel;
 
   void on_create() override;
   void on_start() override;

@@ -43,6 +43,7 @@ Options:
                          driver draws on the CPU), gpu or software
   --replay FILE          play a replay file (.tvreplay), then quit
   --benchmark            with --replay: play it as fast as possible and print the frame rate
+  --level N              start straight in level N (1 is the first) with the saved progress
   --help                 show this text
   --version              show the version
 )";
@@ -151,6 +152,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       o.replay = v;
     } else if (a == "--benchmark") {
       o.benchmark = true;
+    } else if (a == "--level") {
+      long n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_long(v, n) || n < 1 || n > 100000) {
+        error = "--level needs a level number from 1, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.level = static_cast<int>(n);
     } else {
       error = "unknown option \"" + a + "\" (see --help)";
       return std::nullopt;

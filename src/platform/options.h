@@ -13,6 +13,8 @@ struct Options {
   // A replay file to play instead of the game's own start, timed as a benchmark when asked.
   std::filesystem::path replay;
   bool benchmark = false;
+  // A level to start in straight away (1 is the first); 0 for the game's own start.
+  int level = 0;
   bool help = false;
   bool version = false;
 };

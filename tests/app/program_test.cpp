@@ -66,6 +66,16 @@ TEST(Program, AFolderWhereADataFileBelongsGivesAWarningAndDefaults) {
   EXPECT_NE(r.output.find("settings.json cannot be read (it is a folder, not a file)"), std::string::npos) << r.output;
 }
 
+// The level is opened past the character creator, and the game remembers it as the one last opened.
+TEST(Program, LevelOptionStartsStraightInThatLevel) {
+  tvtest::TempFolder dir;
+  fs::path data = dir.path() / "d";
+  ProgramRun r = run_program("--headless --frames 200 --fixed-dt 0.02 --level 5 --data-dir " + data.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string prefs = tv::read_whole_file(data / "preferences.json").value_or("");
+  EXPECT_NE(prefs.find("\"LastLevelOpened\": 7"), std::string::npos) << prefs;
+}
+
 TEST(Program, BadCommandLinesAndFilesExitWithStatusTwo) {
   tvtest::TempFolder dir;
   fs::path script = dir.path() / "bad.txt";
@@ -87,6 +97,8 @@ TEST(Program, BadCommandLinesAndFilesExitWithStatusTwo) {
       {"--fixed-dt 0", "--fixed-dt needs seconds"},
       {"--platform amiga", "--platform must be"},
       {"--renderer fast", "--renderer must be auto, gpu or software, not \"fast\""},
+      {"--level 0", "--level needs a level number from 1, not \"0\""},
+      {"--headless --level 31" + data, "--level 31: the game has levels 1 to 30"},
       {"--headless --script " + script.string() + data, "bad.txt:2: unknown command \"wiggle\""},
       {"--headless --script " + (dir.path() / "missing.txt").string() + data, "missing.txt: cannot be read"},
       {"--headless --bindings " + keys.string() + data, "keys.txt:1: unknown button \"Jump\""},

@@ -1,7 +1,8 @@
-// Every shipped level from 1 to 8 keeps a known solution in its file; replayed through the real
-// input layer (pointer drags, Play, the tilt buttons) it brings the rider to the chest in one piece
-// with every collectable, so all three stars light. Nudged a little, it still finishes; with no line
-// at all, no level can be finished.
+// Every shipped level keeps a known solution in its file; replayed through the real input layer
+// (pointer drags, Play, the tilt buttons) it brings the rider to the chest in one piece with every
+// collectable, so all three stars light. Nudged a little, it still finishes. From level 9 on a
+// second, simpler line finishes too, with fewer stars. (That no level finishes without a line is
+// checked with the other checks of every shipped level.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,22 +24,26 @@ float PathLength(const std::vector<tv::Vec2>& points) {
 
 class LevelSolution : public ::testing::TestWithParam<int> {};
 
-TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
-  const int level = GetParam();
+// Replays the solution member `key` of the level's file; the stars it lights.
+int ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
+  SCOPED_TRACE(key);
   std::string error;
-  std::optional<test::LevelSolution> s = LoadSolution(level, error);
-  ASSERT_TRUE(s) << "level" << level << ".json: " << error;
+  std::optional<test::LevelSolution> s = LoadSolution(level, error, key);
+  EXPECT_TRUE(s) << "level" << level << ".json: " << error;
+  if (!s) return -1;
 
   ReplayGame g;
-  ASSERT_TRUE(g.open(level));
-  ASSERT_EQ(g.gm->LevelState, "drawing");
+  if (!g.open(level) || g.gm->LevelState != "drawing") {
+    ADD_FAILURE() << "level " << level << " did not open for drawing";
+    return -1;
+  }
   Drawing& drawing = *g.lm().Drawing;
   g.draw(s->strokes);
 
   // Each stroke became one whole line: none began on a button, ran into the no-draw zone or out of
   // material (any of these would cut it short).
-  ASSERT_EQ(drawing.activeList.size(), s->strokes.size());
-  for (size_t i = 0; i < s->strokes.size(); ++i) {
+  EXPECT_EQ(drawing.activeList.size(), s->strokes.size());
+  for (size_t i = 0; i < s->strokes.size() && i < drawing.activeList.size(); ++i) {
     const std::string& name = drawing.activeList[i]->name();
     int units = std::atoi(name.c_str() + name.find('/') + 1);
     EXPECT_GE(units, static_cast<int>(0.9f * PathLength(s->strokes[i]) / drawing.Gap)) << "stroke " << i;
@@ -46,23 +51,40 @@ TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
   EXPECT_LE(drawing.TotalDistance, drawing.DistanceLimit);
 
   const int frame = g.ride(*s);
-  ASSERT_GE(frame, 0) << "the chest was not reached within " << s->frames << " frames";
+  if (frame < 0) {
+    ADD_FAILURE() << "the chest was not reached within " << s->frames << " frames";
+    return -1;
+  }
   EXPECT_EQ(g.gm->LevelState, "completed");
   // Riding, not tumbling, into the chest.
   std::string broken;
   for (const std::string& part : g.broken_parts()) broken += part + " ";
   EXPECT_EQ(broken, "");
   Movement* m = g.gm->_m.get();
-  ASSERT_TRUE(m && m->Scooter);
-  EXPECT_FALSE(m->Dismounted);
-  float tilt = std::remainder(m->Scooter->rotation(), 360.0f);
-  EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+  EXPECT_TRUE(m && m->Scooter);
+  if (m && m->Scooter) {
+    EXPECT_FALSE(m->Dismounted);
+    float tilt = std::remainder(m->Scooter->rotation(), 360.0f);
+    EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+  }
 
-  // Every collectable was on the way: the results light all three stars.
   const Level& record = g.gm->_lms->AllLevels[static_cast<size_t>(level - 1)];
-  ASSERT_TRUE(g.frames_until([&] { return record.Completed; }));
-  EXPECT_EQ(g.gm->_lms->StarsGotAmount(level - 1), 3) << record.ConfirmedPickups << " collectables of "
-                                                       << record.Star3Threshold;
+  EXPECT_TRUE(g.frames_until([&] { return record.Completed; }));
+  return g.gm->_lms->StarsGotAmount(level - 1);
+}
+
+// Every collectable is on the way: the results light all three stars.
+TEST_P(LevelSolution, ReplayReachesTheChestInOnePiece) {
+  EXPECT_EQ(ReplayReachesTheChestInOnePiece(GetParam(), "solution"), 3);
+}
+
+// From level 9 on every level also keeps a simpler line, which finishes with fewer stars: the easy
+// way exists, and the good line is worth finding.
+TEST_P(LevelSolution, EasyLineFinishesWithFewerStars) {
+  if (GetParam() < 9) GTEST_SKIP() << "no easy line kept";
+  int stars = ReplayReachesTheChestInOnePiece(GetParam(), "easy_solution");
+  EXPECT_GE(stars, 1);
+  EXPECT_LT(stars, 3);
 }
 
 // A player never draws exactly the stored strokes: the same lines a little off still finish.
@@ -82,19 +104,7 @@ TEST_P(LevelSolution, NudgedStrokesStillFinish) {
   }
 }
 
-// Without a line the rider never gets there, whatever it crashes into on the way: it falls out of
-// the play area (and the level starts again) or lies still.
-TEST_P(LevelSolution, NoLevelFinishesWithoutALine) {
-  const int level = GetParam();
-  ReplayGame g;
-  ASSERT_TRUE(g.open(level));
-  test::LevelSolution none;
-  none.frames = 900;
-  EXPECT_EQ(g.ride(none), -1);
-  EXPECT_NE(g.gm->LevelState, "completed");
-}
-
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, 9),
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, kShippedLevels + 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Level" + std::to_string(info.param);
                          });

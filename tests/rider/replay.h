@@ -29,6 +29,18 @@
 
 namespace tolvane::test {
 
+// The levels that ship with a layout file: level1.json to this one.
+inline constexpr int kShippedLevels = 15;
+// The final level (the catalogue's last) ships ahead of the levels before it.
+inline constexpr int kFinalLevelNumber = 30;
+// Every level with a file: 1 to kShippedLevels and the final level.
+inline std::vector<int> ShippedLevelNumbers() {
+  std::vector<int> out;
+  for (int n = 1; n <= kShippedLevels; ++n) out.push_back(n);
+  if (kShippedLevels < kFinalLevelNumber) out.push_back(kFinalLevelNumber);
+  return out;
+}
+
 struct TiltSpan {
   std::string button;  // "TiltLeft" or "TiltRight"
   int first_frame = 0;
@@ -42,12 +54,14 @@ struct LevelSolution {
 };
 
 // The "solution" member of a level file; nullopt and `error` naming the field on a fault.
-inline std::optional<LevelSolution> ParseSolution(const nlohmann::json& root, std::string& error) {
+// `key` names another member of the same form ("easy_solution": a simpler line that finishes too).
+inline std::optional<LevelSolution> ParseSolution(const nlohmann::json& root, std::string& error,
+                                                  const std::string& key = "solution") {
   auto fail = [&](const std::string& field, const char* what) {
-    error = fmt::format("solution.{}: {}", field, what);
+    error = fmt::format("{}.{}: {}", key, field, what);
     return std::nullopt;
   };
-  auto it = root.find("solution");
+  auto it = root.find(key);
   if (it == root.end() || !it->is_object()) return fail("", "is missing");
   const nlohmann::json& s = *it;
   LevelSolution out;
@@ -84,7 +98,8 @@ inline std::optional<LevelSolution> ParseSolution(const nlohmann::json& root, st
   return out;
 }
 
-inline std::optional<LevelSolution> LoadSolution(int level_number, std::string& error) {
+inline std::optional<LevelSolution> LoadSolution(int level_number, std::string& error,
+                                                 const std::string& key = "solution") {
   std::ifstream in(LevelFilePath(level_number), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -93,13 +108,13 @@ inline std::optional<LevelSolution> LoadSolution(int level_number, std::string& 
     error = fmt::format("level{}.json: not valid JSON", level_number);
     return std::nullopt;
   }
-  return ParseSolution(root, error);
+  return ParseSolution(root, error, key);
 }
 
 // The hub and the shipped level scenes 1 to `levels` on the real engine.
 class ReplayGame {
  public:
-  explicit ReplayGame(int levels = 8) {
+  explicit ReplayGame(int levels = kShippedLevels) {
     GameManager::gm = nullptr;
     headless_ = std::make_unique<tvtest::Headless>();
     add_modules(engine());
