@@ -36,6 +36,14 @@ TEST(FinalLevel, TheLastRideEndsOnTheEndingScreen) {
   tv::Node* shooter = e.find_by_name("BallShooter");
   ASSERT_TRUE(shooter && shooter->get<BallShooter>());
 
+  // A colour no new player owns waits on the way down.
+  auto owned = [&](const char* color) {
+    const std::vector<bool>& colors = g.gm->_sm->ColorsData;
+    const int c = Colors::GetColorIndexByName(color);
+    return c >= 0 && static_cast<size_t>(c) < colors.size() && colors[static_cast<size_t>(c)];
+  };
+  ASSERT_FALSE(owned("orange2"));
+
   // Before the events the figure stands, held by its head, through drawing and Play.
   const tv::Vec2 head_at = head->position();
   g.draw(s->strokes);
@@ -55,10 +63,7 @@ TEST(FinalLevel, TheLastRideEndsOnTheEndingScreen) {
   });
   ASSERT_GE(frame, 0) << "the chest was not reached within " << s->frames << " frames";
   EXPECT_TRUE(g.broken_parts().empty());
-  // The colour waiting on the way down was won.
-  const std::vector<bool>& colors = g.gm->_sm->ColorsData;
-  const int orange = Colors::GetColorIndexByName("orange1");
-  EXPECT_TRUE(orange >= 0 && static_cast<size_t>(orange) < colors.size() && colors[static_cast<size_t>(orange)]);
+  EXPECT_TRUE(owned("orange2")) << "the colour waiting on the way down was not won";
 
   EXPECT_GE(thrown_at, 0) << "the figure was never let go";
   EXPECT_GT(highest_head, head_at.y + 1.0f) << "the figure was not thrown up";

@@ -88,7 +88,7 @@ TEST_P(ShippedLevel, FileIsSound) {
 TEST(ShippedLevels, EachWorldHasALookOfItsOwn) {
   auto world = [](int n) { return (n - 1) / 10; };
   std::map<int, tv::Color> sky;
-  for (int n = 1; n <= kShippedLevels; ++n) {
+  for (int n : ShippedLevelNumbers()) {
     std::string error;
     std::optional<LevelFile> level = LoadLevelFile(LevelFilePath(n), error);
     ASSERT_TRUE(level) << error;
