@@ -30,7 +30,7 @@
 namespace tolvane::test {
 
 // The levels that ship with a layout file: level1.json to this one.
-inline constexpr int kShippedLevels = 15;
+inline constexpr int kShippedLevels = 17;
 // The final level (the catalogue's last) ships ahead of the levels before it.
 inline constexpr int kFinalLevelNumber = 30;
 // Every level with a file: 1 to kShippedLevels and the final level.
