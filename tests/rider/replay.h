@@ -2,6 +2,7 @@
 // Replays a level's known solution through the real input layer: the strokes as pointer drags at
 // the screen points of their world points, Play with the "Continue" button, and the tilt buttons
 // held over the listed frames. Frame 0 is the first frame after the one on which Play was pressed.
+#include <array>
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -29,15 +30,20 @@
 
 namespace tolvane::test {
 
-// The levels that ship with a layout file: level1.json to this one.
+// The levels that ship with a layout file: level1.json to this one, and the levels below.
 inline constexpr int kShippedLevels = 17;
-// The final level (the catalogue's last) ships ahead of the levels before it.
+// Levels whose files ship before the ones leading up to them: the second half of the campaign
+// and the final level, made alongside the first. Any other file after a missing one is a fault.
+inline constexpr std::array kLevelsShippedAhead{20, 21, 22, 23, 24, 30};
+// The final level (the catalogue's last), which has a test of its own.
 inline constexpr int kFinalLevelNumber = 30;
-// Every level with a file: 1 to kShippedLevels and the final level.
-inline std::vector<int> ShippedLevelNumbers() {
+// Every level with a file, in order; without the final level unless `with_final`.
+inline std::vector<int> ShippedLevelNumbers(bool with_final = true) {
   std::vector<int> out;
   for (int n = 1; n <= kShippedLevels; ++n) out.push_back(n);
-  if (kShippedLevels < kFinalLevelNumber) out.push_back(kFinalLevelNumber);
+  for (int n : kLevelsShippedAhead)
+    if (n > kShippedLevels) out.push_back(n);
+  if (!with_final) std::erase(out, kFinalLevelNumber);
   return out;
 }
 
