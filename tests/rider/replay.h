@@ -34,7 +34,7 @@ namespace tolvane::test {
 inline constexpr int kShippedLevels = 17;
 // Levels whose files ship before the ones leading up to them: the second half of the campaign
 // and the final level, made alongside the first. Any other file after a missing one is a fault.
-inline constexpr std::array kLevelsShippedAhead{20, 21, 22, 23, 24, 30};
+inline constexpr std::array kLevelsShippedAhead{20, 21, 22, 23, 24, 25, 30};
 // The final level (the catalogue's last), which has a test of its own.
 inline constexpr int kFinalLevelNumber = 30;
 // Every level with a file, in order; without the final level unless `with_final`.
