@@ -91,8 +91,10 @@ void ParseColorPickup(LevelFieldReader& r, const nlohmann::json& e, const std::s
 
 tv::Node& BuildColorPickup(const LevelObjectBuild& b, const ColorPickupSettings& s) {
   tv::Color tint = Colors::GetColor(s.color).to_color();
-  tv::Node& n = BuildPickupNode(b, s, fmt::format("ColorPickup{}", b.index), "ColorPickup", "ColorIcon",
+  tv::Node& n = BuildPickupNode(b, s, fmt::format("ColorPickup{}", b.index), "ColorPickup", "Bucket",
                                 "ColorPickup", "ColorPickup", {tint.r, tint.g, tint.b, 0.55f});
+  // The paint in the pot shows the colour; the pot itself stays grey.
+  AddPickupLayer(n, "ColorIcon", "ColorPickupPaint");
   n.add<ColorPickup>().ColorToUnlock = s.color;
   return n;
 }

@@ -60,7 +60,7 @@ tv::Routine MaterialPickup::PickUp() {
     _gm->_lms->SaveLevels();
   }
   if (_gm && _gm->_som) _gm->_som->PlaySfx("PickupSFX");
-  PickupSparks(node(), {0.45f, 0.72f, 1.0f, 1});
+  PickupSparks(node(), {1.0f, 0.93f, 0.55f, 1});
   if (_anim) {
     _anim->set_bool("PickedUp", true);
     tv::Animator* anim = _anim;

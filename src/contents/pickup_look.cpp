@@ -14,6 +14,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/particle_burst.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/scene.h"
 #include "platform/ui/animator.h"
 
 namespace tolvane {
@@ -95,6 +96,11 @@ Level* CurrentLevelRecord(GameManager* gm) {
   return &gm->_lms->AllLevels[static_cast<size_t>(i)];
 }
 
+tv::Node& AddPickupLayer(tv::Node& pickup, std::string name, std::string sprite) {
+  tv::Node* bob = pickup.find_child("Bob");
+  return AddPicture(bob ? *bob : pickup, std::move(name), std::move(sprite), kPictureSize, 22, {1, 1, 1, 1});
+}
+
 bool WatchingAReplay(const GameManager* gm) {
   return gm && gm->_lm && gm->_lm->Replaying;
 }
@@ -104,23 +110,25 @@ bool TouchedByRider(const tv::Collider& other) {
 }
 
 void PickupSparks(tv::Node& pickup, tv::Color color) {
+  // Beside the pickup, not under it: the sparks outlive it.
   tv::Node* parent = pickup.parent();
+  if (!parent && pickup.scene()) parent = &pickup.scene()->root();
   if (!parent) return;
   tv::Node& n = parent->add_child(pickup.name() + "Sparks");
   n.set_position(pickup.position());
   auto& burst = n.add<tv::ParticleBurst>();
-  burst.count = 18;
+  burst.count = 16;
   burst.speed = 4.5f;
   burst.speed_spread = 0.6f;
   burst.spread = 360;
   burst.gravity = 3;
   burst.lifetime = 0.7f;
   burst.lifetime_spread = 0.4f;
-  burst.start_size = 0.22f;
-  burst.end_size = 0.05f;
+  burst.start_size = 0.34f;
+  burst.end_size = 0.08f;
   burst.start_color = color;
   burst.end_color = {color.r, color.g, color.b, 0};
-  burst.sprite = "Particle";
+  burst.sprite = "Star";
   burst.sorting_layer = "Effects";
   pickup.engine().destroy(n, 1.2f);
 }

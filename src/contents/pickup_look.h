@@ -35,6 +35,9 @@ tv::Node& BuildPickupNode(const LevelObjectBuild& b, const PickupSettings& s, st
                           const std::string& tag, const std::string& picture_name, const std::string& sprite,
                           const std::string& collect_state, tv::Color glow);
 
+// One more picture over the pickup's own, bobbing with it.
+tv::Node& AddPickupLayer(tv::Node& pickup, std::string name, std::string sprite);
+
 // A limb of the rider (the object tagged "Player").
 bool TouchedByRider(const tv::Collider& other);
 

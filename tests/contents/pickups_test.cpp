@@ -14,6 +14,7 @@
 #include "levels/levels_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
+#include "platform/render/particle_burst.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
 #include "wardrobe/catalogues.h"
@@ -112,6 +113,10 @@ TEST_F(Pickups, TheRideCollectsWhatItTouchesOnceAndSavesItAtOnce) {
   EXPECT_GE(g.lm().Score, 40);
   EXPECT_EQ(record().MaterialInfo, (std::vector<bool>{false, false, false, true}));
   EXPECT_EQ(record().ConfirmedPickups, 1);
+  g.frames(1);
+  tv::Node* sparks = find("MaterialPickup3Sparks");
+  ASSERT_NE(sparks, nullptr);
+  EXPECT_GT(sparks->get<tv::ParticleBurst>()->alive(), 0) << "sparks fly where it was";
   ASSERT_TRUE(ride_until([&] { return owned(); }));
   EXPECT_EQ(record().ConfirmedPickups, 2);
   EXPECT_EQ(pickup_sounds(), 2);

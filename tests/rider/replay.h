@@ -31,10 +31,10 @@
 namespace tolvane::test {
 
 // The levels that ship with a layout file: level1.json to this one, and the levels below.
-inline constexpr int kShippedLevels = 17;
-// Levels whose files ship before the ones leading up to them: the second half of the campaign
-// and the final level, made alongside the first. Any other file after a missing one is a fault.
-inline constexpr std::array kLevelsShippedAhead{20, 21, 22, 23, 24, 25, 30};
+inline constexpr int kShippedLevels = 25;
+// Levels whose files ship before the ones leading up to them (the final level, made alongside
+// the campaign). Any other file after a missing one is a fault.
+inline constexpr std::array kLevelsShippedAhead{30};
 // The final level (the catalogue's last), which has a test of its own.
 inline constexpr int kFinalLevelNumber = 30;
 // Every level with a file, in order; without the final level unless `with_final`.
