@@ -2,7 +2,6 @@
 // Replays a level's known solution through the real input layer: the strokes as pointer drags at
 // the screen points of their world points, Play with the "Continue" button, and the tilt buttons
 // held over the listed frames. Frame 0 is the first frame after the one on which Play was pressed.
-#include <array>
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -30,20 +29,15 @@
 
 namespace tolvane::test {
 
-// The levels that ship with a layout file: level1.json to this one, and the levels below.
-inline constexpr int kShippedLevels = 25;
-// Levels whose files ship before the ones leading up to them (the final level, made alongside
-// the campaign). Any other file after a missing one is a fault.
-inline constexpr std::array kLevelsShippedAhead{30};
+// The levels that ship with a layout file: level1.json to this one.
+inline constexpr int kShippedLevels = 30;
 // The final level (the catalogue's last), which has a test of its own.
 inline constexpr int kFinalLevelNumber = 30;
 // Every level with a file, in order; without the final level unless `with_final`.
 inline std::vector<int> ShippedLevelNumbers(bool with_final = true) {
   std::vector<int> out;
-  for (int n = 1; n <= kShippedLevels; ++n) out.push_back(n);
-  for (int n : kLevelsShippedAhead)
-    if (n > kShippedLevels) out.push_back(n);
-  if (!with_final) std::erase(out, kFinalLevelNumber);
+  for (int n = 1; n <= kShippedLevels; ++n)
+    if (with_final || n != kFinalLevelNumber) out.push_back(n);
   return out;
 }
 

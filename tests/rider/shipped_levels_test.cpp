@@ -43,14 +43,10 @@ TEST(ShippedLevels, FilesAndCatalogueAgree) {
   int files = 0;
   while (std::filesystem::exists(LevelFilePath(files + 1))) ++files;
   EXPECT_EQ(files, kShippedLevels) << "the level files are level1.json to level" << files << ".json";
-  // No file beyond the catalogue, and after a missing one only the levels made ahead.
-  const int final_level = static_cast<int>(catalogue.levels.size());
-  EXPECT_LE(files, final_level);
-  for (int n = files + 2; n <= final_level + 1; ++n) {
-    bool ahead = std::find(kLevelsShippedAhead.begin(), kLevelsShippedAhead.end(), n) != kLevelsShippedAhead.end();
-    EXPECT_EQ(std::filesystem::exists(LevelFilePath(n)), ahead && n <= final_level)
-        << "level" << n << ".json " << (ahead ? "is missing" : "follows a missing level");
-  }
+  // No file beyond the catalogue, and no file after a missing one.
+  EXPECT_LE(files, static_cast<int>(catalogue.levels.size()));
+  for (int n = files + 2; n <= static_cast<int>(catalogue.levels.size()) + 1; ++n)
+    EXPECT_FALSE(std::filesystem::exists(LevelFilePath(n))) << "level" << n << ".json follows a missing level";
 }
 
 class ShippedLevel : public ::testing::TestWithParam<int> {};
