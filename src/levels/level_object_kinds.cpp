@@ -9,6 +9,7 @@ namespace tolvane {
 #define TOLVANE_LEVEL_OBJECT_KINDS(X) \
   X(SlowMoKind)                       \
   X(FinalLevelEventKind)              \
+  X(RagdollKind)                      \
   X(SpikesKind)                       \
   X(BallShooterKind)                  \
   X(BallKind)                         \

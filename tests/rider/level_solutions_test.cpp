@@ -32,7 +32,7 @@ int ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
   EXPECT_TRUE(s) << "level" << level << ".json: " << error;
   if (!s) return -1;
 
-  ReplayGame g;
+  ReplayGame g(std::max(level, kShippedLevels));
   if (!g.open(level) || g.gm->LevelState != "drawing") {
     ADD_FAILURE() << "level " << level << " did not open for drawing";
     return -1;
@@ -98,14 +98,14 @@ TEST_P(LevelSolution, NudgedStrokesStillFinish) {
     test::LevelSolution moved = *s;
     for (auto& stroke : moved.strokes)
       for (tv::Vec2& p : stroke) p = p + nudge;
-    ReplayGame g;
+    ReplayGame g(std::max(level, kShippedLevels));
     ASSERT_TRUE(g.open(level));
     g.draw(moved.strokes);
     EXPECT_GE(g.ride(moved), 0) << "strokes moved by (" << nudge.x << ", " << nudge.y << ")";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, kShippedLevels + 1),
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::ValuesIn(ShippedLevelNumbers(false)),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Level" + std::to_string(info.param);
                          });

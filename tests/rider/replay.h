@@ -31,7 +31,16 @@
 namespace tolvane::test {
 
 // The levels that ship with a layout file: level1.json to this one.
-inline constexpr int kShippedLevels = 19;
+inline constexpr int kShippedLevels = 30;
+// The final level (the catalogue's last), which has a test of its own.
+inline constexpr int kFinalLevelNumber = 30;
+// Every level with a file, in order; without the final level unless `with_final`.
+inline std::vector<int> ShippedLevelNumbers(bool with_final = true) {
+  std::vector<int> out;
+  for (int n = 1; n <= kShippedLevels; ++n)
+    if (with_final || n != kFinalLevelNumber) out.push_back(n);
+  return out;
+}
 
 struct TiltSpan {
   std::string button;  // "TiltLeft" or "TiltRight"
