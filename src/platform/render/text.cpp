@@ -104,10 +104,33 @@ TextEngine::Face* TextEngine::face(bool bold, int pixels) {
   return out;
 }
 
+namespace {
+
+// A page is kPageSize square to its users, but holds only the rows its shelves have reached: the
+// rest is a clear margin that grows into stored rows as glyphs arrive.
+constexpr int kFirstPageRows = 128;
+
+std::unique_ptr<Image> new_page() {
+  auto img = std::make_unique<Image>(kPageSize, kFirstPageRows);
+  img->cut_bottom = kPageSize - kFirstPageRows;
+  return img;
+}
+
+void reach_row(Image& img, int rows) {
+  if (rows <= img.height) return;
+  const int to = std::min(kPageSize, std::max(rows, img.height * 2));
+  img.pixels.resize(size_t(img.width) * size_t(to), 0);
+  img.cut_bottom = kPageSize - to;
+  img.height = to;
+  ++img.revision;
+}
+
+}  // namespace
+
 bool TextEngine::place(int w, int h, int& page, SDL_Rect& rect) {
   const int pad = 1;
   if (w + pad > kPageSize || h + pad > kPageSize) return false;
-  if (pages_.empty()) pages_.push_back({std::make_unique<Image>(kPageSize, kPageSize), 0, 0, 0});
+  if (pages_.empty()) pages_.push_back({new_page(), 0, 0, 0});
   Page* p = &pages_.back();
   if (p->shelf_x + w + pad > kPageSize) {  // next shelf
     p->shelf_y += p->shelf_height;
@@ -115,10 +138,11 @@ bool TextEngine::place(int w, int h, int& page, SDL_Rect& rect) {
     p->shelf_height = 0;
   }
   if (p->shelf_y + h + pad > kPageSize) {  // next page
-    pages_.push_back({std::make_unique<Image>(kPageSize, kPageSize), 0, 0, 0});
+    pages_.push_back({new_page(), 0, 0, 0});
     p = &pages_.back();
   }
   rect = {p->shelf_x, p->shelf_y, w, h};
+  reach_row(*p->image, p->shelf_y + h + pad);
   p->shelf_x += w + pad;
   p->shelf_height = std::max(p->shelf_height, h + pad);
   page = static_cast<int>(pages_.size()) - 1;
