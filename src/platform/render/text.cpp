@@ -52,9 +52,9 @@ TextEngine::TextEngine(PixelOrder order) : order_(order) {
 }
 
 TextEngine::~TextEngine() {
-  for (auto& [key, f] : faces_)
-    if (f->font) TTF_CloseFont(f->font);
   faces_.clear();
+  for (TTF_Font*& font : fonts_)
+    if (font) TTF_CloseFont(font), font = nullptr;
   if (started_) TTF_Quit();
 }
 
@@ -89,12 +89,22 @@ TextEngine::Face* TextEngine::face(bool bold, int pixels) {
   auto it = faces_.find(key);
   if (it != faces_.end()) return it->second->font ? it->second.get() : nullptr;
   auto f = std::make_unique<Face>();
+  f->pixels = pixels;
+  f->bold = bold;
   const std::string& file = bold ? bold_file_ : regular_file_;
-  f->font = TTF_OpenFont(file.c_str(), pixels);
-  if (!f->font) {
-    warningf("Cannot open the font {} at {} px: {}", file, pixels, TTF_GetError());
-  } else {
-    if (bold && synthetic_bold_) TTF_SetFontStyle(f->font, TTF_STYLE_BOLD);
+  TTF_Font*& font = fonts_[bold ? 1 : 0];
+  if (!font) {
+    font = TTF_OpenFont(file.c_str(), pixels);
+    font_pixels_[bold ? 1 : 0] = pixels;
+    if (!font) warningf("Cannot open the font {} at {} px: {}", file, pixels, TTF_GetError());
+    else if (bold && synthetic_bold_) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  }
+  f->font = font;
+  if (f->font && !sized(*f)) {
+    warningf("Cannot set the font {} to {} px: {}", file, pixels, TTF_GetError());
+    f->font = nullptr;
+  }
+  if (f->font) {
     f->ascent = TTF_FontAscent(f->font);
     f->height = TTF_FontHeight(f->font);
     f->skip = TTF_FontLineSkip(f->font);
@@ -149,14 +159,24 @@ bool TextEngine::place(int w, int h, int& page, SDL_Rect& rect) {
   return true;
 }
 
+TTF_Font* TextEngine::sized(Face& f) {
+  const int which = f.bold ? 1 : 0;
+  if (f.font && font_pixels_[which] != f.pixels) {
+    if (TTF_SetFontSize(f.font, f.pixels) != 0) return nullptr;
+    font_pixels_[which] = f.pixels;
+  }
+  return f.font;
+}
+
 const TextEngine::Glyph& TextEngine::glyph(Face& f, char32_t code) {
   auto it = f.glyphs.find(code);
   if (it != f.glyphs.end()) return it->second;
   Glyph g;
   int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-  if (TTF_GlyphMetrics32(f.font, code, &minx, &maxx, &miny, &maxy, &advance) == 0) g.advance = advance;
+  TTF_Font* font = sized(f);
+  if (font && TTF_GlyphMetrics32(font, code, &minx, &maxx, &miny, &maxy, &advance) == 0) g.advance = advance;
   SDL_Surface* s =
-      code > ' ' ? TTF_RenderGlyph32_Blended(f.font, code, SDL_Color{255, 255, 255, 255}) : nullptr;
+      font && code > ' ' ? TTF_RenderGlyph32_Blended(font, code, SDL_Color{255, 255, 255, 255}) : nullptr;
   SDL_Surface* argb = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
   if (argb && SDL_LockSurface(argb) == 0) {
     // Trim to the inked pixels.
@@ -198,7 +218,8 @@ int TextEngine::kerning(Face& f, char32_t left, char32_t right) {
   const std::uint64_t key = (std::uint64_t(left) << 32) | right;
   auto it = f.kerning.find(key);
   if (it != f.kerning.end()) return it->second;
-  int k = TTF_GetFontKerningSizeGlyphs32(f.font, left, right);
+  TTF_Font* font = sized(f);
+  int k = font ? TTF_GetFontKerningSizeGlyphs32(font, left, right) : 0;
   return f.kerning[key] = k;
 }
 
