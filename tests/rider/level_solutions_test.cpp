@@ -66,7 +66,9 @@ int ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
     // Only the level that teaches jumping off arrives without the scooter.
     EXPECT_EQ(m->Dismounted, s->dismount >= 0);
     float tilt = std::remainder(m->Scooter->rotation(), 360.0f);
-    if (!m->Dismounted) EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+    if (!m->Dismounted) {
+      EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+    }
   }
 
   const Level& record = g.gm->_lms->AllLevels[static_cast<size_t>(level - 1)];
