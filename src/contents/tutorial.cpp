@@ -23,8 +23,6 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
-#include "platform/ui/image_widget.h"
-#include "platform/ui/rect_transform.h"
 #include "platform/ui/screen_group.h"
 #include "rider/movement.h"
 
@@ -266,7 +264,7 @@ std::shared_ptr<tv::AnimatorController> GuideController(const std::vector<tv::Ve
   if (!guide.empty()) pass.position("LineFollow", 0, guide.front()).position("LineFollow", kStart, guide.front());
   for (size_t i = 1; i < guide.size(); ++i) {
     t += (guide[i] - guide[i - 1]).length() / speed;
-    pass.position("LineFollow", t, guide[i], i + 1 == guide.size() ? tv::Ease::Linear : tv::Ease::Linear);
+    pass.position("LineFollow", t, guide[i]);
   }
   // The hand presses down at the start and lifts at the end, as a finger would.
   pass.scale("LineFollow", 0, 1.25f).scale("LineFollow", kStart, 1.0f, tv::Ease::Out);
