@@ -119,6 +119,8 @@ namespace {
 // A page is kPageSize square to its users, but holds only the rows its shelves have reached: the
 // rest is a clear margin that grows into stored rows as glyphs arrive.
 constexpr int kFirstPageRows = 128;
+// Grown in steps of this many rows rather than doubled: rows are only touched once glyphs need them.
+constexpr int kPageRowStep = 64;
 
 std::unique_ptr<Image> new_page() {
   auto img = std::make_unique<Image>(kPageSize, kFirstPageRows);
@@ -128,7 +130,7 @@ std::unique_ptr<Image> new_page() {
 
 void reach_row(Image& img, int rows) {
   if (rows <= img.height) return;
-  const int to = std::min(kPageSize, std::max(rows, img.height * 2));
+  const int to = std::min(kPageSize, (rows + kPageRowStep - 1) / kPageRowStep * kPageRowStep);
   img.pixels.resize(size_t(img.width) * size_t(to), 0);
   img.cut_bottom = kPageSize - to;
   img.height = to;
