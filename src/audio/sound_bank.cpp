@@ -1058,7 +1058,8 @@ tv::ClipPtr render_effect(std::string_view name) {
     synth::trim_tail(b, kFx);
     synth::remove_dc_one_shot(b);
     synth::normalise(b, recipe.peak);
-    return tv::make_clip(recipe.name, kFx, 1, std::move(b));
+    // Kept at 16 bits, as the songs are: half the memory, and nothing anyone could hear.
+    return tv::make_clip_16bit(recipe.name, kFx, 1, b);
   }
   return nullptr;
 }

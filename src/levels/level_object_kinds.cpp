@@ -9,11 +9,13 @@ namespace tolvane {
 #define TOLVANE_LEVEL_OBJECT_KINDS(X) \
   X(SlowMoKind)                       \
   X(FinalLevelEventKind)              \
+  X(RagdollKind)                      \
   X(SpikesKind)                       \
   X(BallShooterKind)                  \
   X(BallKind)                         \
   X(ColorPickupKind)                  \
-  X(MaterialPickupKind)
+  X(MaterialPickupKind)               \
+  X(TutorialKind)
 
 #define TOLVANE_DECLARE_KIND(make) LevelObjectKind make();
 TOLVANE_LEVEL_OBJECT_KINDS(TOLVANE_DECLARE_KIND)

@@ -1,6 +1,9 @@
 #include "platform/engine.h"
 
 #include <SDL_image.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -291,6 +294,13 @@ Engine::~Engine() {
 
 bool Engine::init() {
   if (initialised_) return true;
+#ifdef __GLIBC__
+  // Every thread (the drawing workers, the song renderer, the save writer) would get a malloc
+  // arena of its own, each keeping freed memory resident. One will do: those threads allocate
+  // little while running, and small blocks come from each thread's own cache without its lock.
+  // Set before those threads are started.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   data_ = std::make_unique<DataFolder>(config_.data_dir.empty() ? default_data_folder() : config_.data_dir);
   open_log_file(data_->root() / "tolvane.log");
   prefs_ = std::make_unique<Preferences>(data_->root() / "preferences.json");

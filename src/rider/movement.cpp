@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/sound_manager.h"
+#include "contents/tutorial.h"
 #include "game/layers.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
@@ -26,8 +27,6 @@
 #include "wardrobe/catalogues.h"
 
 namespace tolvane {
-
-std::function<int(const tv::Node&)> Movement::TutorialPartOf;
 
 namespace {
 
@@ -61,7 +60,7 @@ void Movement::on_create() {
   // The part-3 tutorial blocks the named buttons for tilting right and dismounting until it lets
   // them go.
   if (tv::Node* tutorial = engine().find_by_name("Tutorial"))
-    if (TutorialPartOf && TutorialPartOf(*tutorial) == 3) Tutorial3Block = true;
+    if (auto* t = tutorial->get<Tutorial>(); t && t->TutorialPart == 3) Tutorial3Block = true;
 }
 
 void Movement::on_start() {

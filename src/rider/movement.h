@@ -57,8 +57,6 @@ class Movement : public tv::Component {
   tv::Node* TiltLeftTouchDetect = nullptr;
   tv::Node* TiltRightTouchDetect = nullptr;
   bool Tutorial3Block = false;
-  // Which part a scene's "Tutorial" object teaches: set by the tutorial's own code.
-  static std::function<int(const tv::Node&)> TutorialPartOf;
 
   void on_create() override;
   void on_start() override;

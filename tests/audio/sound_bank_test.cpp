@@ -96,8 +96,8 @@ TEST_F(SoundBankTest, EveryGameEffectIsThereAndClean) {
     EXPECT_LT(m.peak, 1.0f);
     EXPECT_LT(std::fabs(m.mean), 1e-4);
     // A one-shot starts and ends at rest: no click when it starts or is cut off at its end.
-    EXPECT_LT(std::fabs(clip->samples.front()), 0.01f);
-    EXPECT_LT(std::fabs(clip->samples.back()), 0.01f);
+    EXPECT_LT(std::fabs(clip->sample(0)), 0.01f);
+    EXPECT_LT(std::fabs(clip->sample(clip->sample_count() - 1)), 0.01f);
   }
   EXPECT_EQ(SoundBank::effect_names().size(), kGameEffects.size());
 }

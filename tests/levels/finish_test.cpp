@@ -315,5 +315,55 @@ TEST(LevelFileZones, SlowMotionAndFinalLevelObjectsAreCheckedAndBuilt) {
   }
 }
 
+// The figure of the last level: six loose parts on their own bodies, held up by the frozen head
+// until an event lets go; the events find it by name. Bad members are named.
+TEST(LevelFileZones, TheRagdollFigureStandsUntilLetGo) {
+  const std::string head = R"({
+  "camera": {"position": [0, 0], "size": 5},
+  "play_area": [[-10, -8], [30, 12]],
+  "no_draw_zone": [[-10, -1], [-5, 3]],
+  "spawn": [-7, 0], "finish": [8, 0],
+  "ground": [{"points": [[-10, -5], [10, -5], [10, -1], [-10, -1]]}],
+  "objects": [)";
+  for (auto [objects, want] : {std::pair{R"({"type": "ragdoll", "position": [2, -1], "scale": 0})",
+                                         "level9.json: objects[0].scale: must be above 0"},
+                               std::pair{R"({"type": "ragdoll", "position": [2, -1], "name": ""})",
+                                         "level9.json: objects[0].name: must not be empty"}}) {
+    std::string error;
+    EXPECT_FALSE(ParseLevelFile(head + objects + "]}", "level9.json", error));
+    EXPECT_EQ(error, want);
+  }
+
+  std::string error;
+  auto level = ParseLevelFile(head + R"({"type": "ragdoll", "position": [2, -1], "name": "Friend"},
+      {"type": "final_level", "position": [0, 1], "event": "throw", "force": [0, 5], "ragdoll": "Friend"}]})",
+                              "level9.json", error);
+  ASSERT_TRUE(level) << error;
+  tvtest::Headless h;
+  add_modules(h.engine());
+  tv::Scene& scene = h.empty_scene();
+  BuildLevelNodes(scene, *level);
+  h.frames(1);
+  tv::Node* figure = scene.root().find_child("Friend");
+  ASSERT_TRUE(figure);
+  EXPECT_EQ(figure->child_count(), 6u);
+  for (const auto& part : figure->children()) EXPECT_TRUE(part->get<tv::RigidBody>()) << part->name();
+  tv::Node* head_part = figure->find_child("rHead");
+  tv::Node* body = figure->find_child("rBody");
+  ASSERT_TRUE(head_part && body);
+  EXPECT_EQ(head_part->get<tv::RigidBody>()->constraints(), tv::kFreezeAll);
+  TheFinalLevel* event = nullptr;
+  for (const auto& n : scene.root().children())
+    if (!event) event = n->get<TheFinalLevel>();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->Ragdoll.get(), figure);
+
+  // Two seconds on, the figure still stands where it was placed.
+  const tv::Vec2 head_at = head_part->position(), body_at = body->position();
+  h.frames(120);
+  EXPECT_LT((head_part->position() - head_at).length(), 0.01f);
+  EXPECT_LT((body->position() - body_at).length(), 0.2f);
+}
+
 }  // namespace
 }  // namespace tolvane

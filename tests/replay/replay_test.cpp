@@ -150,7 +150,7 @@ TEST_P(RecordedRun, PlaysAgainToTheSameScoreTimeAndPoses) {
   EXPECT_EQ(level.Completed, ride.dismount_at < 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rides, RecordedRun, ::testing::Values(Ride{2, -1}, Ride{7, -1}, Ride{7, 12}, Ride{3, 40}),
+INSTANTIATE_TEST_SUITE_P(Rides, RecordedRun, ::testing::Values(Ride{2, -1}, Ride{7, -1}, Ride{7, 12}, Ride{6, 40}, Ride{4, 140}),
                          [](const ::testing::TestParamInfo<Ride>& info) {
                            return "Level" + std::to_string(info.param.level) +
                                   (info.param.dismount_at >= 0 ? "Dismounted" : "Finished");

@@ -1,5 +1,5 @@
 // Every shipped level keeps a known solution in its file; replayed through the real input layer
-// (pointer drags, Play, the tilt buttons) it brings the rider to the chest in one piece with every
+// (pointer drags, Play, the tilt and dismount buttons) it brings the rider to the chest in one piece with every
 // collectable, so all three stars light. Nudged a little, it still finishes. From level 9 on a
 // second, simpler line finishes too, with fewer stars. (That no level finishes without a line is
 // checked with the other checks of every shipped level.)
@@ -52,7 +52,7 @@ int ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
   EXPECT_TRUE(s) << "level" << level << ".json: " << error;
   if (!s) return -1;
 
-  ReplayGame g;
+  ReplayGame g(std::max(level, kShippedLevels));
   if (!g.open(level, *s) || g.gm->LevelState != "drawing") {
     ADD_FAILURE() << "level " << level << " did not open for drawing";
     return -1;
@@ -73,9 +73,12 @@ int ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
   Movement* m = g.gm->_m.get();
   EXPECT_TRUE(m && m->Scooter);
   if (m && m->Scooter) {
-    EXPECT_FALSE(m->Dismounted);
+    // Only the level that teaches jumping off arrives without the scooter.
+    EXPECT_EQ(m->Dismounted, s->dismount >= 0);
     float tilt = std::remainder(m->Scooter->rotation(), 360.0f);
-    EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+    if (!m->Dismounted) {
+      EXPECT_LT(std::fabs(tilt), 60.0f) << "the scooter arrived at " << tilt << " degrees";
+    }
   }
 
   const Level& record = g.gm->_lms->AllLevels[static_cast<size_t>(level - 1)];
@@ -107,7 +110,7 @@ TEST_P(LevelSolution, NudgedStrokesStillFinish) {
     test::LevelSolution moved = *s;
     for (auto& stroke : moved.strokes)
       for (tv::Vec2& p : stroke) p = p + nudge;
-    ReplayGame g;
+    ReplayGame g(std::max(level, kShippedLevels));
     ASSERT_TRUE(g.open(level, moved));
     g.draw(moved.strokes);
     EXPECT_GE(g.ride(moved), 0) << "strokes moved by (" << nudge.x << ", " << nudge.y << ")";
@@ -200,7 +203,7 @@ TEST(LittleMaterial, TheFirstBudgetCannotJumpTheSecondGap) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::Range(1, kShippedLevels + 1),
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolution, ::testing::ValuesIn(ShippedLevelNumbers(false)),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Level" + std::to_string(info.param);
                          });

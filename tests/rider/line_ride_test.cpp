@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +18,17 @@ struct LineCase {
   const char* name;
   int level;
   std::vector<std::vector<tv::Vec2>> strokes;
+  const char* fixture = nullptr;  // a level file of the tests' own standing in for that level
 };
+
+// The level of `number` built from `file` instead.
+void UseFixture(ReplayGame& g, int number, const std::filesystem::path& file) {
+  tv::SceneManager& scenes = g.engine().scenes();
+  std::vector<tv::SceneDefinition> list;
+  for (int i = 0; scenes.definition(i); ++i) list.push_back(*scenes.definition(i));
+  list[static_cast<size_t>(2 + number)].build = [file](tv::Scene& s) { BuildLevelSceneFromFile(s, file); };
+  scenes.set_build_list(std::move(list));
+}
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
@@ -26,6 +37,7 @@ class LineRide : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineRide, ReachesTheChestWhole) {
   const LineCase& c = GetParam();
   ReplayGame g;
+  if (c.fixture) UseFixture(g, c.level, std::filesystem::path(__FILE__).parent_path() / "fixtures" / c.fixture);
   ASSERT_TRUE(g.open(c.level));
   g.draw(c.strokes);
   LevelSolution ride;
@@ -37,14 +49,14 @@ TEST_P(LineRide, ReachesTheChestWhole) {
   EXPECT_FALSE(g.gm->_m->Dismounted);
 }
 
-// Level 3: straight V lines from the cliff's edge into the pit and up onto the ledge, their
-// bottoms at different depths. Level 6: a straight line from the hillside to the far bank, meeting
+// A cliff above a pit (standing in for level 3): straight V lines from the cliff's edge into the
+// pit and up onto the ledge, their bottoms at different depths. Level 6: a straight line from the hillside to the far bank, meeting
 // the ground at a kink.
 INSTANTIATE_TEST_SUITE_P(
     Shipped, LineRide,
-    ::testing::Values(LineCase{"VeeDeepAndEarly", 3, {{{-5.6f, 0.04f}, {0.5f, -2.0f}, {6.9f, -0.94f}}}},
-                      LineCase{"VeeDeepAndLate", 3, {{{-5.4f, -0.04f}, {2.0f, -2.1f}, {6.9f, -0.94f}}}},
-                      LineCase{"VeeShallow", 3, {{{-5.4f, -0.04f}, {0.6f, -1.8f}, {6.9f, -0.94f}}}},
+    ::testing::Values(LineCase{"VeeDeepAndEarly", 3, {{{-5.6f, 0.04f}, {0.5f, -2.0f}, {6.9f, -0.94f}}}, "pit.json"},
+                      LineCase{"VeeDeepAndLate", 3, {{{-5.4f, -0.04f}, {2.0f, -2.1f}, {6.9f, -0.94f}}}, "pit.json"},
+                      LineCase{"VeeShallow", 3, {{{-5.4f, -0.04f}, {0.6f, -1.8f}, {6.9f, -0.94f}}}, "pit.json"},
                       LineCase{"KinkOnTheSlope", 6, {{{0.25f, -0.45f}, {9.4f, 0.26f}}}},
                       LineCase{"KinkHighOnTheSlope", 6, {{{-0.67f, -0.09f}, {9.4f, 0.26f}}}},
                       LineCase{"KinkAtTheFoot", 6, {{{3.0f, -1.0f}, {9.4f, 0.26f}}}}),

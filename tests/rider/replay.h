@@ -32,7 +32,16 @@
 namespace tolvane::test {
 
 // The levels that ship with a layout file: level1.json to this one.
-inline constexpr int kShippedLevels = 19;
+inline constexpr int kShippedLevels = 30;
+// The final level (the catalogue's last), which has a test of its own.
+inline constexpr int kFinalLevelNumber = 30;
+// Every level with a file, in order; without the final level unless `with_final`.
+inline std::vector<int> ShippedLevelNumbers(bool with_final = true) {
+  std::vector<int> out;
+  for (int n = 1; n <= kShippedLevels; ++n)
+    if (with_final || n != kFinalLevelNumber) out.push_back(n);
+  return out;
+}
 
 struct TiltSpan {
   std::string button;  // "TiltLeft" or "TiltRight"
@@ -43,7 +52,8 @@ struct TiltSpan {
 struct LevelSolution {
   std::vector<std::vector<tv::Vec2>> strokes;  // world points, each stroke one pointer drag
   std::vector<TiltSpan> tilt;
-  int frames = 0;  // the finish is reached by then
+  int dismount = -1;  // the frame on which "Dismount" is pressed, or none
+  int frames = 0;     // the finish is reached by then
   // Material pickup slots a ride before this one collected; their awards are in the budget.
   std::vector<int> collected;
 };
@@ -86,6 +96,10 @@ inline std::optional<LevelSolution> ParseSolution(const nlohmann::json& root, st
         return fail(fmt::format("tilt[{}]", i), "must be [\"L\" or \"R\", first frame, frame count above 0]");
       out.tilt.push_back({e[0] == "L" ? "TiltLeft" : "TiltRight", e[1].get<int>(), e[2].get<int>()});
     }
+  }
+  if (auto d = s.find("dismount"); d != s.end()) {
+    if (!d->is_number_integer() || d->get<int>() < 0) return fail("dismount", "must be a frame from 0");
+    out.dismount = d->get<int>();
   }
   if (auto c = s.find("collected"); c != s.end()) {
     if (!c->is_array()) return fail("collected", "must be a list of pickup slots");
@@ -195,6 +209,8 @@ class ReplayGame {
         if (f == t.first_frame) in.button_down(t.button);
         if (f == t.first_frame + t.frame_count) in.button_up(t.button);
       }
+      if (f == s.dismount) in.button_down("Dismount");
+      if (f == s.dismount + 1) in.button_up("Dismount");
       frames(1);
       if (each) each(f);
       if (gm->LevelState == "completed") return f;

@@ -84,7 +84,7 @@ TEST_P(ShippedLevel, FileIsSound) {
 TEST(ShippedLevels, EachWorldHasALookOfItsOwn) {
   auto world = [](int n) { return (n - 1) / 10; };
   std::map<int, tv::Color> sky;
-  for (int n = 1; n <= kShippedLevels; ++n) {
+  for (int n : ShippedLevelNumbers()) {
     std::string error;
     std::optional<LevelFile> level = LoadLevelFile(LevelFilePath(n), error);
     ASSERT_TRUE(level) << error;
@@ -113,7 +113,7 @@ TEST_P(ShippedLevel, CannotBeFinishedWithoutALine) {
   std::string error;
   std::optional<test::LevelSolution> known = LoadSolution(n, error);
   ASSERT_TRUE(known) << error;
-  ReplayGame g(kShippedLevels);
+  ReplayGame g(std::max(n, kShippedLevels));
   ASSERT_TRUE(g.open(n));
   // Well past the time the known way takes, with no line and no tilt: the rider falls out of the
   // play area (and the level starts again) or lies still, whatever it crashes into on the way.
@@ -123,7 +123,7 @@ TEST_P(ShippedLevel, CannotBeFinishedWithoutALine) {
   EXPECT_NE(g.gm->LevelState, "completed");
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, ::testing::Range(1, kShippedLevels + 1),
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, ::testing::ValuesIn(ShippedLevelNumbers()),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Level" + std::to_string(info.param);
                          });

@@ -425,6 +425,10 @@ class SoftwareCanvas final : public Canvas {
       background_pixels_.resize(size_t(width_) * size_t(height_));
       background_hash_ = background_hash;
     }
+    // The camera has moved for a while (a ride): the kept layer's memory is better given back until
+    // it stands still again. Not at once, so that a layer that stops now and then is not remade.
+    stale_frames_ = reuse || keep ? 0 : stale_frames_ + 1;
+    if (stale_frames_ > kStaleFramesKept && !background_pixels_.empty()) std::vector<u32>().swap(background_pixels_);
     const size_t first = reuse ? background.commands : 0;
     double work = all.work - (reuse ? background.work : 0);
     if (reuse || keep) work += double(width_) * double(height_) * 0.25;
@@ -800,6 +804,8 @@ class SoftwareCanvas final : public Canvas {
   std::uint64_t background_hash_ = 0;
   bool background_valid_ = false;
   std::vector<u32> background_pixels_;
+  int stale_frames_ = 0;
+  static constexpr int kStaleFramesKept = 30;
 };
 
 }  // namespace

@@ -220,25 +220,90 @@ void SpriteLibrary::apply_tint(Image& image, std::uint32_t tint) {
   ++image.revision;
 }
 
-Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, int bw, int bh) {
-  auto image = std::make_unique<Image>(bw, bh);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(image->pixels.data()), CAIRO_FORMAT_ARGB32, bw, bh, bw * 4);
+namespace {
+
+// Draws the document scaled by (sx, sy) into `pixels` (`width` x `height`, cairo's ARGB), the
+// drawing's pixel (ox, oy) landing on the first one. False (and `error` set) when librsvg fails.
+bool draw_document(RsvgHandle* handle, Vec2 natural, std::uint32_t* pixels, int width, int height, double sx,
+                   double sy, int ox, int oy, GError** error) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                                 CAIRO_FORMAT_ARGB32, width, height, width * 4);
   cairo_t* cr = cairo_create(surface);
-  // Stretched to the drawn aspect; the viewport is the sprite's own size.
-  cairo_scale(cr, bw / double(e.natural.x), bh / double(e.natural.y));
-  RsvgRectangle viewport{0, 0, e.natural.x, e.natural.y};
-  GError* error = nullptr;
-  if (!rsvg_handle_render_document(e.handle, cr, &viewport, &error)) {
-    warningf("Sprite \"{}\" cannot be drawn: {}", name, error ? error->message : "unknown error");
-    if (error) g_error_free(error);
-  }
+  cairo_translate(cr, -ox, -oy);
+  cairo_scale(cr, sx, sy);
+  RsvgRectangle viewport{0, 0, natural.x, natural.y};
+  const bool ok = rsvg_handle_render_document(handle, cr, &viewport, error);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
+  return ok;
+}
+
+bool clear_column(const Image& img, int x) {
+  for (int y = 0; y < img.height; ++y)
+    if (img.pixels[size_t(y) * size_t(img.width) + size_t(x)]) return false;
+  return true;
+}
+
+bool clear_row(const Image& img, int y) {
+  const std::uint32_t* r = img.pixels.data() + size_t(y) * size_t(img.width);
+  return std::all_of(r, r + img.width, [](std::uint32_t p) { return p == 0; });
+}
+
+}  // namespace
+
+SDL_Rect SpriteLibrary::inked_part(Entry& e, int bw, int bh) {
+  // Found on a drawing an eighth of the size, widened by two of its pixels each way.
+  constexpr int kProbe = 8, kSlack = 2;
+  const int pw = (bw + kProbe - 1) / kProbe, ph = (bh + kProbe - 1) / kProbe;
+  std::vector<std::uint32_t> probe(size_t(pw) * size_t(ph), 0);
+  GError* error = nullptr;
+  const bool drawn = draw_document(e.handle, e.natural, probe.data(), pw, ph, bw / double(kProbe) / e.natural.x,
+                                   bh / double(kProbe) / e.natural.y, 0, 0, &error);
+  if (error) g_error_free(error);
+  int x0 = pw, x1 = 0, y0 = ph, y1 = 0;
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x)
+      if (probe[size_t(y) * size_t(pw) + size_t(x)]) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+      }
+  if (!drawn || x0 >= x1 || y0 >= y1) return {0, 0, bw, bh};
+  const int left = std::max(0, (x0 - kSlack) * kProbe), right = std::min(bw, (x1 + kSlack) * kProbe);
+  const int top = std::max(0, (y0 - kSlack) * kProbe), bottom = std::min(bh, (y1 + kSlack) * kProbe);
+  return {left, top, right - left, bottom - top};
+}
+
+Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, int bw, int bh) {
+  // Stretched to the drawn aspect; the viewport is the sprite's own size.
+  const double sx = bw / double(e.natural.x), sy = bh / double(e.natural.y);
+  // Scenery is mostly clear sky above its hills: only the part that shows is drawn and kept, never
+  // the whole picture next to it.
+  const bool big = double(bw) * double(bh) >= kExactPixels;
+  SDL_Rect part = big ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
+  auto image = std::make_unique<Image>(part.w, part.h);
+  GError* error = nullptr;
+  bool ok = draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x, part.y, &error);
+  const bool whole = part.w == bw && part.h == bh;
+  if (ok && !whole &&
+      !((part.x == 0 || clear_column(*image, 0)) && (part.x + part.w == bw || clear_column(*image, part.w - 1)) &&
+        (part.y == 0 || clear_row(*image, 0)) && (part.y + part.h == bh || clear_row(*image, part.h - 1)))) {
+    // Ink the small drawing missed reaches the edge: the whole picture after all.
+    part = {0, 0, bw, bh};
+    image.reset();
+    image = std::make_unique<Image>(bw, bh);
+    ok = draw_document(e.handle, e.natural, image->pixels.data(), bw, bh, sx, sy, 0, 0, &error);
+  }
+  if (!ok) {
+    warningf("Sprite \"{}\" cannot be drawn: {}", name, error ? error->message : "unknown error");
+  }
+  if (error) g_error_free(error);
   to_pixel_order(image->pixels.data(), image->pixels.size(), order_, false);
-  // Scenery is mostly clear sky above its hills: only the part that shows is kept.
-  if (double(bw) * double(bh) >= kExactPixels) image->cut_clear_margins();
+  image->cut_left = part.x;
+  image->cut_top = part.y;
+  image->cut_right = bw - part.x - part.w;
+  image->cut_bottom = bh - part.y - part.h;
+  if (big && part.w == bw && part.h == bh) image->cut_clear_margins();
   bytes_ += image->pixels.size() * 4;
   into.image = std::move(image);
   return into.image.get();

@@ -88,6 +88,8 @@ class SpriteLibrary {
   Entry* load(std::string_view name);
   void release(Entry& e);
   Image* rasterise(Entry& e, std::string_view name, Raster& into, int width, int height);
+  // The part of a `width` x `height` drawing of the sprite that holds all its ink, with a margin.
+  static SDL_Rect inked_part(Entry& e, int width, int height);
   static void apply_tint(Image& image, std::uint32_t tint);
   static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 

@@ -52,9 +52,9 @@ TextEngine::TextEngine(PixelOrder order) : order_(order) {
 }
 
 TextEngine::~TextEngine() {
-  for (auto& [key, f] : faces_)
-    if (f->font) TTF_CloseFont(f->font);
   faces_.clear();
+  for (TTF_Font*& font : fonts_)
+    if (font) TTF_CloseFont(font), font = nullptr;
   if (started_) TTF_Quit();
 }
 
@@ -89,12 +89,22 @@ TextEngine::Face* TextEngine::face(bool bold, int pixels) {
   auto it = faces_.find(key);
   if (it != faces_.end()) return it->second->font ? it->second.get() : nullptr;
   auto f = std::make_unique<Face>();
+  f->pixels = pixels;
+  f->bold = bold;
   const std::string& file = bold ? bold_file_ : regular_file_;
-  f->font = TTF_OpenFont(file.c_str(), pixels);
-  if (!f->font) {
-    warningf("Cannot open the font {} at {} px: {}", file, pixels, TTF_GetError());
-  } else {
-    if (bold && synthetic_bold_) TTF_SetFontStyle(f->font, TTF_STYLE_BOLD);
+  TTF_Font*& font = fonts_[bold ? 1 : 0];
+  if (!font) {
+    font = TTF_OpenFont(file.c_str(), pixels);
+    font_pixels_[bold ? 1 : 0] = pixels;
+    if (!font) warningf("Cannot open the font {} at {} px: {}", file, pixels, TTF_GetError());
+    else if (bold && synthetic_bold_) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  }
+  f->font = font;
+  if (f->font && !sized(*f)) {
+    warningf("Cannot set the font {} to {} px: {}", file, pixels, TTF_GetError());
+    f->font = nullptr;
+  }
+  if (f->font) {
     f->ascent = TTF_FontAscent(f->font);
     f->height = TTF_FontHeight(f->font);
     f->skip = TTF_FontLineSkip(f->font);
@@ -104,10 +114,35 @@ TextEngine::Face* TextEngine::face(bool bold, int pixels) {
   return out;
 }
 
+namespace {
+
+// A page is kPageSize square to its users, but holds only the rows its shelves have reached: the
+// rest is a clear margin that grows into stored rows as glyphs arrive.
+constexpr int kFirstPageRows = 128;
+// Grown in steps of this many rows rather than doubled: rows are only touched once glyphs need them.
+constexpr int kPageRowStep = 64;
+
+std::unique_ptr<Image> new_page() {
+  auto img = std::make_unique<Image>(kPageSize, kFirstPageRows);
+  img->cut_bottom = kPageSize - kFirstPageRows;
+  return img;
+}
+
+void reach_row(Image& img, int rows) {
+  if (rows <= img.height) return;
+  const int to = std::min(kPageSize, (rows + kPageRowStep - 1) / kPageRowStep * kPageRowStep);
+  img.pixels.resize(size_t(img.width) * size_t(to), 0);
+  img.cut_bottom = kPageSize - to;
+  img.height = to;
+  ++img.revision;
+}
+
+}  // namespace
+
 bool TextEngine::place(int w, int h, int& page, SDL_Rect& rect) {
   const int pad = 1;
   if (w + pad > kPageSize || h + pad > kPageSize) return false;
-  if (pages_.empty()) pages_.push_back({std::make_unique<Image>(kPageSize, kPageSize), 0, 0, 0});
+  if (pages_.empty()) pages_.push_back({new_page(), 0, 0, 0});
   Page* p = &pages_.back();
   if (p->shelf_x + w + pad > kPageSize) {  // next shelf
     p->shelf_y += p->shelf_height;
@@ -115,14 +150,24 @@ bool TextEngine::place(int w, int h, int& page, SDL_Rect& rect) {
     p->shelf_height = 0;
   }
   if (p->shelf_y + h + pad > kPageSize) {  // next page
-    pages_.push_back({std::make_unique<Image>(kPageSize, kPageSize), 0, 0, 0});
+    pages_.push_back({new_page(), 0, 0, 0});
     p = &pages_.back();
   }
   rect = {p->shelf_x, p->shelf_y, w, h};
+  reach_row(*p->image, p->shelf_y + h + pad);
   p->shelf_x += w + pad;
   p->shelf_height = std::max(p->shelf_height, h + pad);
   page = static_cast<int>(pages_.size()) - 1;
   return true;
+}
+
+TTF_Font* TextEngine::sized(Face& f) {
+  const int which = f.bold ? 1 : 0;
+  if (f.font && font_pixels_[which] != f.pixels) {
+    if (TTF_SetFontSize(f.font, f.pixels) != 0) return nullptr;
+    font_pixels_[which] = f.pixels;
+  }
+  return f.font;
 }
 
 const TextEngine::Glyph& TextEngine::glyph(Face& f, char32_t code) {
@@ -130,9 +175,10 @@ const TextEngine::Glyph& TextEngine::glyph(Face& f, char32_t code) {
   if (it != f.glyphs.end()) return it->second;
   Glyph g;
   int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-  if (TTF_GlyphMetrics32(f.font, code, &minx, &maxx, &miny, &maxy, &advance) == 0) g.advance = advance;
+  TTF_Font* font = sized(f);
+  if (font && TTF_GlyphMetrics32(font, code, &minx, &maxx, &miny, &maxy, &advance) == 0) g.advance = advance;
   SDL_Surface* s =
-      code > ' ' ? TTF_RenderGlyph32_Blended(f.font, code, SDL_Color{255, 255, 255, 255}) : nullptr;
+      font && code > ' ' ? TTF_RenderGlyph32_Blended(font, code, SDL_Color{255, 255, 255, 255}) : nullptr;
   SDL_Surface* argb = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
   if (argb && SDL_LockSurface(argb) == 0) {
     // Trim to the inked pixels.
@@ -174,7 +220,8 @@ int TextEngine::kerning(Face& f, char32_t left, char32_t right) {
   const std::uint64_t key = (std::uint64_t(left) << 32) | right;
   auto it = f.kerning.find(key);
   if (it != f.kerning.end()) return it->second;
-  int k = TTF_GetFontKerningSizeGlyphs32(f.font, left, right);
+  TTF_Font* font = sized(f);
+  int k = font ? TTF_GetFontKerningSizeGlyphs32(font, left, right) : 0;
   return f.kerning[key] = k;
 }
 

@@ -70,7 +70,9 @@ class TextEngine {
     int advance = 0;
   };
   struct Face {
-    TTF_Font* font = nullptr;
+    TTF_Font* font = nullptr;  // the file's one font, set to `pixels` by sized() before use
+    int pixels = 0;
+    bool bold = false;
     int ascent = 0, height = 0, skip = 0;
     std::unordered_map<char32_t, Glyph> glyphs;
     std::unordered_map<std::uint64_t, int> kerning;
@@ -81,6 +83,9 @@ class TextEngine {
   };
 
   Face* face(bool bold, int pixels);
+  // The face's font at its size (one font per file serves every size, each of them costing a
+  // FreeType face and its shaping tables).
+  TTF_Font* sized(Face& face);
   const Glyph& glyph(Face& face, char32_t code);
   int kerning(Face& face, char32_t left, char32_t right);
   bool place(int w, int h, int& page, SDL_Rect& rect);
@@ -91,6 +96,8 @@ class TextEngine {
   std::string regular_file_, bold_file_;
   bool synthetic_bold_ = false;
   std::unordered_map<int, std::unique_ptr<Face>> faces_;  // key: pixels * 2 + bold
+  TTF_Font* fonts_[2] = {nullptr, nullptr};               // regular, bold
+  int font_pixels_[2] = {0, 0};
   std::vector<Page> pages_;
 };
 

@@ -116,6 +116,28 @@ TEST_F(Sprites, BigPicturesAtASteadySizeAreRasterisedAtItWithTheirOpaqueTint) {
   EXPECT_NEAR(int((plain->pixels[350 * 175 + 350] >> 16) & 255), 128, 2);
 }
 
+TEST_F(Sprites, BigPicturesKeepOnlyTheirInkWithoutLosingASpeck) {
+  SpriteLibrary lib(PixelOrder::ARGB);
+  // A disc in the middle and a speck a quarter of a unit wide near the top right corner.
+  ASSERT_TRUE(lib.add_svg("Scene",
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+                          "<circle cx='100' cy='60' r='10' fill='#00ff00'/>"
+                          "<rect x='190' y='5' width='0.25' height='0.25' fill='#0000ff'/></svg>"));
+  const tv::Image* img = lib.image("Scene", 800, 400);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->full_width(), 800);
+  EXPECT_EQ(img->full_height(), 400);
+  EXPECT_LT(size_t(img->width) * size_t(img->height), size_t(800 * 400 / 2)) << "the clear sky is not kept";
+  auto at = [&](int x, int y) -> std::uint32_t {
+    x -= img->cut_left, y -= img->cut_top;
+    return x >= 0 && y >= 0 && x < img->width && y < img->height ? img->pixels[size_t(y * img->width + x)] : 0;
+  };
+  EXPECT_EQ(at(400, 240), 0xFF00FF00u) << "the disc";
+  EXPECT_EQ(at(760, 20) >> 24, 255u) << "the speck, one pixel";
+  EXPECT_EQ(at(760, 20) & 255, 255u);
+  EXPECT_EQ(at(400, 10), 0u);
+}
+
 TEST_F(Sprites, RastersStayUnderTheirBudgetLeastRecentlyDrawnFirstOut) {
   SpriteLibrary lib(PixelOrder::ARGB);
   lib.add_folder(temp.path());

@@ -147,4 +147,27 @@ TEST_F(Text, ChangingCounterRendersNoNewGlyphs) {
   EXPECT_EQ(atlases, 1u);
 }
 
+TEST_F(Text, SizesUsedInTurnLayOutAsEachOnItsOwn) {
+  // One font serves every size: glyphs first met after another size was used still come out at
+  // their own size, in their own place and with their own ink.
+  tv::TextEngine mixed(tv::PixelOrder::ARGB);
+  tv::TextLayout out;
+  for (float size : {24.0f, 48.0f, 13.0f}) mixed.layout("Hello", style(size), 0, out);
+  for (float size : {48.0f, 24.0f, 13.0f}) {
+    tv::TextEngine alone(tv::PixelOrder::ARGB);
+    tv::TextLayout a, b;
+    alone.layout("AVa Wq ginger", style(size), 0, a);
+    mixed.layout("AVa Wq ginger", style(size), 0, b);
+    EXPECT_EQ(a.size.x, b.size.x) << size;
+    EXPECT_EQ(a.size.y, b.size.y) << size;
+    ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << size;
+    for (size_t i = 0; i < a.glyphs.size(); ++i) {
+      EXPECT_EQ(a.glyphs[i].dest.x, b.glyphs[i].dest.x) << size << " glyph " << i;
+      EXPECT_EQ(a.glyphs[i].dest.y, b.glyphs[i].dest.y) << size << " glyph " << i;
+      EXPECT_EQ(a.glyphs[i].dest.w, b.glyphs[i].dest.w) << size << " glyph " << i;
+      EXPECT_EQ(a.glyphs[i].dest.h, b.glyphs[i].dest.h) << size << " glyph " << i;
+    }
+  }
+}
+
 }  // namespace
