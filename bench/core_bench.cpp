@@ -14,7 +14,8 @@ constexpr int kCount = 10000;
 
 // Seconds per component (or routine) and iteration, printed with an SI prefix (n = nanoseconds).
 benchmark::Counter per_item() {
-  return benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  return benchmark::Counter(kCount,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 class Counter : public tv::Component {

@@ -110,7 +110,10 @@ void BM_FrameWhileDrawing(benchmark::State& state) {
   }
   state.counters["points"] = static_cast<double>(d.pointsList.size());
 }
-BENCHMARK(BM_FrameWhileDrawing)->Name("Drawing/FrameWhileDrawing")->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWhileDrawing)
+    ->Name("Drawing/FrameWhileDrawing")
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_InputWhileDrawing(benchmark::State& state) {
   Level level;
@@ -139,6 +142,9 @@ void BM_InputWhileDrawing(benchmark::State& state) {
     feed([&](tv::Vec2 p) { e.input().pointer_move(p); }, path[next++]);
   }
 }
-BENCHMARK(BM_InputWhileDrawing)->Name("Drawing/InputWhileDrawing")->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InputWhileDrawing)
+    ->Name("Drawing/InputWhileDrawing")
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

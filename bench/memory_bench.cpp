@@ -41,7 +41,8 @@ void BM_PeakMemory(benchmark::State& state) {
     bench::RidingLevel level;
     level.ride_to_end();
     peak = peak_mib();
-    if (auto* g = level.engine().module<tv::Graphics>()) rasters = double(g->sprites().raster_bytes()) / (1 << 20);
+    if (auto* g = level.engine().module<tv::Graphics>())
+      rasters = double(g->sprites().raster_bytes()) / (1 << 20);
   }
   state.counters["sprite_mib"] = rasters;
   state.counters["start_mib"] = start;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes.h"
-#include "hub/game_manager.h"
 #include "app/hub_template.h"
+#include "app/scenes.h"
 #include "game/preference_keys.h"
+#include "hub/game_manager.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
 #include "platform/engine.h"
@@ -32,7 +32,8 @@ constexpr int kDrawThreads = 4;
 
 class RidingLevel {
  public:
-  RidingLevel() : dir_(std::filesystem::temp_directory_path() / ("tolvane-bench-" + std::to_string(::getpid()))) {
+  RidingLevel()
+      : dir_(std::filesystem::temp_directory_path() / ("tolvane-bench-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(dir_);
     tv::EngineConfig c;
     c.headless = true;
@@ -110,7 +111,8 @@ class RidingLevel {
   // Rides until the level ends (the chest reached, the results shown) or `limit` frames pass.
   void ride_to_end(int limit = 900) {
     ensure_riding();
-    for (int i = 0; i < limit && tolvane::GameManager::gm->LevelState == "playing"; ++i) engine_->step_frame();
+    for (int i = 0; i < limit && tolvane::GameManager::gm->LevelState == "playing"; ++i)
+      engine_->step_frame();
     frames(120);  // the results come in
   }
 

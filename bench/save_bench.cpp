@@ -169,7 +169,12 @@ void BM_SaveOnTheFrame(benchmark::State& state) {
   for (const auto& r : writer_folder.writer()->take_reports())
     if (r.error) state.SkipWithError("a background write failed");
 }
-BENCHMARK(BM_SaveOnTheFrame)->ArgName("idle_writer")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOnTheFrame)
+    ->ArgName("idle_writer")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SaveLevels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevels)->Unit(benchmark::kMillisecond);

@@ -3,23 +3,23 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "game/tags.h"
+#include "game/ui_kit.h"
 #include "hub/back_button.h"
 #include "hub/game_manager.h"
+#include "levels/levels_manager.h"
 #include "online/online_hub.h"
 #include "platform/ui/text_widget.h"
-#include "screens/level_ui.h"
+#include "replay/replay_manager.h"
 #include "screens/level_canvases.h"
+#include "screens/level_ui.h"
 #include "screens/pad_controls.h"
 #include "screens/popups_manager.h"
 #include "screens/save_notice.h"
 #include "screens/settings_ui.h"
 #include "screens/shop_ui.h"
-#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
-#include "levels/levels_manager.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"
-#include "replay/replay_manager.h"
 
 namespace tolvane {
 
@@ -33,7 +33,6 @@ constexpr Vec2 kCenter{0.5f, 0.5f};
 constexpr Vec2 kTopRight{1, 1};
 constexpr Vec2 kTop{0.5f, 1};
 
-
 tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, const char* parameter,
                             void (LevelUI::*close)(), int order, const char* note = nullptr) {
   tv::Node& c = Screen(hub, name, order);
@@ -43,8 +42,8 @@ tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, 
   // Screens still to be built say so, instead of showing an empty panel.
   if (note) Label(panel, "Note", {kCenter, {0, 0}, {1300, 260}}, note, 48, pal::kMuted);
   if (close)
-    MakeButton(panel, "Close", {kTopRight, {-70, -70}, {100, 100}}, {"RoundButton", pal::kRed, "IconClose", "", "", 40},
-               OnLevelUIClick(hub, close));
+    MakeButton(panel, "Close", {kTopRight, {-70, -70}, {100, 100}},
+               {"RoundButton", pal::kRed, "IconClose", "", "", 40}, OnLevelUIClick(hub, close));
   if (parameter) ui::AddOpenAnimator(c, parameter);
   c.set_active(false);
   return c;
@@ -75,7 +74,8 @@ void BuildHub(tv::Node& hub) {
   gm.CompletedCanvas = &BuildCompleted(hub);
   gm.EndingCanvas = &BuildEnding(hub);
   gm.ShopCanvas = &BuildShop(hub);
-  gm.LevelMenuCanvas = &BuildSimpleScreen(hub, "LevelMenuCanvas", "Levels", "OpenLevelsMenu", &LevelUI::CloseLevelsMenu, 40);
+  gm.LevelMenuCanvas =
+      &BuildSimpleScreen(hub, "LevelMenuCanvas", "Levels", "OpenLevelsMenu", &LevelUI::CloseLevelsMenu, 40);
   Fill(*gm.LevelMenuCanvas->find(hub_screens::Placeholder), hub_screens::LevelsList, {60, 60}, {-60, -160});
   Fill(*gm.LevelMenuCanvas->find(hub_screens::LevelsListPath), hub_screens::Content);
   gm.SettingsCanvas = &BuildSettings(hub);
@@ -85,7 +85,8 @@ void BuildHub(tv::Node& hub) {
   gm.ScoreText = gm.GameplayCanvas->find(level_canvas::ScoreTextPath)->get<tv::TextWidget>();
 
   gm.CharacterHeads = {{"Male", "Male"}, {"Female", "Female"}, {"FemaleNoHair", "FemaleNoHair"}};
-  for (const auto& a : Accessories::AccessoriesInfo) gm.AccessoriesToSpawn.push_back({std::string(a.Name), std::string(a.Name)});
+  for (const auto& a : Accessories::AccessoriesInfo)
+    gm.AccessoriesToSpawn.push_back({std::string(a.Name), std::string(a.Name)});
   for (const auto& s : Scooters::ScootersInfo) {
     std::string name(s.Name);
     gm.ScootersToSpawn.push_back({name, name});

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->level > tolvane::kLevelCount) {
-    std::fprintf(stderr, "tolvane: --level %d: the game has levels 1 to %d\n", options->level, tolvane::kLevelCount);
+    std::fprintf(stderr, "tolvane: --level %d: the game has levels 1 to %d\n", options->level,
+                 tolvane::kLevelCount);
     return 2;
   }
   tolvane::ManagerScene::StartLevel = options->level;

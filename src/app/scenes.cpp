@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "game/layers.h"
 #include "app/hub_template.h"
+#include "game/layers.h"
+#include "game/ui_kit.h"
 #include "hub/loading_screen_manager.h"
 #include "hub/manager_scene.h"
 #include "levels/level_file.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/interface.h"
 #include "platform/ui/pad_control.h"
 #include "platform/ui/text_widget.h"
-#include "game/ui_kit.h"
 #include "screens/main_menu_manager.h"
 #include "wardrobe/character_creator.h"
 
@@ -46,7 +46,8 @@ void BuildLoading(tv::Scene& scene) {
   AddImage(icon, "IconRetry");
   tv::Node& done = Box(canvas, "LoadingDoneIcon", {{0.5f, 0.5f}, {0, 130}, {180, 180}});
   AddImage(done, "IconCheck");
-  tv::Node& text = Label(canvas, "LoadingText", {{0.5f, 0.5f}, {0, -20}, {900, 110}}, "LOADING...", 72, palette::kWhite);
+  tv::Node& text =
+      Label(canvas, "LoadingText", {{0.5f, 0.5f}, {0, -20}, {900, 110}}, "LOADING...", 72, palette::kWhite);
   tv::Node& frame = Box(canvas, "ProgressFrame", {{0.5f, 0.5f}, {0, -150}, {900, 60}});
   AddImage(frame, "BarFrame", {1, 1, 1, 0.9f});
   tv::Node& bar = Box(frame, "ProgressBar", {{0.5f, 0.5f}, {0, 0}, {880, 44}});

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "audio/sound_bank.h"
-#include "hub/game_manager.h"
 #include "game/preference_keys.h"
+#include "hub/game_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"

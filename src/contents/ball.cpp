@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "game/layers.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/area_bounds.h"
 #include "levels/level_object_kinds.h"
-#include "game/layers.h"
 #include "platform/engine.h"
 #include "platform/node.h"
 #include "platform/physics/circle_collider.h"
@@ -58,8 +58,12 @@ void Ball::touched(tv::Node& other) {
   AlreadyHit = true;
 }
 
-void Ball::on_trigger_begin(tv::Collider& other) { touched(other.node()); }
-void Ball::on_trigger_stay(tv::Collider& other) { touched(other.node()); }
+void Ball::on_trigger_begin(tv::Collider& other) {
+  touched(other.node());
+}
+void Ball::on_trigger_stay(tv::Collider& other) {
+  touched(other.node());
+}
 // Limbs and balls meet as solids on most levels: the same rule holds.
 void Ball::on_collision_begin(const tv::Collision& c) {
   if (c.other_node) touched(*c.other_node);
@@ -91,8 +95,12 @@ void BallTemplate(tv::Node& n, tv::Color color, float bounciness) {
 
 }  // namespace
 
-void IronBallTemplate(tv::Node& n) { BallTemplate(n, {0.36f, 0.39f, 0.46f, 1}, 0.1f); }
-void RubberBallTemplate(tv::Node& n) { BallTemplate(n, {0.93f, 0.33f, 0.27f, 1}, 0.75f); }
+void IronBallTemplate(tv::Node& n) {
+  BallTemplate(n, {0.36f, 0.39f, 0.46f, 1}, 0.1f);
+}
+void RubberBallTemplate(tv::Node& n) {
+  BallTemplate(n, {0.93f, 0.33f, 0.27f, 1}, 0.75f);
+}
 
 // --- The level-object kind -----------------------------------------------------------------------
 
@@ -132,6 +140,8 @@ tv::Node& BuildBall(const LevelObjectBuild& b, const BallSettings& s) {
 
 }  // namespace
 
-LevelObjectKind BallKind() { return MakeLevelObjectKind<BallSettings>("ball", ParseBall, BuildBall); }
+LevelObjectKind BallKind() {
+  return MakeLevelObjectKind<BallSettings>("ball", ParseBall, BuildBall);
+}
 
 }  // namespace tolvane

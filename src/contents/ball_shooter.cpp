@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "contents/ball.h"
+#include "game/layers.h"
 #include "game/tags.h"
 #include "levels/level_object_kinds.h"
-#include "game/layers.h"
 #include "platform/log.h"
 #include "platform/node.h"
 #include "platform/physics/circle_collider.h"
@@ -50,7 +50,8 @@ tv::Routine BallShooter::Shoot() {
 }
 
 tv::Node* BallShooter::Fire() {
-  if (BallNr < 0 || BallNr >= static_cast<int>(BallTemplates.size()) || !BallTemplates[static_cast<size_t>(BallNr)]) {
+  if (BallNr < 0 || BallNr >= static_cast<int>(BallTemplates.size()) ||
+      !BallTemplates[static_cast<size_t>(BallNr)]) {
     tv::warningf("{}: no ball number {} to fire", node().name(), BallNr);
     return nullptr;
   }
@@ -63,7 +64,8 @@ tv::Node* BallShooter::Fire() {
     if (n.child_count() > 0)
       if (auto* look = n.child(0).get<tv::SpriteRenderer>()) look->color = color;
   };
-  tv::Node& ball = engine().instantiate(build, nullptr, node().transform_point(SpawnPoint), node().rotation(), "Ball");
+  tv::Node& ball =
+      engine().instantiate(build, nullptr, node().transform_point(SpawnPoint), node().rotation(), "Ball");
   if (auto* world = engine().module<tv::PhysicsWorld>())
     if (auto* launcher = node().get<tv::PolygonCollider>())
       if (auto* shape = ball.get<tv::CircleCollider>()) world->ignore_collision(*launcher, *shape);
@@ -72,7 +74,8 @@ tv::Node* BallShooter::Fire() {
     body->add_angular_impulse(Torque);
   }
   // A puff of smoke at the muzzle, so that the shot is seen even with the sound off.
-  tv::Node& puff = engine().instantiate(MuzzleSmoke, nullptr, node().transform_point(SpawnPoint), node().rotation(), "MuzzleSmoke");
+  tv::Node& puff = engine().instantiate(MuzzleSmoke, nullptr, node().transform_point(SpawnPoint),
+                                        node().rotation(), "MuzzleSmoke");
   engine().destroy(puff, 1.5f);
   DidShoot = true;
   return &ball;
@@ -108,27 +111,34 @@ struct BallShooterSettings {
   std::string name = "BallShooter";
 };
 
-void ParseBallShooter(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, BallShooterSettings& s) {
+void ParseBallShooter(LevelFieldReader& r, const nlohmann::json& e, const std::string& field,
+                      BallShooterSettings& s) {
   float interval = s.interval;
-  if (r.require(e, "interval", field, interval) && r.check(interval <= 0, field + ".interval", "must be above 0"))
+  if (r.require(e, "interval", field, interval) &&
+      r.check(interval <= 0, field + ".interval", "must be above 0"))
     s.interval = interval;
   float delay = s.start_delay;
-  if (r.read(e, "start_delay", field, delay) && r.check(delay < 0, field + ".start_delay", "must be 0 or more"))
+  if (r.read(e, "start_delay", field, delay) &&
+      r.check(delay < 0, field + ".start_delay", "must be 0 or more"))
     s.start_delay = delay;
   r.read(e, "shoot_at_start", field, s.shoot_at_start);
   float force = s.force;
-  if (r.read(e, "force", field, force) && r.check(force <= 0, field + ".force", "must be above 0")) s.force = force;
+  if (r.read(e, "force", field, force) && r.check(force <= 0, field + ".force", "must be above 0"))
+    s.force = force;
   r.read(e, "torque", field, s.torque);
   int ball = s.ball;
-  if (r.read(e, "ball", field, ball) && r.check(ball != 0 && ball != 1, field + ".ball", "must be 0 (iron) or 1 (rubber)"))
+  if (r.read(e, "ball", field, ball) &&
+      r.check(ball != 0 && ball != 1, field + ".ball", "must be 0 (iron) or 1 (rubber)"))
     s.ball = ball;
   tv::Color c;
   if (LevelFieldReader::maybe(e, "ball_color") && r.read(e, "ball_color", field, c)) s.ball_color = c;
   float scale = s.scale;
-  if (r.read(e, "scale", field, scale) && r.check(scale <= 0, field + ".scale", "must be above 0")) s.scale = scale;
+  if (r.read(e, "scale", field, scale) && r.check(scale <= 0, field + ".scale", "must be above 0"))
+    s.scale = scale;
   r.read(e, "spawn_point", field, s.spawn_point);
   std::string name = s.name;
-  if (r.read(e, "name", field, name) && r.check(name.empty(), field + ".name", "must not be empty")) s.name = name;
+  if (r.read(e, "name", field, name) && r.check(name.empty(), field + ".name", "must not be empty"))
+    s.name = name;
 }
 
 tv::Node& BuildBallShooter(const LevelObjectBuild& b, const BallShooterSettings& s) {
@@ -144,9 +154,11 @@ tv::Node& BuildBallShooter(const LevelObjectBuild& b, const BallShooterSettings&
   // stays under it.
   bool flipped = std::cos(b.object.rotation * 3.14159265f / 180) < 0;
   auto stand_y = [flipped](float y) { return flipped ? -0.3f - y : y; };
-  n.add<tv::PolygonCollider>().set_paths(
-      {{{-2.2f, -1.15f}, {2.45f, -1.15f}, {2.45f, 0.85f}, {-2.2f, 0.85f}},
-       {{-1.9f, stand_y(-2.95f)}, {1.9f, stand_y(-2.95f)}, {0.9f, stand_y(-1.15f)}, {-0.9f, stand_y(-1.15f)}}});
+  n.add<tv::PolygonCollider>().set_paths({{{-2.2f, -1.15f}, {2.45f, -1.15f}, {2.45f, 0.85f}, {-2.2f, 0.85f}},
+                                          {{-1.9f, stand_y(-2.95f)},
+                                           {1.9f, stand_y(-2.95f)},
+                                           {0.9f, stand_y(-1.15f)},
+                                           {-0.9f, stand_y(-1.15f)}}});
   auto& shooter = n.add<BallShooter>();
   shooter.BallTemplates = {IronBallTemplate, RubberBallTemplate};
   shooter.BallNr = s.ball;
@@ -155,8 +167,10 @@ tv::Node& BuildBallShooter(const LevelObjectBuild& b, const BallShooterSettings&
   shooter.ShootBallEvery_Seconds = s.interval;
   shooter.Torque = s.torque;
   shooter.ForceMultiplier = s.force;
-  if (s.ball_color) shooter.BallColor = *s.ball_color;
-  else if (s.ball == 1) shooter.BallColor = {0.93f, 0.33f, 0.27f, 1};
+  if (s.ball_color)
+    shooter.BallColor = *s.ball_color;
+  else if (s.ball == 1)
+    shooter.BallColor = {0.93f, 0.33f, 0.27f, 1};
   shooter.SpawnPoint = s.spawn_point;
   tv::Node& look = n.add_child("Picture");
   // The picture's barrel axis lies 0.73 of these units above its middle.

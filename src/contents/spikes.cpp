@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "audio/sound_manager.h"
+#include "game/layers.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/level_object_kinds.h"
-#include "game/layers.h"
 #include "platform/clock.h"
 #include "platform/node.h"
 #include "platform/physics/box_collider.h"
@@ -27,10 +27,16 @@ constexpr const char* kBloodName = "Spikes_BloodParticles";
 constexpr float kPinSpeed = 10;
 }  // namespace
 
-void Spikes::on_start() { _gm = GameManager::gm; }
+void Spikes::on_start() {
+  _gm = GameManager::gm;
+}
 
-void Spikes::on_trigger_begin(tv::Collider& other) { touched(other); }
-void Spikes::on_trigger_stay(tv::Collider& other) { touched(other); }
+void Spikes::on_trigger_begin(tv::Collider& other) {
+  touched(other);
+}
+void Spikes::on_trigger_stay(tv::Collider& other) {
+  touched(other);
+}
 
 void Spikes::touched(tv::Collider& other) {
   tv::Node& limb = other.node();
@@ -129,8 +135,10 @@ void PathMover::on_fixed_update() {
     if (Loop) {
       target_ = (target_ + 1) % Points.size();
     } else {
-      if (target_ + 1 >= Points.size()) step_ = -1;
-      else if (target_ == 0) step_ = 1;
+      if (target_ + 1 >= Points.size())
+        step_ = -1;
+      else if (target_ == 0)
+        step_ = 1;
       target_ = static_cast<size_t>(static_cast<int>(target_) + step_);
     }
   }
@@ -141,10 +149,10 @@ void PathMover::on_fixed_update() {
 
 namespace {
 
-constexpr float kHeight = 0.6f;       // the picture's height
-constexpr float kBedHeight = 0.14f;   // the solid bed under the teeth
-constexpr float kTeethTop = 0.5f;     // the trigger reaches up to just under the tips
-constexpr float kTileWidth = 2.4f;    // one picture holds eight teeth
+constexpr float kHeight = 0.6f;      // the picture's height
+constexpr float kBedHeight = 0.14f;  // the solid bed under the teeth
+constexpr float kTeethTop = 0.5f;    // the trigger reaches up to just under the tips
+constexpr float kTileWidth = 2.4f;   // one picture holds eight teeth
 
 // A "spikes" entry of a level file: its members, units and defaults are listed at the top of
 // spikes.h.
@@ -161,7 +169,8 @@ void ParseSpikes(LevelFieldReader& r, const nlohmann::json& e, const std::string
     s.width = width;
   if (LevelFieldReader::maybe(e, "path")) r.read(e, "path", field, s.path);
   float speed = s.speed;
-  if (r.read(e, "speed", field, speed) && r.check(speed <= 0, field + ".speed", "must be above 0")) s.speed = speed;
+  if (r.read(e, "speed", field, speed) && r.check(speed <= 0, field + ".speed", "must be above 0"))
+    s.speed = speed;
   r.read(e, "loop", field, s.loop);
   if ((LevelFieldReader::maybe(e, "speed") || LevelFieldReader::maybe(e, "loop")) && s.path.empty())
     r.fail(field + ".path", "is missing: speed and loop are for moving spikes, which need a path");
@@ -221,6 +230,8 @@ tv::Node& BuildSpikes(const LevelObjectBuild& b, const SpikesSettings& s) {
 
 }  // namespace
 
-LevelObjectKind SpikesKind() { return MakeLevelObjectKind<SpikesSettings>("spikes", ParseSpikes, BuildSpikes); }
+LevelObjectKind SpikesKind() {
+  return MakeLevelObjectKind<SpikesSettings>("spikes", ParseSpikes, BuildSpikes);
+}
 
 }  // namespace tolvane

@@ -47,7 +47,9 @@ void Show(tv::Node* root, std::string_view path, bool on) {
   if (tv::Node* n = root->find(path)) n->set_active(on);
 }
 
-Movement* Rider(GameManager* gm) { return gm ? gm->_m.get() : nullptr; }
+Movement* Rider(GameManager* gm) {
+  return gm ? gm->_m.get() : nullptr;
+}
 
 // The pause screen owns the time scale while it is up.
 void SetTimeScale(tv::Engine& e, GameManager* gm, float scale) {
@@ -61,7 +63,8 @@ void Tutorial::on_start() {
   _gm = GameManager::gm;
   if (!_anim) _anim = node().get<tv::Animator>();
   if (!_animOverlay)
-    if (tv::Node* overlay = engine().find_by_name("CanvasOverlay")) _animOverlay = overlay->get<tv::Animator>();
+    if (tv::Node* overlay = engine().find_by_name("CanvasOverlay"))
+      _animOverlay = overlay->get<tv::Animator>();
   if (!TargetObject) TargetObject = node().find_child("LineFollow");
   if (!Line)
     if (tv::Node* line = node().find_child("Line")) Line = line->get<tv::LineRenderer>();
@@ -129,7 +132,8 @@ void Tutorial::on_trigger_begin(tv::Collider& other) {
 tv::Routine Tutorial::TutorialPart3() {
   for (;;) {
     Movement* m = Rider(_gm);
-    if (!m || !_gm || m->FrontFlipCount > 0 || m->BackFlipCount > 0 || _gm->LevelState != level_state::Playing)
+    if (!m || !_gm || m->FrontFlipCount > 0 || m->BackFlipCount > 0 ||
+        _gm->LevelState != level_state::Playing)
       break;
     bool going = m->TiltingLeft || m->TiltingRight || m->Dismounted;
     SetTimeScale(engine(), _gm, going ? 1.0f : 0.0f);
@@ -209,7 +213,8 @@ void Tutorial::ShowHints() {
   if (TargetObject) TargetObject->set_active(show_guide);
   if (Line) Line->node().set_active(show_guide);
   if (tv::Node* pointer = node().find_child("Pointer"))
-    pointer->set_active(_anim && _anim->get_bool("Tutorial21") && !_anim->get_bool("Tutorial23") && !guide_put_away_ &&
+    pointer->set_active(_anim && _anim->get_bool("Tutorial21") && !_anim->get_bool("Tutorial23") &&
+                        !guide_put_away_ &&
                         (drawing_now || (_gm && _gm->LevelState == level_state::Playing)));
   if (!overlay) return;
   bool part1 = TutorialPart == 1 && _anim && _anim->get_bool("Tutorial1");
@@ -233,22 +238,26 @@ struct TutorialSettings {
   std::string hint;
 };
 
-void ParseTutorial(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, TutorialSettings& s) {
+void ParseTutorial(LevelFieldReader& r, const nlohmann::json& e, const std::string& field,
+                   TutorialSettings& s) {
   int part = 0;
-  if (r.require(e, "part", field, part) && r.check(part < 1 || part > 4, field + ".part", "must be 1, 2, 3 or 4"))
+  if (r.require(e, "part", field, part) &&
+      r.check(part < 1 || part > 4, field + ".part", "must be 1, 2, 3 or 4"))
     s.part = part;
   if (const nlohmann::json* g = LevelFieldReader::maybe(e, "guide")) {
     std::vector<tv::Vec2> guide;
     if (r.points(*g, field + ".guide", guide, 2)) s.guide = std::move(guide);
   }
   float speed = s.guide_speed;
-  if (r.read(e, "guide_speed", field, speed) && r.check(speed <= 0, field + ".guide_speed", "must be above 0"))
+  if (r.read(e, "guide_speed", field, speed) &&
+      r.check(speed <= 0, field + ".guide_speed", "must be above 0"))
     s.guide_speed = speed;
   float gap = s.gap;
   if (r.read(e, "gap", field, gap) && r.check(gap <= 0, field + ".gap", "must be above 0")) s.gap = gap;
   ReadZoneSize(r, e, field, s.size);
   std::string hint;
-  if (r.read(e, "hint", field, hint) && r.check(hint.size() > 60, field + ".hint", "must be at most 60 characters"))
+  if (r.read(e, "hint", field, hint) &&
+      r.check(hint.size() > 60, field + ".hint", "must be at most 60 characters"))
     s.hint = hint;
 }
 
@@ -261,7 +270,8 @@ std::shared_ptr<tv::AnimatorController> GuideController(const std::vector<tv::Ve
   constexpr float kStart = 0.5f, kRest = 1.0f;
   float t = kStart;
   tv::AnimationClip pass;
-  if (!guide.empty()) pass.position("LineFollow", 0, guide.front()).position("LineFollow", kStart, guide.front());
+  if (!guide.empty())
+    pass.position("LineFollow", 0, guide.front()).position("LineFollow", kStart, guide.front());
   for (size_t i = 1; i < guide.size(); ++i) {
     t += (guide[i] - guide[i - 1]).length() / speed;
     pass.position("LineFollow", t, guide[i]);
@@ -364,8 +374,8 @@ tv::Node& BuildOverlay(tv::Node& root, int part, const std::string& hint) {
   collected.add_state("Done", tv::AnimationClip{0.01f}.active(kHint22, 0, false));
   collected.add_transition("Hidden", "Shown").when("Tutorial22");
   collected.add_transition("Shown", "Done").after(1);
-  for (auto [flag, pulse, banner] : {std::tuple{"Tutorial3", "TiltPulse", kHint3},
-                                     std::tuple{"Tutorial4", "DismountPulse", kHint4}}) {
+  for (auto [flag, pulse, banner] :
+       {std::tuple{"Tutorial3", "TiltPulse", kHint3}, std::tuple{"Tutorial4", "DismountPulse", kHint4}}) {
     auto& layer = c->add_layer(flag);
     layer.add_state("Hidden", tv::AnimationClip{0.01f});
     layer.add_state(flag, PulseClip(pulse, banner));
@@ -389,23 +399,23 @@ tv::Node& BuildTutorial(const LevelObjectBuild& b, const TutorialSettings& s) {
   // The hand's fingertip is the marker's place; the guide line is drawn behind it. Without a guide
   // there is neither.
   if (!s.guide.empty()) {
-  tv::Node& follow = n.add_child("LineFollow");
-  follow.set_local_position(s.guide.front());
-  tv::Node& hand = follow.add_child("Hand");
-  hand.set_local_position({0.42f, -0.55f});
-  auto& hand_look = hand.add<tv::SpriteRenderer>();
-  hand_look.sprite = "HintHand";
-  hand_look.size = {1.3f, 1.3f};
-  hand_look.sorting_layer = sorting::Effects;
-  hand_look.order_in_layer = 20;
-  tv::Node& line = n.add_child("Line");
-  auto& guide = line.add<tv::LineRenderer>();
-  guide.start_width = guide.end_width = 0.14f;
-  guide.start_color = guide.end_color = {1, 1, 1, 0.85f};
-  guide.corner_vertices = 4;
-  guide.cap_vertices = 4;
-  guide.sorting_layer = sorting::Effects;
-  guide.order_in_layer = 10;
+    tv::Node& follow = n.add_child("LineFollow");
+    follow.set_local_position(s.guide.front());
+    tv::Node& hand = follow.add_child("Hand");
+    hand.set_local_position({0.42f, -0.55f});
+    auto& hand_look = hand.add<tv::SpriteRenderer>();
+    hand_look.sprite = "HintHand";
+    hand_look.size = {1.3f, 1.3f};
+    hand_look.sorting_layer = sorting::Effects;
+    hand_look.order_in_layer = 20;
+    tv::Node& line = n.add_child("Line");
+    auto& guide = line.add<tv::LineRenderer>();
+    guide.start_width = guide.end_width = 0.14f;
+    guide.start_color = guide.end_color = {1, 1, 1, 0.85f};
+    guide.corner_vertices = 4;
+    guide.cap_vertices = 4;
+    guide.sorting_layer = sorting::Effects;
+    guide.order_in_layer = 10;
   }
   if (s.part == 2) {
     tv::Node& pointer = n.add_child("Pointer");
@@ -428,6 +438,8 @@ tv::Node& BuildTutorial(const LevelObjectBuild& b, const TutorialSettings& s) {
 
 }  // namespace
 
-LevelObjectKind TutorialKind() { return MakeLevelObjectKind<TutorialSettings>("tutorial", ParseTutorial, BuildTutorial); }
+LevelObjectKind TutorialKind() {
+  return MakeLevelObjectKind<TutorialSettings>("tutorial", ParseTutorial, BuildTutorial);
+}
 
 }  // namespace tolvane

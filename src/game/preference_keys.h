@@ -65,11 +65,23 @@ inline constexpr IntKey ach_hatman{"ach_hatman"};
 // The version of the saved data this build writes; another stored value erases progress once.
 inline constexpr int kDataVersion = 20;
 
-inline int Get(const tv::Preferences& p, IntKey k) { return p.get_int(k.name); }
-inline float Get(const tv::Preferences& p, FloatKey k) { return p.get_float(k.name); }
-inline std::string Get(const tv::Preferences& p, TextKey k) { return p.get_string(k.name); }
-inline void Set(tv::Preferences& p, IntKey k, int v) { p.set_int(k.name, v); }
-inline void Set(tv::Preferences& p, FloatKey k, float v) { p.set_float(k.name, v); }
-inline void Set(tv::Preferences& p, TextKey k, std::string_view v) { p.set_string(k.name, v); }
+inline int Get(const tv::Preferences& p, IntKey k) {
+  return p.get_int(k.name);
+}
+inline float Get(const tv::Preferences& p, FloatKey k) {
+  return p.get_float(k.name);
+}
+inline std::string Get(const tv::Preferences& p, TextKey k) {
+  return p.get_string(k.name);
+}
+inline void Set(tv::Preferences& p, IntKey k, int v) {
+  p.set_int(k.name, v);
+}
+inline void Set(tv::Preferences& p, FloatKey k, float v) {
+  p.set_float(k.name, v);
+}
+inline void Set(tv::Preferences& p, TextKey k, std::string_view v) {
+  p.set_string(k.name, v);
+}
 
 }  // namespace tolvane

@@ -540,7 +540,8 @@ std::optional<PlayerData> load_player(const tv::DataFolder& folder) {
 
 // The records are a snapshot taken by value: they are encoded on the writer thread.
 bool save_levels(const tv::DataFolder& folder, SavedLevels levels, const SaveNames& names) {
-  return folder.create_with(kLevelsFile, [levels = std::move(levels), names] { return encode_levels(levels, names); });
+  return folder.create_with(kLevelsFile,
+                            [levels = std::move(levels), names] { return encode_levels(levels, names); });
 }
 bool save_colors(const tv::DataFolder& folder, std::vector<bool> colors) {
   return folder.create_with(kColorsFile, [colors = std::move(colors)] { return encode_colors(colors); });
@@ -551,7 +552,8 @@ bool save_accessories(const tv::DataFolder& folder, AccessorySave accessories, c
   });
 }
 bool save_player(const tv::DataFolder& folder, PlayerData player, const SaveNames& names) {
-  return folder.create_with(kPlayerFile, [player = std::move(player), names] { return encode_player(player, names); });
+  return folder.create_with(kPlayerFile,
+                            [player = std::move(player), names] { return encode_player(player, names); });
 }
 
 std::vector<bool> fit_flags(const Flags& flags, std::size_t catalogue_length) {

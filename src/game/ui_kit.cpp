@@ -59,8 +59,8 @@ tv::ImageWidget& AddImage(tv::Node& node, std::string sprite, tv::Color color, b
   return image;
 }
 
-tv::TextWidget& AddText(tv::Node& node, std::string text, float size, tv::Color color, tv::TextStyle::Align align,
-                  bool bold) {
+tv::TextWidget& AddText(tv::Node& node, std::string text, float size, tv::Color color,
+                        tv::TextStyle::Align align, bool bold) {
   auto& t = node.add<tv::TextWidget>(std::move(text));
   t.size = size;
   t.color = color;
@@ -97,8 +97,10 @@ tv::Node& MakeButton(tv::Node& parent, std::string name, const Place& place, con
   bool round = look.sprite == "RoundButton";
   if (!look.icon.empty()) {
     float side = std::min(place.size.x, place.size.y) * (round ? 0.55f : 0.5f);
-    tv::Vec2 at = round || look.label.empty() ? tv::Vec2{0, 0} : tv::Vec2{-place.size.x * 0.5f + place.size.y * 0.5f, 0};
-    tv::Node& icon = Box(n, look.icon_name.empty() ? "Icon" : look.icon_name, {{0.5f, 0.5f}, at, {side, side}});
+    tv::Vec2 at = round || look.label.empty() ? tv::Vec2{0, 0}
+                                              : tv::Vec2{-place.size.x * 0.5f + place.size.y * 0.5f, 0};
+    tv::Node& icon =
+        Box(n, look.icon_name.empty() ? "Icon" : look.icon_name, {{0.5f, 0.5f}, at, {side, side}});
     AddImage(icon, look.icon, palette::kWhite);
   }
   if (!look.label.empty()) {
@@ -132,10 +134,10 @@ tv::Animator& AddOpenAnimator(tv::Node& screen, std::string parameter, bool real
   auto& layer = c->add_layer("Base");
   // The opening state carries the parameter's name, which lists on the screen wait for.
   layer.add_state(parameter, tv::AnimationClip{0.25f}
-                              .alpha("", 0, 0)
-                              .alpha("", 0.25f, 1, tv::Ease::Out)
-                              .scale("", 0, 0.96f)
-                              .scale("", 0.25f, 1.0f, tv::Ease::Out));
+                                 .alpha("", 0, 0)
+                                 .alpha("", 0.25f, 1, tv::Ease::Out)
+                                 .scale("", 0, 0.96f)
+                                 .scale("", 0.25f, 1.0f, tv::Ease::Out));
   auto& animator = screen.add<tv::Animator>(c);
   animator.update_mode = real_time ? tv::Animator::UpdateMode::RealTime : tv::Animator::UpdateMode::GameTime;
   return animator;

@@ -48,9 +48,10 @@ tv::Node& Fill(tv::Node& parent, std::string name, tv::Vec2 offset_min = {}, tv:
 // A screen group: the root of one screen, scaled from 1920 x 1080.
 tv::Node& Screen(tv::Node& parent, std::string name, int sort_order);
 
-tv::ImageWidget& AddImage(tv::Node& node, std::string sprite, tv::Color color = palette::kWhite, bool raycast = false);
+tv::ImageWidget& AddImage(tv::Node& node, std::string sprite, tv::Color color = palette::kWhite,
+                          bool raycast = false);
 tv::TextWidget& AddText(tv::Node& node, std::string text, float size, tv::Color color = palette::kInk,
-                  tv::TextStyle::Align align = tv::TextStyle::Align::Center, bool bold = true);
+                        tv::TextStyle::Align align = tv::TextStyle::Align::Center, bool bold = true);
 tv::Node& Label(tv::Node& parent, std::string name, const Place& place, std::string text, float size,
                 tv::Color color = palette::kInk, tv::TextStyle::Align align = tv::TextStyle::Align::Center);
 tv::Node& Panel(tv::Node& parent, std::string name, const Place& place, tv::Color color = palette::kPanel);
@@ -65,9 +66,9 @@ inline constexpr NodeName TouchDetect{"TouchDetect"};
 struct ButtonSpec {
   std::string sprite = "RoundButton";
   tv::Color color = palette::kBlue;
-  std::string icon;          // a sprite drawn white on the face
-  std::string icon_name;     // the icon child's name ("PlayIcon"); empty: "Icon"
-  std::string label;         // text on the face (or under it for round buttons)
+  std::string icon;       // a sprite drawn white on the face
+  std::string icon_name;  // the icon child's name ("PlayIcon"); empty: "Icon"
+  std::string label;      // text on the face (or under it for round buttons)
   float label_size = 40;
 };
 tv::Node& MakeButton(tv::Node& parent, std::string name, const Place& place, const ButtonSpec& look,

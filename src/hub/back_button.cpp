@@ -44,7 +44,8 @@ void BackButton::on_update() {
   const std::string& state = _gm->LevelState;
   // The title's own popups close by themselves on the back key.
   if (state == level_state::Menu)
-    if (tv::Node* menu_popups = engine().find_by_tag(tags::MenuPopupCanvas); menu_popups && menu_popups->child_count() > 0)
+    if (tv::Node* menu_popups = engine().find_by_tag(tags::MenuPopupCanvas);
+        menu_popups && menu_popups->child_count() > 0)
       return;
   if (state == level_state::Drawing || state == level_state::Menu) {
     if (ExitPressed) {
@@ -58,13 +59,19 @@ void BackButton::on_update() {
     }
     ExitPressed = true;
     start_routine(popups->ConfirmationPopup(
-        "Are you sure you want to quit the game?", "QUIT", [this] { Quit(); }, [this] { ExitPressed = false; }));
+        "Are you sure you want to quit the game?", "QUIT", [this] { Quit(); },
+        [this] { ExitPressed = false; }));
   } else if (_gm->_lui) {
-    if (state == level_state::Playing) _gm->_lui->PauseOrResume();
-    else if (state == level_state::Shop) _gm->_lui->CloseShop();
-    else if (state == level_state::Levels) _gm->_lui->CloseLevelsMenu();
-    else if (state == level_state::Settings) _gm->_lui->CloseSettings();
-    else if (state == level_state::Credits) _gm->_lui->CloseCredits();
+    if (state == level_state::Playing)
+      _gm->_lui->PauseOrResume();
+    else if (state == level_state::Shop)
+      _gm->_lui->CloseShop();
+    else if (state == level_state::Levels)
+      _gm->_lui->CloseLevelsMenu();
+    else if (state == level_state::Settings)
+      _gm->_lui->CloseSettings();
+    else if (state == level_state::Credits)
+      _gm->_lui->CloseCredits();
   }
 }
 

@@ -9,10 +9,10 @@
 #include "game/layers.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
-#include "game/tags.h"
-#include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
+#include "game/tags.h"
+#include "hub/loading_screen_manager.h"
 #include "levels/levels_manager.h"
 #include "online/ads.h"
 #include "online/facebook_manager.h"
@@ -93,8 +93,8 @@ void GameManager::on_create() {
   ContinueTouchDetect = touch(CompletedCanvas, level_canvas::ContinueButton);
 
   // Automatic platform sign-in.
-  if (platform == "android" && !GoogleConnected && !GoogleCanceled && Get(e.prefs(), keys::GoogleAutoLogin) == 1 &&
-      _gpm)
+  if (platform == "android" && !GoogleConnected && !GoogleCanceled &&
+      Get(e.prefs(), keys::GoogleAutoLogin) == 1 && _gpm)
     _gpm->Login();
 }
 
@@ -103,7 +103,9 @@ void GameManager::on_destroy() {
   if (gm == this) gm = nullptr;
 }
 
-bool GameManager::touch_area_active(const tv::Node* area) const { return area && area->active_in_hierarchy(); }
+bool GameManager::touch_area_active(const tv::Node* area) const {
+  return area && area->active_in_hierarchy();
+}
 
 void GameManager::on_update() {
   tv::Input& in = engine().input();
@@ -117,8 +119,10 @@ void GameManager::on_update() {
     if (in.button_went_down("Redo") && touch_area_active(RedoTouchDetect)) RedoDrawing(engine());
   } else if (LevelState == level_state::Playing) {
     // On the pause screen Continue goes on with the ride, as its first button does.
-    if (in.button_went_down("Continue") && Paused) _lui->Resume();
-    else if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect)) _lui->Restart();
+    if (in.button_went_down("Continue") && Paused)
+      _lui->Resume();
+    else if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect))
+      _lui->Restart();
   } else if (LevelState == level_state::Completed) {
     if (in.button_went_down("Continue") && touch_area_active(ContinueTouchDetect)) _lui->LoadLevel(-1);
   }
@@ -129,7 +133,8 @@ int GameManager::LevelCount() const {
   int levels = 0;
   const tv::SceneManager& scenes = engine().scenes();
   for (int i = 0; i < scenes.scene_count_in_build(); ++i)
-    if (const tv::SceneDefinition* d = scenes.definition(i); d && LevelIndexFromSceneName(d->name) >= 0) ++levels;
+    if (const tv::SceneDefinition* d = scenes.definition(i); d && LevelIndexFromSceneName(d->name) >= 0)
+      ++levels;
   return levels;
 }
 
@@ -208,8 +213,8 @@ std::string GameManager::GetAccessorySprite(std::string_view accessoryName) cons
 
 void GameManager::ResetProgress(tv::Engine& engine) {
   tv::Preferences& p = engine.prefs();
-  for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
-                   keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow})
+  for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened,
+                   keys::CharacterCreated, keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow})
     Set(p, k, 0);
   Set(p, keys::LastOpened, "");
   Set(p, keys::TotalAirTime, 0.0f);
@@ -252,14 +257,15 @@ bool GameManager::SetAsideSavesOfVersion(tv::Engine& engine, int version) {
     fs::path from = engine.data().path_of(file);
     fs::rename(from, folder / from.filename(), ec);
     if (ec) {
-      tv::warningf("{} of data version {} cannot be set aside ({}): it is kept in place", from.filename().string(),
-                   version, ec.message());
+      tv::warningf("{} of data version {} cannot be set aside ({}): it is kept in place",
+                   from.filename().string(), version, ec.message());
       all = false;
     }
   }
-  tv::warningf("The saves were written by data version {}, this is version {}: they are kept in {} and the game "
-               "starts afresh",
-               version, kDataVersion, folder.filename().string());
+  tv::warningf(
+      "The saves were written by data version {}, this is version {}: they are kept in {} and the game "
+      "starts afresh",
+      version, kDataVersion, folder.filename().string());
   return all;
 }
 

@@ -69,7 +69,8 @@ class GameManager : public tv::Component {
   GooglePlayManager* _gpm = nullptr;
 
   std::vector<std::string> Avatars, AllChestOpenedSprites;
-  std::vector<SpriteWithName> CharacterHeads, AccessoriesToSpawn, ScootersToSpawn, ScootersFrames, ScootersWheels;
+  std::vector<SpriteWithName> CharacterHeads, AccessoriesToSpawn, ScootersToSpawn, ScootersFrames,
+      ScootersWheels;
 
   tv::Node* DrawingCanvas = nullptr;
   tv::Node* GameplayCanvas = nullptr;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "game/level_state.h"
-#include "hub/game_manager.h"
 #include "game/preference_keys.h"
+#include "hub/game_manager.h"
 #include "online/facebook_manager.h"
 #include "platform/engine.h"
 #include "platform/node.h"

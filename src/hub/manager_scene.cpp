@@ -1,10 +1,10 @@
 #include "hub/manager_scene.h"
 
+#include "game/preference_keys.h"
+#include "game/save_files.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
-#include "game/preference_keys.h"
-#include "game/save_files.h"
 #include "platform/log.h"
 
 namespace tolvane {
@@ -33,9 +33,11 @@ void ManagerScene::on_start() {
     }
   } else if (!version) {
     if (GameManager::AnySaveFileExists(engine())) {
-      tv::warningf("The preferences hold no data version; the saves present are kept as version {}", kDataVersion);
+      tv::warningf("The preferences hold no data version; the saves present are kept as version {}",
+                   kDataVersion);
       // The character was made when there is a player save: the creator would overwrite it.
-      if (Get(p, keys::CharacterCreated) == 0 && engine().data().exists(kPlayerFile)) Set(p, keys::CharacterCreated, 1);
+      if (Get(p, keys::CharacterCreated) == 0 && engine().data().exists(kPlayerFile))
+        Set(p, keys::CharacterCreated, 1);
     }
     Set(p, keys::NewVersion, kDataVersion);
   }

@@ -32,10 +32,16 @@ std::uint32_t Hash(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   h ^= h >> 15;
   return h;
 }
-float Unit(std::uint32_t h) { return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000); }
+float Unit(std::uint32_t h) {
+  return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000);
+}
 
-tv::Color Darker(tv::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-tv::Color Lighter(tv::Color c, float k) { return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a}; }
+tv::Color Darker(tv::Color c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
+tv::Color Lighter(tv::Color c, float k) {
+  return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a};
+}
 
 float SignedArea(const std::vector<Vec2>& p) {
   float a = 0;
@@ -46,7 +52,8 @@ float SignedArea(const std::vector<Vec2>& p) {
 bool Inside(const std::vector<Vec2>& p, Vec2 q) {
   bool in = false;
   for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
-    if ((p[i].y > q.y) != (p[j].y > q.y) && q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+    if ((p[i].y > q.y) != (p[j].y > q.y) &&
+        q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
       in = !in;
   return in;
 }
@@ -102,10 +109,12 @@ std::vector<std::vector<Vec2>> TopRuns(const std::vector<Vec2>& p, float inset) 
   return runs;
 }
 
-tv::Node& Child(tv::Node& parent, const std::string& name) { return parent.add_child(name); }
+tv::Node& Child(tv::Node& parent, const std::string& name) {
+  return parent.add_child(name);
+}
 
-void AddLine(tv::Node& parent, const std::string& name, std::vector<Vec2> points, float width, tv::Color color,
-             int order) {
+void AddLine(tv::Node& parent, const std::string& name, std::vector<Vec2> points, float width,
+             tv::Color color, int order) {
   auto& line = Child(parent, name).add<tv::LineRenderer>();
   line.use_world_space = true;
   line.start_width = line.end_width = width;
@@ -148,7 +157,8 @@ bool GroundIsRock(const tv::Color& fill) {
   return hi - lo < 0.12f;
 }
 
-void DressGroundPiece(tv::Node& node, const GroundPiece& piece, std::size_t index, const LevelRect& play_area) {
+void DressGroundPiece(tv::Node& node, const GroundPiece& piece, std::size_t index,
+                      const LevelRect& play_area) {
   const int base = static_cast<int>(index) * 8;
   // Deeper than any window shape shows below the lowest point the camera follows to.
   const float floor = play_area.min.y - 60.0f;
@@ -179,15 +189,18 @@ void DressGroundPiece(tv::Node& node, const GroundPiece& piece, std::size_t inde
   const float cell = std::clamp(std::min(hi.x - lo.x, hi.y - lo.y) / 4.0f, 0.4f, kCell);
   const float shrink = std::max(cell / kCell, 0.5f);
   const float skip = cell < kCell ? 0.2f : 0.35f;
-  const int columns = static_cast<int>((hi.x - lo.x) / cell) + 1, rows = static_cast<int>((hi.y - lo.y) / cell) + 1;
+  const int columns = static_cast<int>((hi.x - lo.x) / cell) + 1,
+            rows = static_cast<int>((hi.y - lo.y) / cell) + 1;
   for (int row = 0; row < rows && marks < kMostMarks; ++row) {
     for (int col = 0; col < columns && marks < kMostMarks; ++col) {
       std::uint32_t h = Hash(seed, static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row));
       if (Unit(h) < skip) continue;  // not every cell holds a mark
       Vec2 c{lo.x + (static_cast<float>(col) + 0.15f + 0.7f * Unit(Hash(h, 1, 0))) * cell,
              hi.y - (static_cast<float>(row) + 0.15f + 0.7f * Unit(Hash(h, 2, 0))) * cell};
-      float size = shrink * (rock ? 0.16f + 0.22f * Unit(Hash(h, 3, 0)) : 0.07f + 0.11f * Unit(Hash(h, 3, 0)));
-      if (!Inside(outline, c) || EdgeDistance(outline, c) < size * 1.4f + kOutlineWidth * 0.5f + 0.08f) continue;
+      float size =
+          shrink * (rock ? 0.16f + 0.22f * Unit(Hash(h, 3, 0)) : 0.07f + 0.11f * Unit(Hash(h, 3, 0)));
+      if (!Inside(outline, c) || EdgeDistance(outline, c) < size * 1.4f + kOutlineWidth * 0.5f + 0.08f)
+        continue;
       // Deeper marks are darker: the piece reads as lit from above.
       float depth = std::clamp((hi.y - c.y) / kTextureDepth, 0.0f, 1.0f);
       tv::Color shade = Darker(piece.fill, (rock ? 0.86f : 0.80f) - 0.08f * depth);

@@ -73,9 +73,11 @@ bool LevelFieldReader::rect(const json& j, const std::string& field, LevelRect& 
   return true;
 }
 
-bool LevelFieldReader::points(const json& j, const std::string& field, std::vector<tv::Vec2>& out, size_t at_least) {
+bool LevelFieldReader::points(const json& j, const std::string& field, std::vector<tv::Vec2>& out,
+                              size_t at_least) {
   if (!j.is_array() || j.size() < at_least)
-    return fail(field, at_least == 1 ? "must be a list of points" : fmt::format("needs at least {} points", at_least));
+    return fail(field, at_least == 1 ? "must be a list of points"
+                                     : fmt::format("needs at least {} points", at_least));
   std::vector<tv::Vec2> list;
   for (size_t k = 0; k < j.size(); ++k) {
     tv::Vec2 p;
@@ -86,7 +88,8 @@ bool LevelFieldReader::points(const json& j, const std::string& field, std::vect
   return true;
 }
 
-const LevelFieldReader::json* LevelFieldReader::need(const json& parent, const char* key, const std::string& field) {
+const LevelFieldReader::json* LevelFieldReader::need(const json& parent, const char* key,
+                                                     const std::string& field) {
   auto it = parent.find(key);
   if (it == parent.end()) {
     fail(field, "is missing");

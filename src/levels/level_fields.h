@@ -59,7 +59,9 @@ class LevelFieldReader {
     return j && value(*j, prefix + "." + key, out);
   }
   // Checks a number read before: false, with the fault recorded, when `bad`.
-  bool check(bool bad, const std::string& field, const std::string& what) { return bad ? fail(field, what) : true; }
+  bool check(bool bad, const std::string& field, const std::string& what) {
+    return bad ? fail(field, what) : true;
+  }
 
  private:
   bool value(const json& j, const std::string& f, float& out) { return number(j, f, out); }

@@ -54,7 +54,7 @@ struct LevelFile {
   LevelRect no_draw_zone;
   tv::Vec2 spawn;
   tv::Vec2 finish;
-  int chest = 1;  // which chest look: ChestClosed_<chest>
+  int chest = 1;                           // which chest look: ChestClosed_<chest>
   std::vector<tv::Vec2> ending_particles;  // the final level's celebration bursts at the finish
   DrawingSettings drawing;
   std::vector<GroundPiece> ground;
@@ -64,7 +64,8 @@ struct LevelFile {
 
 // Reads and checks a level file. On a fault: nullopt and `error` holds one line naming the file and
 // the field ("level2.json: ground[1].points: needs at least 3 points").
-std::optional<LevelFile> ParseLevelFile(const std::string& text, const std::string& file_name, std::string& error);
+std::optional<LevelFile> ParseLevelFile(const std::string& text, const std::string& file_name,
+                                        std::string& error);
 std::optional<LevelFile> LoadLevelFile(const std::filesystem::path& file, std::string& error);
 // The shipped file of level `level_number` (1 is the first level).
 std::filesystem::path LevelFilePath(int level_number);

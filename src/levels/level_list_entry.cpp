@@ -1,5 +1,6 @@
 #include "levels/level_list_entry.h"
 
+#include "game/ui_kit.h"
 #include "platform/render/graphics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_widget.h"
-#include "game/ui_kit.h"
 #include "screens/dynamic_grid.h"
 
 namespace tolvane {

@@ -15,17 +15,16 @@
 #include "levels/camera_follow.h"
 #include "levels/levels_manager.h"
 #include "online/leaderboard.h"
-#include "platform/scene.h"
-#include "replay/replay_manager.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/scene.h"
+#include "platform/ui/text_widget.h"
+#include "replay/replay_manager.h"
 #include "rider/movement.h"
 #include "rider/player_template.h"
-#include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
@@ -140,7 +139,8 @@ void LevelManager::ManagePickedUpColors() {
   for (tv::Node* p : pickups) {
     auto* pickup = p->get<ColorPickup>();
     int c = pickup ? Colors::GetColorIndexByName(pickup->ColorToUnlock) : -1;
-    if (c < 0 || c >= static_cast<int>(shop.ColorsData.size()) || !shop.ColorsData[static_cast<size_t>(c)]) continue;
+    if (c < 0 || c >= static_cast<int>(shop.ColorsData.size()) || !shop.ColorsData[static_cast<size_t>(c)])
+      continue;
     ++owned_here;
     PickupsGone.push_back(p->name());
     engine().destroy(*p);
@@ -148,7 +148,8 @@ void LevelManager::ManagePickedUpColors() {
   // Each owned colour's pickup counts once toward the level's pickups: the count is raised to what
   // the remembered pickups add up to, never beyond, so replays do not inflate it.
   if (Level* level = current_level()) {
-    int materials = static_cast<int>(std::count(level->MaterialInfo.begin(), level->MaterialInfo.end(), true));
+    int materials =
+        static_cast<int>(std::count(level->MaterialInfo.begin(), level->MaterialInfo.end(), true));
     level->ConfirmedPickups = std::max(level->ConfirmedPickups, materials + owned_here);
   }
 }
@@ -181,7 +182,8 @@ void LevelManager::SpawnPlayer() {
   if (LevelCam && Character)
     if (auto* follow = LevelCam->node().get<tolvane::CameraFollow>()) {
       follow->target = Character->find_child(player_parts::pHead);
-      if (follow->target) follow->m_LastTargetPosition = {follow->target->position().x, follow->target->position().y, 0};
+      if (follow->target)
+        follow->m_LastTargetPosition = {follow->target->position().x, follow->target->position().y, 0};
     }
   if (_gm && ScooterObject) _gm->_m = ScooterObject->get<Movement>();
   RefreshPlayer();
@@ -214,8 +216,10 @@ void LevelManager::RefreshPlayer() {
   int s = Scooters::GetScooterIndexByName(Scooter);
   tv::Color scooter = colour(pm ? pm->ScooterColor : "grey1");
   std::string frame, wheel;
-  if (s >= 0 && s < static_cast<int>(_gm->ScootersFrames.size())) frame = _gm->ScootersFrames[static_cast<size_t>(s)].Sprite;
-  if (s >= 0 && s < static_cast<int>(_gm->ScootersWheels.size())) wheel = _gm->ScootersWheels[static_cast<size_t>(s)].Sprite;
+  if (s >= 0 && s < static_cast<int>(_gm->ScootersFrames.size()))
+    frame = _gm->ScootersFrames[static_cast<size_t>(s)].Sprite;
+  if (s >= 0 && s < static_cast<int>(_gm->ScootersWheels.size()))
+    wheel = _gm->ScootersWheels[static_cast<size_t>(s)].Sprite;
   paint(ScooterObject->find_child(player_parts::Sprite), scooter, &frame);
   paint(ScooterObject->find(player_parts::HandleSprite), scooter);
   paint(ScooterObject->find(player_parts::BackWheelSprite), scooter, &wheel);

@@ -47,7 +47,8 @@ void BuildLevelObjects(tv::Node& root, const LevelFile& level) {
     built.emplace_back(kind, &kind->build(LevelObjectBuild{root, level, o, i}));
   }
   for (size_t i = 0; i < built.size(); ++i)
-    if (auto [kind, node] = built[i]; kind && kind->link) kind->link(LevelObjectBuild{root, level, level.objects[i], i}, *node);
+    if (auto [kind, node] = built[i]; kind && kind->link)
+      kind->link(LevelObjectBuild{root, level, level.objects[i], i}, *node);
 }
 
 tv::Node& AddTriggerZone(const LevelObjectBuild& b, std::string name, tv::Vec2 size) {
@@ -58,7 +59,8 @@ tv::Node& AddTriggerZone(const LevelObjectBuild& b, std::string name, tv::Vec2 s
   return n;
 }
 
-void ReadZoneSize(LevelFieldReader& r, const nlohmann::json& entry, const std::string& field, tv::Vec2& size) {
+void ReadZoneSize(LevelFieldReader& r, const nlohmann::json& entry, const std::string& field,
+                  tv::Vec2& size) {
   tv::Vec2 s = size;
   if (r.read(entry, "size", field, s) && (s.x <= 0 || s.y <= 0)) {
     r.fail(field + ".size", "must be above 0 in both directions");

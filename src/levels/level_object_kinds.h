@@ -50,7 +50,9 @@ LevelObjectKind MakeLevelObjectKind(
   };
   kind.build = [build](const LevelObjectBuild& b) -> tv::Node& { return build(b, b.object.get<Settings>()); };
   if (link)
-    kind.link = [link](const LevelObjectBuild& b, tv::Node& built) { link(b, b.object.get<Settings>(), built); };
+    kind.link = [link](const LevelObjectBuild& b, tv::Node& built) {
+      link(b, b.object.get<Settings>(), built);
+    };
   return kind;
 }
 

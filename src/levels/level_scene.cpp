@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "drawing/drawing.h"
+#include "game/ui_kit.h"
 #include "levels/area_bounds.h"
 #include "levels/camera_follow.h"
 #include "levels/finish.h"
@@ -24,7 +25,6 @@
 #include "platform/render/polygon_renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/animator.h"
-#include "game/ui_kit.h"
 
 namespace tolvane {
 
@@ -44,7 +44,8 @@ class LevelErrorScreen : public tv::Component {
   }
 };
 
-void BuildError(tv::Scene& scene, const std::string& error, const std::string& title = "THIS LEVEL CANNOT BE OPENED",
+void BuildError(tv::Scene& scene, const std::string& error,
+                const std::string& title = "THIS LEVEL CANNOT BE OPENED",
                 tv::Color title_color = ui::palette::kRed) {
   using namespace ui;
   tv::Node& canvas = Screen(scene.root(), "LevelError", 300);
@@ -241,8 +242,11 @@ void BuildLevelScene(tv::Scene& scene, int level_number) {
   std::filesystem::path file = LevelFilePath(level_number);
   if (std::error_code ec; !std::filesystem::exists(file, ec)) {
     // A level of the list that is not made yet: say so and go back, never a black scene.
-    tv::infof("Level {} is not in this version of the game ({} is missing)", level_number, file.filename().string());
-    BuildError(scene, "Level " + std::to_string(level_number) + " is still being made: it comes with a later version of the game.",
+    tv::infof("Level {} is not in this version of the game ({} is missing)", level_number,
+              file.filename().string());
+    BuildError(scene,
+               "Level " + std::to_string(level_number) +
+                   " is still being made: it comes with a later version of the game.",
                "COMING SOON", ui::palette::kBlue);
     return;
   }

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "drawing/drawing.h"
-#include "hub/game_manager.h"
 #include "game/level_canvas_names.h"
+#include "game/ui_kit.h"
+#include "hub/game_manager.h"
 #include "levels/level_catalogue.h"
 #include "levels/level_list_entry.h"
 #include "levels/time_text.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
-#include "game/ui_kit.h"
 
 namespace tolvane {
 
@@ -50,11 +50,11 @@ std::vector<Line> lines_of(const LevelData& saved, std::size_t level_index) {
       std::size_t before = p.size();
       std::erase_if(p, [](tv::Vec2 v) { return !std::isfinite(v.x) || !std::isfinite(v.y); });
       if (p.size() != before)
-        tv::warningf("{}: level {}: {} points that are not finite numbers are left out of a line", kLevelsFile,
-                     level_index + 1, before - p.size());
+        tv::warningf("{}: level {}: {} points that are not finite numbers are left out of a line",
+                     kLevelsFile, level_index + 1, before - p.size());
       if (p.size() > Drawing::kMaxStrokePoints) {
-        tv::warningf("{}: level {}: a line of {} points is simplified to at most {}", kLevelsFile, level_index + 1,
-                     p.size(), Drawing::kMaxStrokePoints);
+        tv::warningf("{}: level {}: a line of {} points is simplified to at most {}", kLevelsFile,
+                     level_index + 1, p.size(), Drawing::kMaxStrokePoints);
         p = Drawing::SimplifyStroke(p, Drawing::kMaxStrokePoints);
       }
     }

@@ -21,13 +21,16 @@ struct RagdollSettings {
   float scale = 1;
 };
 
-void ParseRagdoll(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, RagdollSettings& s) {
+void ParseRagdoll(LevelFieldReader& r, const nlohmann::json& e, const std::string& field,
+                  RagdollSettings& s) {
   std::string name = s.name;
-  if (r.read(e, "name", field, name) && r.check(name.empty(), field + ".name", "must not be empty")) s.name = name;
+  if (r.read(e, "name", field, name) && r.check(name.empty(), field + ".name", "must not be empty"))
+    s.name = name;
   tv::Color c;
   if (LevelFieldReader::maybe(e, "color") && r.read(e, "color", field, c)) s.color = c;
   float scale = s.scale;
-  if (r.read(e, "scale", field, scale) && r.check(scale <= 0, field + ".scale", "must be above 0")) s.scale = scale;
+  if (r.read(e, "scale", field, scale) && r.check(scale <= 0, field + ".scale", "must be above 0"))
+    s.scale = scale;
 }
 
 struct Part {

@@ -37,7 +37,8 @@ struct SlowMoSettings {
 void ParseSlowMo(LevelFieldReader& r, const nlohmann::json& e, const std::string& field, SlowMoSettings& s) {
   ReadZoneSize(r, e, field, s.size);
   float scale = s.time_scale;
-  if (r.read(e, "time_scale", field, scale) && r.check(scale <= 0 || scale > 1, field + ".time_scale", "must be above 0 and at most 1"))
+  if (r.read(e, "time_scale", field, scale) &&
+      r.check(scale <= 0 || scale > 1, field + ".time_scale", "must be above 0 and at most 1"))
     s.time_scale = scale;
 }
 
@@ -57,6 +58,8 @@ tv::Node& BuildSlowMo(const LevelObjectBuild& b, const SlowMoSettings& s) {
 
 }  // namespace
 
-LevelObjectKind SlowMoKind() { return MakeLevelObjectKind<SlowMoSettings>("slow_mo", ParseSlowMo, BuildSlowMo); }
+LevelObjectKind SlowMoKind() {
+  return MakeLevelObjectKind<SlowMoSettings>("slow_mo", ParseSlowMo, BuildSlowMo);
+}
 
 }  // namespace tolvane

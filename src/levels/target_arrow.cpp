@@ -34,8 +34,8 @@ void TargetArrow::on_update() {
   tv::Node& me = Arrow->node();
   me.set_rotation(std::atan2(d.y, d.x) * 57.29578f + 180.0f);
   Arrow->set_enabled(true);
-  tv::Vec3 at = cam->viewport_to_world(
-      tv::Vec3(std::clamp(v.x, 0.05f, 0.94f), std::clamp(v.y, 0.05f, 0.94f), v.z));
+  tv::Vec3 at =
+      cam->viewport_to_world(tv::Vec3(std::clamp(v.x, 0.05f, 0.94f), std::clamp(v.y, 0.05f, 0.94f), v.z));
   me.set_position(at.xy());
 }
 

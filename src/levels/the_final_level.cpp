@@ -50,15 +50,19 @@ void ParseFinalLevelEvent(LevelFieldReader& r, const nlohmann::json& e, const st
                           FinalLevelEventSettings& s) {
   ReadZoneSize(r, e, field, s.size);
   if (const nlohmann::json* j = r.need(e, "event", field + ".event")) {
-    if (!j->is_string() || (*j != "throw" && *j != "shoot")) r.fail(field + ".event", "must be \"throw\" or \"shoot\"");
-    else s.event = j->get<std::string>();
+    if (!j->is_string() || (*j != "throw" && *j != "shoot"))
+      r.fail(field + ".event", "must be \"throw\" or \"shoot\"");
+    else
+      s.event = j->get<std::string>();
   }
   tv::Vec2 force;
   if (LevelFieldReader::maybe(e, "force") && r.read(e, "force", field, force)) s.force = force;
   for (auto [key, out] : {std::pair{"ragdoll", &s.ragdoll}, std::pair{"ball_shooter", &s.ball_shooter}})
     if (const nlohmann::json* j = LevelFieldReader::maybe(e, key)) {
-      if (!j->is_string()) r.fail(field + "." + key, "must be a node name");
-      else *out = j->get<std::string>();
+      if (!j->is_string())
+        r.fail(field + "." + key, "must be a node name");
+      else
+        *out = j->get<std::string>();
     }
 }
 
@@ -81,8 +85,8 @@ void LinkFinalLevelEvent(const LevelObjectBuild& b, const FinalLevelEventSetting
 }  // namespace
 
 LevelObjectKind FinalLevelEventKind() {
-  return MakeLevelObjectKind<FinalLevelEventSettings>("final_level", ParseFinalLevelEvent, BuildFinalLevelEvent,
-                                                      LinkFinalLevelEvent);
+  return MakeLevelObjectKind<FinalLevelEventSettings>("final_level", ParseFinalLevelEvent,
+                                                      BuildFinalLevelEvent, LinkFinalLevelEvent);
 }
 
 }  // namespace tolvane

@@ -1,7 +1,7 @@
 #include "online/google_play_manager.h"
 
-#include "hub/game_manager.h"
 #include "game/preference_keys.h"
+#include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "game/level_canvas_names.h"
-#include "game/tags.h"
-#include "hub/game_manager.h"
 #include "game/preference_keys.h"
+#include "game/tags.h"
+#include "game/ui_kit.h"
+#include "hub/game_manager.h"
 #include "levels/level.h"
 #include "levels/levels_manager.h"
 #include "levels/time_text.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/rect_mask.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
-#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 

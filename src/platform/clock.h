@@ -23,7 +23,9 @@ class Clock {
   // Game time not yet taken by a physics step. A replay restores it at the moment its run began, so
   // that the same frames give the same steps.
   double accumulator() const { return accumulator_; }
-  void set_accumulator(double seconds) { accumulator_ = seconds >= 0 && seconds < fixed_delta_ ? seconds : 0; }
+  void set_accumulator(double seconds) {
+    accumulator_ = seconds >= 0 && seconds < fixed_delta_ ? seconds : 0;
+  }
   // Sets game and real time (a replay starts from the times its run began at: waits and delays
   // end on the same frames).
   void set_times(double game_time, double real_time) {

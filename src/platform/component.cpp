@@ -6,7 +6,9 @@
 
 namespace tv {
 
-Engine& Component::engine() const { return node_->engine(); }
+Engine& Component::engine() const {
+  return node_->engine();
+}
 
 void Component::set_enabled(bool enabled) {
   if (enabled == enabled_) return;
@@ -34,6 +36,8 @@ RoutineHandle Component::start_routine(Routine routine) {
   return engine().routines().start(*this, std::move(routine));
 }
 
-void Component::stop_all_routines() { engine().routines().stop_owned_by(*this); }
+void Component::stop_all_routines() {
+  engine().routines().stop_owned_by(*this);
+}
 
 }  // namespace tv

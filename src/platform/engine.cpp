@@ -5,13 +5,13 @@
 #include <malloc.h>
 #endif
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <fmt/format.h>
 #include <random>
 #include <thread>
 
@@ -26,7 +26,9 @@ namespace {
 std::atomic<int> stop_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_stop_signal(int sig) { stop_signal.store(sig, std::memory_order_relaxed); }
+extern "C" void on_stop_signal(int sig) {
+  stop_signal.store(sig, std::memory_order_relaxed);
+}
 
 // Our own handlers for the length of the frame loop, the earlier ones back afterwards.
 class StopSignals {
@@ -47,14 +49,17 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  struct sigaction old_int_ {}, old_term_ {};
+  struct sigaction old_int_ {
+  }, old_term_{};
 };
 
 }  // namespace
 
 // --- Display ----------------------------------------------------------------------------------
 
-Display::~Display() { close(); }
+Display::~Display() {
+  close();
+}
 
 std::optional<RendererChoice> parse_renderer_choice(std::string_view text) {
   if (text == "auto") return RendererChoice::Automatic;
@@ -81,7 +86,8 @@ bool gpu_device_present() {
 // empty when the renderer is not a GL one.
 std::string gl_renderer_name(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).find("opengl") != 0)
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+      std::string_view(info.name).find("opengl") != 0)
     return {};
   using GetString = const unsigned char* (*)(unsigned int);
   auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -99,8 +105,8 @@ bool software_gl(std::string_view gl_name) {
 }  // namespace
 
 bool Display::open_window(const EngineConfig& config) {
-  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                             config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             config.width, config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error(std::string("Cannot open a window: ") + SDL_GetError());
     return false;
@@ -157,8 +163,9 @@ bool Display::open(const EngineConfig& config, RendererChoice choice, std::strin
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         infof("Renderer: {} ({}{}{}; {})", software_ ? "software" : "gpu", info.name ? info.name : "?",
               gl_name.empty() ? "" : ", ", gl_name,
-              choice == RendererChoice::Gpu ? fmt::format("asked for by {}", choice_source)
-                                            : std::string("a GPU device and a GL driver that is not a software one"));
+              choice == RendererChoice::Gpu
+                  ? fmt::format("asked for by {}", choice_source)
+                  : std::string("a GPU device and a GL driver that is not a software one"));
       }
     }
   }
@@ -205,8 +212,9 @@ void Display::toggle_fullscreen() {
     // A window manager answers within a few frames by moving the window to the desktop's corner;
     // without one nothing moves (and the size the game is told of is only the one it asked for).
     SDL_Rect desk{};
-    const bool at_corner = SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desk) == 0 &&
-                           windowed_.x == desk.x && windowed_.y == desk.y;
+    const bool at_corner =
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desk) == 0 &&
+        windowed_.x == desk.x && windowed_.y == desk.y;
     answered_ = at_corner;
     check_at_ = SDL_GetTicks() + 400;
   } else {
@@ -225,7 +233,8 @@ void Display::toggle_fullscreen() {
 }
 
 void Display::check_fullscreen() {
-  if (!window_ || !fullscreen_ || covering_ || check_at_ == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), check_at_) == 0)
+  if (!window_ || !fullscreen_ || covering_ || check_at_ == 0 ||
+      SDL_TICKS_PASSED(SDL_GetTicks(), check_at_) == 0)
     return;
   check_at_ = 0;
   if (answered_) return;
@@ -275,9 +284,7 @@ std::uint32_t Display::read_pixel(int x, int y) const {
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   scenes_ = std::make_unique<SceneManager>(*this);
-  random_.seed(config_.seed_given ? config_.seed
-               : config_.fixed_dt > 0 ? 1u
-                                      : std::random_device{}());
+  random_.seed(config_.seed_given ? config_.seed : config_.fixed_dt > 0 ? 1u : std::random_device{}());
 }
 
 Engine::~Engine() {
@@ -430,11 +437,13 @@ void Engine::poll_events() {
     // Plugged in or out at any time, also during a ride.
     if (e.type == SDL_CONTROLLERDEVICEADDED) {
       if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
-        infof("Controller connected: {}", SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed");
+        infof("Controller connected: {}",
+              SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed");
       continue;
     }
     if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
-      if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which)) SDL_GameControllerClose(pad);
+      if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which))
+        SDL_GameControllerClose(pad);
       input_.pad_removed(e.cdevice.which);
       info("Controller disconnected");
       continue;
@@ -467,7 +476,8 @@ void Engine::step_frame(double real_seconds) {
     if (config_.fixed_dt > 0)
       real_seconds = config_.fixed_dt;
     else if (sdl_started_)
-      real_seconds = static_cast<double>(now - last_counter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+      real_seconds =
+          static_cast<double>(now - last_counter_) / static_cast<double>(SDL_GetPerformanceFrequency());
     else
       real_seconds = 1.0 / 60.0;
     last_counter_ = now;
@@ -510,7 +520,8 @@ void Engine::step_frame(double real_seconds) {
     }
     for (auto& m : modules_) m.module->draw(display_.renderer());
     unchanged = covered;
-    for (auto& m : modules_) unchanged = unchanged && (!m.module->covers_frame() || m.module->frame_unchanged());
+    for (auto& m : modules_)
+      unchanged = unchanged && (!m.module->covers_frame() || m.module->frame_unchanged());
     take_screenshots();
   }
 
@@ -563,7 +574,8 @@ void Engine::take_screenshots() {
   std::filesystem::path folder = data_->root() / "screenshots";
   std::filesystem::path file = folder / fmt::format("tolvane_{}.png", stamp);
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(file, ec); ++n) file = folder / fmt::format("tolvane_{}_{}.png", stamp, n);
+  for (int n = 2; std::filesystem::exists(file, ec); ++n)
+    file = folder / fmt::format("tolvane_{}_{}.png", stamp, n);
   if (!display_.save_png(file)) return;
   infof("Screenshot {}", file.string());
   last_screenshot_ = file;
@@ -593,9 +605,15 @@ void Engine::dispatch(Fn hook) {
 
 void Engine::run_hooks(Hook hook) {
   switch (hook) {
-    case Hook::FixedUpdate: dispatch([](Component& c) { c.on_fixed_update(); }); break;
-    case Hook::Update: dispatch([](Component& c) { c.on_update(); }); break;
-    case Hook::LateUpdate: dispatch([](Component& c) { c.on_late_update(); }); break;
+    case Hook::FixedUpdate:
+      dispatch([](Component& c) { c.on_fixed_update(); });
+      break;
+    case Hook::Update:
+      dispatch([](Component& c) { c.on_update(); });
+      break;
+    case Hook::LateUpdate:
+      dispatch([](Component& c) { c.on_late_update(); });
+      break;
   }
 }
 
@@ -618,7 +636,8 @@ Node& Engine::create_node(std::string name, Node* parent) {
   return (scene ? scene->root() : scenes_->persistent().root()).add_child(std::move(name));
 }
 
-Node& Engine::instantiate(const Template& build, Node* parent, Vec2 position, float rotation, std::string name) {
+Node& Engine::instantiate(const Template& build, Node* parent, Vec2 position, float rotation,
+                          std::string name) {
   auto node = std::make_unique<Node>(*this, std::move(name));
   node->set_local_position(position);
   node->set_local_rotation(rotation);
@@ -648,7 +667,9 @@ void Engine::destroy(Node& node, float game_seconds) {
   delayed_destroys_.push_back({Weak<Node>(&node), clock_.game_time() + game_seconds});
 }
 
-void Engine::destroy(Component& component) { pending_component_destroys_.push_back(Weak<Component>(&component)); }
+void Engine::destroy(Component& component) {
+  pending_component_destroys_.push_back(Weak<Component>(&component));
+}
 
 void Engine::keep_across_scenes(Node& node) {
   if (node.parent()) {
@@ -752,7 +773,9 @@ std::vector<Node*> Engine::find_all_by_tag(std::string_view tag) const {
   return out;
 }
 
-int Engine::count_by_tag(std::string_view tag) const { return static_cast<int>(find_all_by_tag(tag).size()); }
+int Engine::count_by_tag(std::string_view tag) const {
+  return static_cast<int>(find_all_by_tag(tag).size());
+}
 
 Node* Engine::find_by_name(std::string_view name) const {
   Node* found = nullptr;

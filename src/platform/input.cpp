@@ -12,8 +12,12 @@ namespace tv {
 
 namespace {
 
-Binding key(SDL_Keycode k, bool ctrl = false) { return Binding{k, ctrl, SDL_CONTROLLER_BUTTON_INVALID}; }
-Binding pad(SDL_GameControllerButton b) { return Binding{SDLK_UNKNOWN, false, b}; }
+Binding key(SDL_Keycode k, bool ctrl = false) {
+  return Binding{k, ctrl, SDL_CONTROLLER_BUTTON_INVALID};
+}
+Binding pad(SDL_GameControllerButton b) {
+  return Binding{SDLK_UNKNOWN, false, b};
+}
 
 bool is_button_name(std::string_view name) {
   for (const char* n : kButtonNames)
@@ -39,7 +43,9 @@ std::vector<std::string_view> split(std::string_view s, char by) {
   return out;
 }
 
-std::string key_source(SDL_Keycode k) { return "key:" + std::to_string(k); }
+std::string key_source(SDL_Keycode k) {
+  return "key:" + std::to_string(k);
+}
 
 }  // namespace
 
@@ -82,7 +88,8 @@ std::optional<Bindings> parse_bindings(std::string_view text, const std::string&
       std::string word(item);
       if (word.rfind("pad:", 0) == 0) {
         SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(word.c_str() + 4);
-        if (b == SDL_CONTROLLER_BUTTON_INVALID) return fail("unknown gamepad button \"" + word.substr(4) + "\"");
+        if (b == SDL_CONTROLLER_BUTTON_INVALID)
+          return fail("unknown gamepad button \"" + word.substr(4) + "\"");
         list.push_back(pad(b));
         continue;
       }
@@ -175,14 +182,16 @@ std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, cons
       Vec2 a{numbers[0], numbers[1]}, b{numbers[2], numbers[3]};
       long n = static_cast<long>(numbers[4]);
       if (frame + n + 1 > kMaxScriptFrame)
-        return fail("the drag ends beyond the last frame a script may use (" + std::to_string(kMaxScriptFrame) + ")");
+        return fail("the drag ends beyond the last frame a script may use (" +
+                    std::to_string(kMaxScriptFrame) + ")");
       add(frame, K::PointerDown, a);
       for (long i = 1; i <= n; ++i) add(frame + i, K::PointerMove, lerp(a, b, static_cast<float>(i) / n));
       add(frame + n + 1, K::PointerUp, b);
     } else if (command == "press" || command == "hold" || command == "release") {
       if (words.size() != 3 || !is_button_name(words[2]))
-        return fail(command + " needs a button name (Continue, Clear, Undo, Redo, Dismount, TiltLeft, "
-                              "TiltRight, Back)");
+        return fail(command +
+                    " needs a button name (Continue, Clear, Undo, Redo, Dismount, TiltLeft, "
+                    "TiltRight, Back)");
       std::string name(words[2]);
       if (command != "release") add(frame, K::ButtonDown, {}, name);
       if (command == "press") add(frame + 1, K::ButtonUp, {}, name);
@@ -230,24 +239,32 @@ void Input::set_text_editing(bool editing) {
 void Input::handle_sdl_event(const SDL_Event& e, Vec2 window_scale, Vec2 output_size) {
   using K = InputEvent::Kind;
   switch (e.type) {
-    case SDL_QUIT: queue({K::Quit, {}, {}, {}}); break;
+    case SDL_QUIT:
+      queue({K::Quit, {}, {}, {}});
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
       queue({e.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
-             {e.button.x * window_scale.x, e.button.y * window_scale.y}, {}, {}});
+             {e.button.x * window_scale.x, e.button.y * window_scale.y},
+             {},
+             {}});
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       queue({K::PointerMove, {e.motion.x * window_scale.x, e.motion.y * window_scale.y}, {}, {}});
       break;
-    case SDL_MOUSEWHEEL: queue({K::Wheel, {static_cast<float>(e.wheel.y), 0}, {}, {}}); break;
+    case SDL_MOUSEWHEEL:
+      queue({K::Wheel, {static_cast<float>(e.wheel.y), 0}, {}, {}});
+      break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: {
       // Touch positions are shares of the window.
       Vec2 p{e.tfinger.x * output_size.x, e.tfinger.y * output_size.y};
-      K kind = e.type == SDL_FINGERDOWN ? K::PointerDown : e.type == SDL_FINGERUP ? K::PointerUp : K::PointerMove;
+      K kind = e.type == SDL_FINGERDOWN ? K::PointerDown
+               : e.type == SDL_FINGERUP ? K::PointerUp
+                                        : K::PointerMove;
       queue({kind, p, {}, "finger"});
       break;
     }
@@ -266,7 +283,8 @@ void Input::handle_sdl_event(const SDL_Event& e, Vec2 window_scale, Vec2 output_
       bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
       for (auto& [name, list] : bindings_)
         for (const Binding& b : list)
-          if (b.key == k && b.key != SDLK_UNKNOWN && b.ctrl == ctrl) queue({K::ButtonDown, {}, name, key_source(k)});
+          if (b.key == k && b.key != SDLK_UNKNOWN && b.ctrl == ctrl)
+            queue({K::ButtonDown, {}, name, key_source(k)});
       break;
     }
     case SDL_CONTROLLERAXISMOTION: {
@@ -278,7 +296,10 @@ void Input::handle_sdl_event(const SDL_Event& e, Vec2 window_scale, Vec2 output_
     case SDL_CONTROLLERBUTTONUP: {
       auto b = static_cast<SDL_GameControllerButton>(e.cbutton.button);
       std::string source = "pad:" + std::to_string(e.cbutton.which) + ":" + std::to_string(b);
-      queue({e.type == SDL_CONTROLLERBUTTONUP ? K::PadButtonUp : K::PadButtonDown, {}, std::to_string(b), source});
+      queue({e.type == SDL_CONTROLLERBUTTONUP ? K::PadButtonUp : K::PadButtonDown,
+             {},
+             std::to_string(b),
+             source});
       if (e.type == SDL_CONTROLLERBUTTONUP) {
         queue({K::ButtonUp, {}, {}, source});
         break;
@@ -291,7 +312,8 @@ void Input::handle_sdl_event(const SDL_Event& e, Vec2 window_scale, Vec2 output_
     case SDL_TEXTINPUT:
       if (text_editing_) queue({K::Text, {}, e.text.text, {}});
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -375,7 +397,9 @@ void Input::apply(const InputEvent& e) {
         pointer_down_position_ = e.position;
       }
       break;
-    case K::PointerMove: pointer_position_ = e.position; break;
+    case K::PointerMove:
+      pointer_position_ = e.position;
+      break;
     case K::PointerUp:
       if (e.position.x >= 0) pointer_position_ = e.position;
       if (pointer_held_) {
@@ -397,10 +421,18 @@ void Input::apply(const InputEvent& e) {
         if (state.holders.erase(e.source) && state.holders.empty()) state.up = true;
       }
       break;
-    case K::Key: keys_.push_back(e.text); break;
-    case K::Text: text_ += e.text; break;
-    case K::Wheel: wheel_ += e.position.x; break;
-    case K::Quit: quit_ = true; break;
+    case K::Key:
+      keys_.push_back(e.text);
+      break;
+    case K::Text:
+      text_ += e.text;
+      break;
+    case K::Wheel:
+      wheel_ += e.position.x;
+      break;
+    case K::Quit:
+      quit_ = true;
+      break;
   }
 }
 

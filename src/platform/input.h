@@ -17,21 +17,31 @@
 
 namespace tv {
 
-inline constexpr const char* kButtonNames[] = {"Continue", "Clear",     "Undo",      "Redo",
-                                               "Dismount", "TiltLeft", "TiltRight", "Back",
-                                               "Pause"};
+inline constexpr const char* kButtonNames[] = {"Continue", "Clear",     "Undo", "Redo", "Dismount",
+                                               "TiltLeft", "TiltRight", "Back", "Pause"};
 
 struct InputEvent {
   enum class Kind {
-    PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, Key, Text, Wheel, Quit,
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    ButtonDown,
+    ButtonUp,
+    Key,
+    Text,
+    Wheel,
+    Quit,
     // A controller's own buttons and axes (SDL names in `text`), whatever the bindings say; the
     // axis value is position.x in -1..1. PadRemoved lets go of everything a controller held.
-    PadButtonDown, PadButtonUp, PadAxis, PadRemoved
+    PadButtonDown,
+    PadButtonUp,
+    PadAxis,
+    PadRemoved
   };
   Kind kind = Kind::PointerMove;
-  Vec2 position;        // window pixels, for pointer events; wheel amount for Wheel
-  std::string text;     // button name, typed text, or key name
-  std::string source;   // what holds a button ("key:Space", "pad:a", "script")
+  Vec2 position;       // window pixels, for pointer events; wheel amount for Wheel
+  std::string text;    // button name, typed text, or key name
+  std::string source;  // what holds a button ("key:Space", "pad:a", "script")
 };
 
 // One binding: a key (with optional ctrl) or a gamepad button.
@@ -59,8 +69,7 @@ struct ScriptEvent {
 inline constexpr long kMaxScriptFrame = 100'000'000;  // about 19 days at 60 frames per second
 inline constexpr long kMaxDragFrames = 100'000;
 inline constexpr std::size_t kMaxScriptEvents = 2'000'000;
-std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text,
-                                                     const std::string& file_name,
+std::optional<std::vector<ScriptEvent>> parse_script(std::string_view text, const std::string& file_name,
                                                      std::string& error);
 
 class Input {

@@ -1,11 +1,11 @@
 #pragma once
 // Diagnostics: single warning lines to stderr and to the log file in the data folder.
+#include <fmt/format.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <filesystem>
-#include <fmt/format.h>
 
 namespace tv {
 
@@ -16,9 +16,15 @@ void open_log_file(const std::filesystem::path& file);
 void close_log_file();
 
 void log(LogLevel level, std::string_view line);
-inline void info(std::string_view line) { log(LogLevel::Info, line); }
-inline void warning(std::string_view line) { log(LogLevel::Warning, line); }
-inline void error(std::string_view line) { log(LogLevel::Error, line); }
+inline void info(std::string_view line) {
+  log(LogLevel::Info, line);
+}
+inline void warning(std::string_view line) {
+  log(LogLevel::Warning, line);
+}
+inline void error(std::string_view line) {
+  log(LogLevel::Error, line);
+}
 
 template <class... Args>
 void warningf(fmt::format_string<Args...> fmt, Args&&... args) {

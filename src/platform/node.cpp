@@ -10,8 +10,8 @@
 namespace tv {
 
 Affine Affine::operator*(const Affine& o) const {
-  return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-          a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+          b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 Affine Affine::inverse() const {
@@ -106,7 +106,9 @@ Vec2 Node::lossy_scale() const {
   return s;
 }
 
-Node* Node::parent() const { return parent_ && !parent_->hidden_root_ ? parent_ : nullptr; }
+Node* Node::parent() const {
+  return parent_ && !parent_->hidden_root_ ? parent_ : nullptr;
+}
 
 void Node::set_parent(Node* new_parent, bool keep_world) {
   if (hidden_root_ || new_parent == this || (new_parent && new_parent->is_descendant_of(*this))) {
@@ -136,7 +138,8 @@ void Node::set_parent(Node* new_parent, bool keep_world) {
     set_position(world_pos);
     set_rotation(world_rot);
     Vec2 ps = parent() ? parent()->lossy_scale() : Vec2{1, 1};
-    set_local_scale({ps.x != 0 ? world_scale.x / ps.x : world_scale.x, ps.y != 0 ? world_scale.y / ps.y : world_scale.y});
+    set_local_scale(
+        {ps.x != 0 ? world_scale.x / ps.x : world_scale.x, ps.y != 0 ? world_scale.y / ps.y : world_scale.y});
   }
 }
 

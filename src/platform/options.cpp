@@ -179,7 +179,8 @@ void declare(CommandLine& c, Options& o, bool& size_given) {
   c.value("--level", "N", "start straight in level N (1 is the first) with the saved progress",
           [&](const std::string& v) -> std::string {
             long n = 0;
-            if (!parse_long(v, n) || n < 1 || n > 100000) return "--level needs a level number from 1, not " + in_quotes(v);
+            if (!parse_long(v, n) || n < 1 || n > 100000)
+              return "--level needs a level number from 1, not " + in_quotes(v);
             o.level = static_cast<int>(n);
             return "";
           });

@@ -9,7 +9,9 @@
 namespace tv {
 
 namespace {
-RoutineState& state_of(Routine::Handle h) { return *h.promise().state; }
+RoutineState& state_of(Routine::Handle h) {
+  return *h.promise().state;
+}
 
 void suspend_for(Routine::Handle h, WaitKind kind, double until = 0) {
   RoutineState& s = state_of(h);
@@ -19,8 +21,12 @@ void suspend_for(Routine::Handle h, WaitKind kind, double until = 0) {
 }
 }  // namespace
 
-void NextFrame::await_suspend(Routine::Handle h) const { suspend_for(h, WaitKind::NextFrame); }
-void EndOfFrame::await_suspend(Routine::Handle h) const { suspend_for(h, WaitKind::EndOfFrame); }
+void NextFrame::await_suspend(Routine::Handle h) const {
+  suspend_for(h, WaitKind::NextFrame);
+}
+void EndOfFrame::await_suspend(Routine::Handle h) const {
+  suspend_for(h, WaitKind::EndOfFrame);
+}
 
 void WaitSeconds::await_suspend(Routine::Handle h) const {
   const Clock& clock = state_of(h).scheduler->clock();
@@ -68,7 +74,9 @@ bool RoutineHandle::running() const {
 
 // --- Scheduler ------------------------------------------------------------------------------
 
-RoutineScheduler::~RoutineScheduler() { stop_all(); }
+RoutineScheduler::~RoutineScheduler() {
+  stop_all();
+}
 
 RoutineHandle RoutineScheduler::start(Component& owner, Routine routine) {
   auto state = std::make_shared<RoutineState>();
@@ -171,11 +179,20 @@ void RoutineScheduler::resume_due() {
     if (s->finished || s->running || s->wait_frame >= frame) continue;
     bool due = false;
     switch (s->wait) {
-      case WaitKind::NextFrame: due = true; break;
-      case WaitKind::GameTime: due = game >= s->until; break;
-      case WaitKind::RealTime: due = real >= s->until; break;
-      case WaitKind::Condition: due = !s->condition || s->condition(); break;
-      default: break;
+      case WaitKind::NextFrame:
+        due = true;
+        break;
+      case WaitKind::GameTime:
+        due = game >= s->until;
+        break;
+      case WaitKind::RealTime:
+        due = real >= s->until;
+        break;
+      case WaitKind::Condition:
+        due = !s->condition || s->condition();
+        break;
+      default:
+        break;
     }
     if (!due) continue;
     if (!s->owner) {

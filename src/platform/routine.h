@@ -153,10 +153,18 @@ struct Routine::ChildAwaiter : WaitBase {
   bool await_suspend(Routine::Handle h);
 };
 
-inline NextFrame next_frame() { return {}; }
-inline EndOfFrame end_of_frame() { return {}; }
-inline WaitSeconds wait_seconds(float game_seconds) { return {{}, game_seconds, false}; }
-inline WaitSeconds wait_real_seconds(float real_seconds) { return {{}, real_seconds, true}; }
+inline NextFrame next_frame() {
+  return {};
+}
+inline EndOfFrame end_of_frame() {
+  return {};
+}
+inline WaitSeconds wait_seconds(float game_seconds) {
+  return {{}, game_seconds, false};
+}
+inline WaitSeconds wait_real_seconds(float real_seconds) {
+  return {{}, real_seconds, true};
+}
 // Tested once a frame from the next frame on.
 //
 // g++ 12 destroys a lambda written straight into a co_await expression twice. That is harmless for
@@ -169,6 +177,8 @@ WaitUntil wait_until(Condition&& condition) {
                 "name this condition before co_await: it captures something with a destructor");
   return {{}, std::function<bool()>(std::forward<Condition>(condition))};
 }
-inline WaitForRoutine wait_for(RoutineHandle other) { return {{}, std::move(other)}; }
+inline WaitForRoutine wait_for(RoutineHandle other) {
+  return {{}, std::move(other)};
+}
 
 }  // namespace tv

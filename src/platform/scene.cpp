@@ -50,7 +50,8 @@ std::shared_ptr<SceneLoad> SceneManager::load_async(int build_index, LoadMode mo
 }
 
 void SceneManager::load(int build_index, LoadMode mode) {
-  if (auto l = load_async(build_index, mode)) l->frames_done_ = std::max(1, definitions_[build_index].load_frames);
+  if (auto l = load_async(build_index, mode))
+    l->frames_done_ = std::max(1, definitions_[build_index].load_frames);
 }
 
 bool SceneManager::unload(std::string_view name) {

@@ -40,7 +40,8 @@ void Settings::load(const std::filesystem::path& defaults, const std::filesystem
     if (auto text = read_whole_file(overrides, &why))
       load_text(*text, overrides.string());
     else
-      warningf("Settings file {} cannot be read ({}); the shipped settings are used", overrides.string(), why);
+      warningf("Settings file {} cannot be read ({}); the shipped settings are used", overrides.string(),
+               why);
   }
 }
 
@@ -49,6 +50,8 @@ std::string Settings::get(std::string_view key, std::string_view fallback) const
   return it == values_.end() ? std::string(fallback) : it->second;
 }
 
-bool Settings::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Settings::has(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 }  // namespace tv

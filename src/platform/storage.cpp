@@ -45,7 +45,8 @@ int replace_file_atomically(const fs::path& file, std::string_view bytes) {
     return error;
   }
   // The rename itself reaches the disk with the folder.
-  int dir = ::open(file.has_parent_path() ? file.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir =
+      ::open(file.has_parent_path() ? file.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -179,13 +180,19 @@ void FileWriter::run() {
 
 std::string SaveHealth::reason_text(int error) {
   switch (error) {
-    case ENOSPC: return "no space left on the disk";
-    case EDQUOT: return "the disk quota is used up";
-    case EROFS: return "the disk is read-only";
+    case ENOSPC:
+      return "no space left on the disk";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EROFS:
+      return "the disk is read-only";
     case EACCES:
-    case EPERM: return "the data folder may not be written to";
-    case EISDIR: return "a folder stands where a save file belongs";
-    case EIO: return "the disk reports an error";
+    case EPERM:
+      return "the data folder may not be written to";
+    case EISDIR:
+      return "a folder stands where a save file belongs";
+    case EIO:
+      return "the disk reports an error";
     default: {
       std::string text = std::strerror(error);
       if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
@@ -207,7 +214,8 @@ std::optional<std::string> SaveHealth::take(const std::vector<WriteReport>& repo
       }
       continue;
     }
-    bool known = std::any_of(failing_.begin(), failing_.end(), [&](const auto& f) { return f.second == r.error; });
+    bool known =
+        std::any_of(failing_.begin(), failing_.end(), [&](const auto& f) { return f.second == r.error; });
     failing_[r.file] = r.error;
     if (!known) warningf("Cannot save {}: {}", r.file.filename().string(), std::strerror(r.error));
     if (r.error != shown_) {
@@ -314,7 +322,9 @@ void DataFolder::move_aside_damaged(std::string_view name, std::string_view why)
 
 // ---------------------------------------------------------------------------------------------
 
-Preferences::Preferences(fs::path file) : file_(std::move(file)) { load(); }
+Preferences::Preferences(fs::path file) : file_(std::move(file)) {
+  load();
+}
 
 const Preferences::Value* Preferences::find(std::string_view key) const {
   auto it = values_.find(key);
@@ -366,7 +376,9 @@ void Preferences::set_string(std::string_view key, std::string_view value) {
   set(key, Value{Value::Kind::Text, 0, 0.0f, std::string(value)});
 }
 
-bool Preferences::has_key(std::string_view key) const { return find(key) != nullptr; }
+bool Preferences::has_key(std::string_view key) const {
+  return find(key) != nullptr;
+}
 
 std::optional<int> Preferences::find_int(std::string_view key) const {
   const Value* v = find(key);
@@ -412,8 +424,9 @@ bool Preferences::load() {
     for (const auto& [key, value] : table.items()) {
       Value v;
       if (section[0] == 'i' && value.is_number_integer() &&
-          (value.is_number_unsigned() ? value.get<std::uint64_t>() <= INT32_MAX
-                                      : value.get<std::int64_t>() >= INT32_MIN && value.get<std::int64_t>() <= INT32_MAX)) {
+          (value.is_number_unsigned()
+               ? value.get<std::uint64_t>() <= INT32_MAX
+               : value.get<std::int64_t>() >= INT32_MIN && value.get<std::int64_t>() <= INT32_MAX)) {
         v.kind = Value::Kind::Int;
         v.i = value.get<int>();
       } else if (section[0] == 'f' && value.is_number() && std::isfinite(value.get<double>()) &&
@@ -435,7 +448,8 @@ bool Preferences::load() {
   if (!refused.empty()) {
     std::string list;
     for (const auto& k : refused) list += (list.empty() ? "" : ", ") + k;
-    warningf("{}: refused {} (not a valid value of its type); the default is used", file_.filename().string(), list);
+    warningf("{}: refused {} (not a valid value of its type); the default is used", file_.filename().string(),
+             list);
   }
   return true;
 }
@@ -447,9 +461,15 @@ void Preferences::flush() {
                         {"text", nlohmann::json::object()}};
   for (const auto& [key, v] : values_) {
     switch (v.kind) {
-      case Value::Kind::Int: doc["int"][key] = v.i; break;
-      case Value::Kind::Float: doc["float"][key] = v.f; break;
-      case Value::Kind::Text: doc["text"][key] = v.s; break;
+      case Value::Kind::Int:
+        doc["int"][key] = v.i;
+        break;
+      case Value::Kind::Float:
+        doc["float"][key] = v.f;
+        break;
+      case Value::Kind::Text:
+        doc["text"][key] = v.s;
+        break;
     }
   }
   // Invalid UTF-8 in a text value is replaced rather than failing the whole write.

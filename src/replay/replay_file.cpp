@@ -25,7 +25,9 @@ constexpr size_t kMaxParts = 64;
 constexpr float kMaxCoordinate = 1e6f;
 
 // Ghost poses are only drawn: a millimetre is plenty and keeps the files small.
-double rounded(float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; }
+double rounded(float v) {
+  return std::round(static_cast<double>(v) * 1000.0) / 1000.0;
+}
 
 json pose_list(const std::vector<ReplayPose>& poses, bool exact) {
   json out = json::array();
@@ -64,7 +66,8 @@ struct Reader {
     return true;
   }
   bool poses(const json& v, size_t parts, std::vector<ReplayPose>& out, const std::string& field) {
-    if (!v.is_array() || v.size() != parts * 3) return fail(field, "must hold x, y and rotation of every part");
+    if (!v.is_array() || v.size() != parts * 3)
+      return fail(field, "must hold x, y and rotation of every part");
     out.resize(parts);
     for (size_t i = 0; i < parts; ++i)
       if (!number(v[3 * i], out[i].x, field) || !number(v[3 * i + 1], out[i].y, field) ||
@@ -112,7 +115,8 @@ std::string ReplayToJson(const Replay& r) {
       {"real_time", r.real_time},
       {"frames", std::move(frames)},
       {"tilts", std::move(tilts)},
-      {"dismount", r.dismount ? json{r.dismount->frame, r.dismount->by_button ? "button" : "key"} : json(nullptr)},
+      {"dismount",
+       r.dismount ? json{r.dismount->frame, r.dismount->by_button ? "button" : "key"} : json(nullptr)},
       {"result", {{"score", r.result.score}, {"time", r.result.time}, {"completed", r.result.completed}}},
       {"parts", r.parts},
       {"pose_every", r.pose_every},
@@ -161,7 +165,8 @@ std::optional<Replay> ReplayFromJson(std::string_view text, std::string& error) 
       return rd.fail(field, "must hold at least 2 points and a distance"), std::nullopt;
     ReplayLine line;
     if (!rd.integer(l["distance"], line.distance, field + ".distance", 0, 1 << 24)) return std::nullopt;
-    if (!l.contains("step") || !rd.integer(l["step"], line.step, field + ".step", r.lines.empty() ? -1 : r.lines.back().step, 1 << 30))
+    if (!l.contains("step") || !rd.integer(l["step"], line.step, field + ".step",
+                                           r.lines.empty() ? -1 : r.lines.back().step, 1 << 30))
       return rd.fail(field + ".step", "must be -1 or a step, in order"), std::nullopt;
     for (const json& p : l["points"]) {
       tv::Vec2 point;
@@ -173,23 +178,29 @@ std::optional<Replay> ReplayFromJson(std::string_view text, std::string& error) 
   }
   // Absent in a replay of a level without pickups.
   if (const auto it = root.find("pickups_gone"); it != root.end()) {
-    if (!it->is_array() || it->size() > 1000) return rd.fail("pickups_gone", "must be a list of names"), std::nullopt;
+    if (!it->is_array() || it->size() > 1000)
+      return rd.fail("pickups_gone", "must be a list of names"), std::nullopt;
     for (const json& name : *it) {
       if (!name.is_string() || name.get<std::string>().size() > 100)
         return rd.fail("pickups_gone", "must be a list of names"), std::nullopt;
       r.pickups_gone.push_back(name.get<std::string>());
     }
   }
-  if (!(v = need("prespawn_steps")) || !rd.integer(*v, r.prespawn_steps, "prespawn_steps", 0, tv::Clock::kMaxStepsPerFrame))
+  if (!(v = need("prespawn_steps")) ||
+      !rd.integer(*v, r.prespawn_steps, "prespawn_steps", 0, tv::Clock::kMaxStepsPerFrame))
     return std::nullopt;
-  if (!(v = need("settle_steps")) || !rd.integer(*v, r.settle_steps, "settle_steps", 0, 1 << 30)) return std::nullopt;
-  if (!(v = need("rest_step")) || !rd.integer(*v, r.rest_step, "rest_step", -1, r.settle_steps)) return std::nullopt;
-  if (!(v = need("play_by_button")) || !v->is_boolean()) return rd.fail("play_by_button", "must be true or false"), std::nullopt;
+  if (!(v = need("settle_steps")) || !rd.integer(*v, r.settle_steps, "settle_steps", 0, 1 << 30))
+    return std::nullopt;
+  if (!(v = need("rest_step")) || !rd.integer(*v, r.rest_step, "rest_step", -1, r.settle_steps))
+    return std::nullopt;
+  if (!(v = need("play_by_button")) || !v->is_boolean())
+    return rd.fail("play_by_button", "must be true or false"), std::nullopt;
   r.play_by_button = v->get<bool>();
   float accumulator = 0;
   if (!(v = need("accumulator")) || !rd.number(*v, accumulator, "accumulator")) return std::nullopt;
   r.accumulator = v->get<double>();
-  if (r.accumulator < 0 || r.accumulator >= 0.02) return rd.fail("accumulator", "must be under one physics step"), std::nullopt;
+  if (r.accumulator < 0 || r.accumulator >= 0.02)
+    return rd.fail("accumulator", "must be under one physics step"), std::nullopt;
   if (!(v = need("time_scale")) || !rd.number(*v, r.time_scale, "time_scale")) return std::nullopt;
   if (r.time_scale <= 0 || r.time_scale > 100) return rd.fail("time_scale", "is out of range"), std::nullopt;
 
@@ -203,10 +214,14 @@ std::optional<Replay> ReplayFromJson(std::string_view text, std::string& error) 
   for (const json& run : *v) {
     float seconds = 0;
     int count = 0;
-    if (!run.is_array() || run.size() != 2) return rd.fail("frames", "must hold [seconds, count] pairs"), std::nullopt;
-    if (!rd.number(run[0], seconds, "frames") || !rd.integer(run[1], count, "frames", 1, 1 << 22)) return std::nullopt;
-    if (!(seconds > 0) || seconds > tv::Clock::kMaxDelta) return rd.fail("frames", "seconds out of range"), std::nullopt;
-    if (r.frames.size() + static_cast<size_t>(count) > kMaxFrames) return rd.fail("frames", "too many"), std::nullopt;
+    if (!run.is_array() || run.size() != 2)
+      return rd.fail("frames", "must hold [seconds, count] pairs"), std::nullopt;
+    if (!rd.number(run[0], seconds, "frames") || !rd.integer(run[1], count, "frames", 1, 1 << 22))
+      return std::nullopt;
+    if (!(seconds > 0) || seconds > tv::Clock::kMaxDelta)
+      return rd.fail("frames", "seconds out of range"), std::nullopt;
+    if (r.frames.size() + static_cast<size_t>(count) > kMaxFrames)
+      return rd.fail("frames", "too many"), std::nullopt;
     r.frames.insert(r.frames.end(), static_cast<size_t>(count), seconds);
   }
   if (!(v = need("tilts")) || !v->is_array()) return rd.fail("tilts", "must be a list"), std::nullopt;
@@ -214,9 +229,11 @@ std::optional<Replay> ReplayFromJson(std::string_view text, std::string& error) 
     const json& t = (*v)[i];
     const std::string field = fmt::format("tilts[{}]", i);
     ReplayTilt tilt;
-    if (!t.is_array() || t.size() != 3 || !t[1].is_string() || (t[1] != "L" && t[1] != "R") || !t[2].is_boolean())
+    if (!t.is_array() || t.size() != 3 || !t[1].is_string() || (t[1] != "L" && t[1] != "R") ||
+        !t[2].is_boolean())
       return rd.fail(field, "must be [step, \"L\" or \"R\", held]"), std::nullopt;
-    if (!rd.integer(t[0], tilt.step, field, r.tilts.empty() ? 0 : r.tilts.back().step, 1 << 30)) return std::nullopt;
+    if (!rd.integer(t[0], tilt.step, field, r.tilts.empty() ? 0 : r.tilts.back().step, 1 << 30))
+      return std::nullopt;
     tilt.left = t[1] == "L";
     tilt.held = t[2].get<bool>();
     r.tilts.push_back(tilt);
@@ -238,20 +255,23 @@ std::optional<Replay> ReplayFromJson(std::string_view text, std::string& error) 
     return std::nullopt;
   r.result.completed = (*v)["completed"].get<bool>();
 
-  if (!(v = need("parts")) || !v->is_array() || v->size() > kMaxParts) return rd.fail("parts", "must be a list of names"), std::nullopt;
+  if (!(v = need("parts")) || !v->is_array() || v->size() > kMaxParts)
+    return rd.fail("parts", "must be a list of names"), std::nullopt;
   for (const json& p : *v) {
     if (!p.is_string() || p.get<std::string>().empty() || p.get<std::string>().size() > 200)
       return rd.fail("parts", "must be a list of names"), std::nullopt;
     r.parts.push_back(p.get<std::string>());
   }
   if (!(v = need("pose_every")) || !rd.integer(*v, r.pose_every, "pose_every", 1, 1000)) return std::nullopt;
-  if (!(v = need("poses")) || !v->is_array() || v->size() > kMaxFrames) return rd.fail("poses", "must be a list"), std::nullopt;
+  if (!(v = need("poses")) || !v->is_array() || v->size() > kMaxFrames)
+    return rd.fail("poses", "must be a list"), std::nullopt;
   for (size_t i = 0; i < v->size(); ++i) {
     std::vector<ReplayPose> sample;
     if (!rd.poses((*v)[i], r.parts.size(), sample, fmt::format("poses[{}]", i))) return std::nullopt;
     r.poses.push_back(std::move(sample));
   }
-  if (!(v = need("final_poses")) || !rd.poses(*v, r.parts.size(), r.final_poses, "final_poses")) return std::nullopt;
+  if (!(v = need("final_poses")) || !rd.poses(*v, r.parts.size(), r.final_poses, "final_poses"))
+    return std::nullopt;
   return r;
 }
 
@@ -260,13 +280,16 @@ std::string LevelFileHash(int level_number) {
   return bytes ? tv::md5_hex(*bytes) : std::string();
 }
 
-std::string GameVersion() { return TOLVANE_VERSION; }
+std::string GameVersion() {
+  return TOLVANE_VERSION;
+}
 
 std::string ReplayRefusal(const Replay& r, int level_count) {
   if (r.format != kReplayFormat)
     return fmt::format("it is in replay format {}, and this game plays format {}", r.format, kReplayFormat);
   if (r.game_version != GameVersion())
-    return fmt::format("it was recorded with Tolvane {}, and this is Tolvane {}", r.game_version, GameVersion());
+    return fmt::format("it was recorded with Tolvane {}, and this is Tolvane {}", r.game_version,
+                       GameVersion());
   if (r.level < 1 || r.level > level_count) return fmt::format("this game has no level {}", r.level);
   std::string hash = LevelFileHash(r.level);
   if (hash.empty()) return fmt::format("level {} cannot be read", r.level);
@@ -283,7 +306,11 @@ std::optional<Replay> LoadReplayFile(const std::filesystem::path& file, std::str
   return ReplayFromJson(*text, error);
 }
 
-std::string BestReplayName(int level_number) { return fmt::format("level{}{}", level_number, kReplayExtension); }
-std::string LastReplayName(int level_number) { return fmt::format("level{}-last{}", level_number, kReplayExtension); }
+std::string BestReplayName(int level_number) {
+  return fmt::format("level{}{}", level_number, kReplayExtension);
+}
+std::string LastReplayName(int level_number) {
+  return fmt::format("level{}-last{}", level_number, kReplayExtension);
+}
 
 }  // namespace tolvane

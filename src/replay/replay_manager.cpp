@@ -8,9 +8,10 @@
 #include "drawing/drawing.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/preference_keys.h"
+#include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
-#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
 #include "levels/time_text.h"
@@ -25,7 +26,6 @@
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
-#include "game/ui_kit.h"
 
 namespace tolvane {
 
@@ -91,7 +91,9 @@ float lerp_angle(float a, float b, float t) {
 
 // --- Files ------------------------------------------------------------------------------------
 
-std::filesystem::path ReplayManager::Folder() const { return engine().data().root() / "replays"; }
+std::filesystem::path ReplayManager::Folder() const {
+  return engine().data().root() / "replays";
+}
 
 bool ReplayManager::HasBestReplay(int number) const {
   std::error_code ec;
@@ -115,7 +117,8 @@ std::optional<Replay> ReplayManager::BestReplay(int number) const {
     return std::nullopt;
   }
   if (replay->level != number) {
-    tv::warningf("The best replay of level {} is a replay of level {}; it is not used", number, replay->level);
+    tv::warningf("The best replay of level {} is a replay of level {}; it is not used", number,
+                 replay->level);
     return std::nullopt;
   }
   return replay;
@@ -134,8 +137,12 @@ void ReplayManager::save(const Replay& replay) {
     tv::infof("The best run of level {} was kept as a replay", replay.level);
 }
 
-bool ReplayManager::GhostEnabled() const { return Get(engine().prefs(), kGhostOff) == 0; }
-void ReplayManager::SetGhostEnabled(bool on) { Set(engine().prefs(), kGhostOff, on ? 0 : 1); }
+bool ReplayManager::GhostEnabled() const {
+  return Get(engine().prefs(), kGhostOff) == 0;
+}
+void ReplayManager::SetGhostEnabled(bool on) {
+  Set(engine().prefs(), kGhostOff, on ? 0 : 1);
+}
 
 // --- Rider poses ------------------------------------------------------------------------------
 
@@ -220,8 +227,8 @@ void ReplayManager::build_interface() {
   tv::Node& hub = node();
   canvas_ = &ui::Screen(hub, "ReplayCanvas", 15);
   tv::Weak<ReplayManager> me(this);
-  ui::MakeButton(*canvas_, "Back", {kTopLeft, {100, -100}, {130, 130}}, {"RoundButton", pal::kPurple, "IconBack", "", "", 40},
-                 [me] {
+  ui::MakeButton(*canvas_, "Back", {kTopLeft, {100, -100}, {130, 130}},
+                 {"RoundButton", pal::kPurple, "IconBack", "", "", 40}, [me] {
                    if (ReplayManager* rm = me.get()) rm->StopWatching();
                  });
   tv::Node& mark = ui::Panel(*canvas_, "Mark", {kTopLeft, {330, -100}, {280, 100}});
@@ -235,9 +242,10 @@ void ReplayManager::build_interface() {
   if (_gm && _gm->CompletedCanvas)
     if (tv::Node* left = _gm->CompletedCanvas->find(level_canvas::LeftSide))
       results_replay_ = &ui::MakeButton(*left, "Replay", {kTopLeft, {70, -100}, {100, 100}},
-                     {"RoundButton", pal::kPurple, "IconPlay", "", "REPLAY", 28}, [me] {
-                       if (ReplayManager* rm = me.get(); rm && rm->_gm) rm->WatchBest(rm->_gm->CurrentLevel);
-                     });
+                                        {"RoundButton", pal::kPurple, "IconPlay", "", "REPLAY", 28}, [me] {
+                                          if (ReplayManager* rm = me.get(); rm && rm->_gm)
+                                            rm->WatchBest(rm->_gm->CurrentLevel);
+                                        });
 
   tv::Node& note = ui::Screen(hub, "GhostNoteCanvas", 11);
   ghost_note_ = &ui::Label(note, "GhostNote", {{0.5f, 0}, {0, 40}, {900, 50}}, "", 30, pal::kInk);
@@ -313,7 +321,8 @@ void ReplayManager::on_fixed_update() {
     const bool rest = watching_->rest_step >= 0 && settle_steps_ >= watching_->rest_step;
     size_t until = next_line_;
     while (until < lines.size() && (rest || lines[until].step <= settle_steps_)) ++until;
-    if (until > next_line_) draw_lines({lines.begin() + static_cast<long>(next_line_), lines.begin() + static_cast<long>(until)});
+    if (until > next_line_)
+      draw_lines({lines.begin() + static_cast<long>(next_line_), lines.begin() + static_cast<long>(until)});
     next_line_ = until;
     ++settle_steps_;
   } else if (phase_ == Phase::Riding || phase_ == Phase::Ended) {
@@ -456,7 +465,8 @@ tv::Routine ReplayManager::EndOfFrames() {
       // same moment of its own update.
       if (phase_ == Phase::Riding && watching_->dismount && !watching_->dismount->by_button) {
         tv::Input& input = engine().input();
-        if (static_cast<size_t>(watching_->dismount->frame) == frame_index_) input.button_down("Dismount", "replay");
+        if (static_cast<size_t>(watching_->dismount->frame) == frame_index_)
+          input.button_down("Dismount", "replay");
         if (current_frame_ == watching_->dismount->frame) input.button_up("Dismount", "replay");
       }
       if (phase_ == Phase::Riding && frame_index_ >= watching_->frames.size() &&
@@ -492,7 +502,8 @@ void ReplayManager::begin_recording() {
   if (r.level_hash.empty()) return;  // a level without a file of its own cannot be replayed
   track_lines();
   for (const auto& [l, step] : line_steps_)
-    if (l.LinePositions && l.LinePositions->size() >= 2) r.lines.push_back({*l.LinePositions, l.Distance, step});
+    if (l.LinePositions && l.LinePositions->size() >= 2)
+      r.lines.push_back({*l.LinePositions, l.Distance, step});
   r.pickups_gone = lm->PickupsGone;
   r.prespawn_steps = prespawn_steps_;
   r.settle_steps = settle_steps_;
@@ -521,8 +532,10 @@ void ReplayManager::finish_recording(bool completed) {
     r.result = {last_score_, last_time_, false};
   }
   tv::Node* h = holder();
-  if (completed && h) r.final_poses = PosesOf(*h, r.parts);
-  else r.final_poses = last_poses_;
+  if (completed && h)
+    r.final_poses = PosesOf(*h, r.parts);
+  else
+    r.final_poses = last_poses_;
   r.final_poses.resize(r.parts.size());
   save(r);
   if (results_replay_) results_replay_->set_active(HasBestReplay(r.level));
@@ -609,7 +622,8 @@ void ReplayManager::set_up_watching() {
   if (swapped_lines_ && _gm->_lms) {
     int i = watching_->level - 1;
     auto& levels = _gm->_lms->AllLevels;
-    if (i >= 0 && i < static_cast<int>(levels.size())) levels[static_cast<size_t>(i)].LevelLines = players_lines_;
+    if (i >= 0 && i < static_cast<int>(levels.size()))
+      levels[static_cast<size_t>(i)].LevelLines = players_lines_;
     swapped_lines_ = false;
   }
   // Saves made while watching keep the player's own drawing.
@@ -659,7 +673,8 @@ void ReplayManager::show_controls(bool riding) {
 }
 
 void ReplayManager::end_watching() {
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bench_start_).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - bench_start_).count();
   engine().set_frame_time_source({});
   if (saved_fps_) engine().set_target_fps(*saved_fps_);
   saved_fps_.reset();
@@ -682,12 +697,14 @@ void ReplayManager::end_watching() {
   }
   const ReplayResult& want = watching_->result;
   out.matches = out.result.score == want.score && out.result.completed == want.completed &&
-                std::fabs(out.result.time - want.time) < kTimeTolerance && out.final_poses == watching_->final_poses;
+                std::fabs(out.result.time - want.time) < kTimeTolerance &&
+                out.final_poses == watching_->final_poses;
   out.frames = bench_frames_;
   out.seconds = seconds;
   if (!out.matches)
-    tv::warningf("The replay of level {} ended apart from its recording (score {} for {}, time {:.2f} for {:.2f})",
-                 watching_->level, out.result.score, want.score, out.result.time, want.time);
+    tv::warningf(
+        "The replay of level {} ended apart from its recording (score {} for {}, time {:.2f} for {:.2f})",
+        watching_->level, out.result.score, want.score, out.result.time, want.time);
   if (summary_) {
     summary_->text = fmt::format("SCORE {}   TIME {}", out.result.score, FloatToTimeString(out.result.time));
     summary_->node().set_active(true);
@@ -756,7 +773,8 @@ void ReplayManager::build_ghost() {
   const bool on = GhostEnabled();
   // Off, the note says how to bring the ghost back as long as there is a best run to show.
   note_wanted_ = ghost_replay_.has_value() || (!on && HasBestReplay(_gm ? _gm->CurrentLevel + 1 : 0));
-  if (ghost_note_text_) ghost_note_text_->text = on ? "Ghost of your best run: G hides it" : "Ghost hidden: G shows it";
+  if (ghost_note_text_)
+    ghost_note_text_->text = on ? "Ghost of your best run: G hides it" : "Ghost hidden: G shows it";
   if (!on || !ghost_replay_ || !h || ghost_replay_->poses.empty()) return;
   tv::Scene* scene = level_.get() ? level_.get()->node().scene() : nullptr;
   if (!scene) return;

@@ -32,8 +32,8 @@ struct ReplayOutcome {
   ReplayResult result;
   std::vector<ReplayPose> final_poses;
   bool matches = false;
-  long frames = 0;      // frames drawn from the level's set-up to the end
-  double seconds = 0;   // real seconds they took
+  long frames = 0;     // frames drawn from the level's set-up to the end
+  double seconds = 0;  // real seconds they took
 };
 
 class ReplayManager : public tv::Component {

@@ -9,9 +9,9 @@
 #include "game/layers.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/preference_keys.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
-#include "game/preference_keys.h"
 #include "levels/area_bounds.h"
 #include "levels/level_manager.h"
 #include "platform/engine.h"
@@ -38,7 +38,9 @@ constexpr tv::LayerMask kGroundMask =
     tv::kAllLayers & ~(tv::layer_bit(kLayerPlayer) | tv::layer_bit(tv::kLayerIgnoreRaycast));
 
 // Whole seconds, halves to even, as a plain number.
-std::string shown_seconds(float seconds) { return fmt::format("{}", static_cast<long>(std::nearbyint(seconds))); }
+std::string shown_seconds(float seconds) {
+  return fmt::format("{}", static_cast<long>(std::nearbyint(seconds)));
+}
 
 }  // namespace
 
@@ -83,7 +85,9 @@ void Movement::on_start() {
   }
 }
 
-bool Movement::in_final_level() const { return _gm && _gm->_lm && _gm->_lm->FinalLevel; }
+bool Movement::in_final_level() const {
+  return _gm && _gm->_lm && _gm->_lm->FinalLevel;
+}
 
 float Movement::ScooterAngle() const {
   tv::Vec2 right = node().transform_direction({1, 0});
@@ -249,7 +253,9 @@ float Movement::AngleDistance(float toAngle, float fromAngle) {
   return d;
 }
 
-void Movement::ResetFlips() { FirstDgr = FlipDgr = LastDgr = CurrentDgr = 0; }
+void Movement::ResetFlips() {
+  FirstDgr = FlipDgr = LastDgr = CurrentDgr = 0;
+}
 
 void Movement::CheckFlips() {
   if (Dismounted) return;
@@ -323,7 +329,8 @@ void Movement::TrickCompleted(const std::string& text, float yOffset, int bonus)
     tv::Node& line = TrickDoneText(*OverlayCanvas);
     line.set_name("TrickDone");
     tv::Vec2 at = node().position();
-    if (auto* rect = line.get<tv::RectTransform>()) rect->set_anchored_position({at.x + 50.0f, at.y + yOffset});
+    if (auto* rect = line.get<tv::RectTransform>())
+      rect->set_anchored_position({at.x + 50.0f, at.y + yOffset});
     if (tv::Node* label = line.find_child(player_parts::TrickDone))
       if (auto* t = label->get<tv::TextWidget>()) t->text = text;
     engine().destroy(line, 3);

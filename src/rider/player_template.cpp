@@ -7,14 +7,14 @@
 #include "audio/bump.h"
 #include "game/layers.h"
 #include "game/tags.h"
+#include "game/ui_kit.h"
 #include "platform/node.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particle_burst.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "rider/ragdoll.h"
-#include "game/ui_kit.h"
-#include "platform/ui/text_widget.h"
 
 namespace tolvane {
 
@@ -35,7 +35,9 @@ constexpr float kSensorAhead = 0.08f;
 constexpr float kLimbAngularDrag = 1.5f;
 constexpr float kFrameAngularDrag = 2.0f;
 
-float angle_of(Vec2 v) { return std::atan2(v.y, v.x) * kDeg; }
+float angle_of(Vec2 v) {
+  return std::atan2(v.y, v.x) * kDeg;
+}
 
 // The middle joint of a two-part limb from `a` to `c`, bent to the side `bend` (+1 left of a→c).
 Vec2 middle_joint(Vec2 a, Vec2 c, float l1, float l2, float bend) {
@@ -87,13 +89,31 @@ tv::Node& burst(tv::Node& parent, const Burst& b) {
 }
 
 tv::Node& blood_burst(tv::Node& parent) {
-  return burst(parent, {"BloodParticles", 26, 0.9f, 3.2f, 120, 9, 0.13f, 0.03f, {0.82f, 0.06f, 0.10f, 1},
-                        {0.55f, 0.02f, 0.05f, 0}, "Particle"});
+  return burst(parent, {"BloodParticles",
+                        26,
+                        0.9f,
+                        3.2f,
+                        120,
+                        9,
+                        0.13f,
+                        0.03f,
+                        {0.82f, 0.06f, 0.10f, 1},
+                        {0.55f, 0.02f, 0.05f, 0},
+                        "Particle"});
 }
 
 tv::Node& trick_particles(tv::Node& parent) {
-  return burst(parent, {"TrickDoneParticles", 30, 0.8f, 4.5f, 360, 0, 0.16f, 0, {1.0f, 0.85f, 0.25f, 1},
-                        {1.0f, 0.45f, 0.2f, 0}, "Star"});
+  return burst(parent, {"TrickDoneParticles",
+                        30,
+                        0.8f,
+                        4.5f,
+                        360,
+                        0,
+                        0.16f,
+                        0,
+                        {1.0f, 0.85f, 0.25f, 1},
+                        {1.0f, 0.45f, 0.2f, 0},
+                        "Star"});
 }
 
 tv::Node& trick_text(tv::Node& overlay) {
@@ -124,7 +144,7 @@ Limb make_limb(tv::Node& player, const std::string& name, Vec2 top, Vec2 bottom,
   body.set_angular_drag(kLimbAngularDrag);
   float length = (bottom - top).length();
   auto& capsule = n.add<tv::CapsuleCollider>(Vec2{thickness / k, (length + thickness) / k},
-                                            tv::CapsuleDirection::Vertical);
+                                             tv::CapsuleDirection::Vertical);
   capsule.set_offset({0, -length / 2 / k});
   capsule.set_friction(0.6f);
   float w = svg_size.x / kRiderPpu, h = svg_size.y / kRiderPpu;
@@ -221,8 +241,8 @@ void BuildPlayer(tv::Node& root) {
     body.set_interpolate(true);
     auto& tyre = w.add<tv::CircleCollider>(rig::kWheelRadius);
     tyre.set_friction(1.2f);
-    tv::Node& ws = sprite_child(w, "scooter1Wheel", {2 * rig::kWheelRadius, 2 * rig::kWheelRadius}, {0.5f, 0.5f}, 6,
-                                wheel_sprites[i]);
+    tv::Node& ws = sprite_child(w, "scooter1Wheel", {2 * rig::kWheelRadius, 2 * rig::kWheelRadius},
+                                {0.5f, 0.5f}, 6, wheel_sprites[i]);
     (void)ws;
     wheel_bodies[i] = &body;
 
@@ -275,11 +295,14 @@ void BuildPlayer(tv::Node& root) {
   torso_body.set_mass(1.5f);
   torso_body.set_interpolate(true);
   torso_body.set_angular_drag(kLimbAngularDrag);
-  auto& torso_shape = torso.add<tv::CapsuleCollider>(Vec2{0.46f / k, torso_h / k}, tv::CapsuleDirection::Vertical);
+  auto& torso_shape =
+      torso.add<tv::CapsuleCollider>(Vec2{0.46f / k, torso_h / k}, tv::CapsuleDirection::Vertical);
   torso_shape.set_friction(0.6f);
   sprite_child(torso, "pTORSO", {72 / kRiderPpu / k, torso_h / k}, {0.5f, 0.5f}, 7);
   Limb torso_limb{&torso, &torso_body, &torso_shape};
-  auto local_of = [](const tv::Node& n, Vec2 p) { return tv::rotate(p - n.local_position(), -n.local_rotation()); };
+  auto local_of = [](const tv::Node& n, Vec2 p) {
+    return tv::rotate(p - n.local_position(), -n.local_rotation());
+  };
 
   // Head.
   tv::Node& head = player.add_child(player_parts::pHead);
@@ -303,9 +326,11 @@ void BuildPlayer(tv::Node& root) {
   Vec2 knee_back = middle_joint(hip, ankle_back, top_leg, low_leg, 1);
   Vec2 knee_front = middle_joint(hip, ankle_front, top_leg, low_leg, 1);
   Limb top_leg2 = make_limb(player, "pTopLeg2", hip, knee_back, "pTopLeg", {36, 104}, 0.45f, 0.22f, 1);
-  Limb low_leg2 = make_limb(player, "pBottomLeg2", knee_back, ankle_back, "pBottomLeg", {50, 112}, 0.4f, 0.2f, 0);
+  Limb low_leg2 =
+      make_limb(player, "pBottomLeg2", knee_back, ankle_back, "pBottomLeg", {50, 112}, 0.4f, 0.2f, 0);
   Limb top_leg1 = make_limb(player, "pTopLeg1", hip, knee_front, "pTopLeg", {36, 104}, 0.45f, 0.22f, 11);
-  Limb low_leg1 = make_limb(player, "pBottomLeg1", knee_front, ankle_front, "pBottomLeg", {50, 112}, 0.4f, 0.2f, 10);
+  Limb low_leg1 =
+      make_limb(player, "pBottomLeg1", knee_front, ankle_front, "pBottomLeg", {50, 112}, 0.4f, 0.2f, 10);
 
   // Arms to the grip.
   Vec2 hand = grip;
@@ -357,7 +382,8 @@ void BuildPlayer(tv::Node& root) {
   (void)jb_top_arm2;
   (void)jb_top_arm1;
 
-  for (Limb* l : {&head_limb, &top_leg1, &top_leg2, &low_leg1, &low_leg2, &top_arm1, &top_arm2, &low_arm1, &low_arm2})
+  for (Limb* l :
+       {&head_limb, &top_leg1, &top_leg2, &low_leg1, &low_leg2, &top_arm1, &top_arm2, &low_arm1, &low_arm2})
     joint_trigger(*l, l == &head_limb ? local_of(head, neck) : Vec2{});
 
   // Watchers: both hands gone lets go of the grip; both legs or the head gone makes the rider fall.
@@ -403,7 +429,8 @@ void BuildPlayer(tv::Node& root) {
   scooter.add<Bump>().Loose = dismounted;
   for (int i = 0; i < 2; ++i) {
     tv::Node& wheel = wheel_bodies[i]->node();
-    tv::Weak<WheelBreak> wb(look.find_child(std::string(wheel_names[i]) + "JointCollider")->get<WheelBreak>());
+    tv::Weak<WheelBreak> wb(
+        look.find_child(std::string(wheel_names[i]) + "JointCollider")->get<WheelBreak>());
     wheel.add<Bump>().Loose = [wb] {
       WheelBreak* b = wb.get();
       return b && b->Broke;

@@ -18,7 +18,9 @@ namespace tolvane {
 
 namespace {
 
-bool playing(const GameManager* gm) { return gm && gm->LevelState == level_state::Playing; }
+bool playing(const GameManager* gm) {
+  return gm && gm->LevelState == level_state::Playing;
+}
 
 // Upper limbs take their lower part with them.
 const char* lower_part_of(std::string_view upper) {
@@ -120,7 +122,9 @@ void PlayerJointCollider::on_trigger_begin(tv::Collider& other) {
 
 // --- WheelBreak ----------------------------------------------------------------------------------
 
-void WheelBreak::on_start() { _gm = GameManager::gm; }
+void WheelBreak::on_start() {
+  _gm = GameManager::gm;
+}
 
 void WheelBreak::on_update() {
   tv::WheelJoint* joint = Joint.get();
@@ -181,8 +185,12 @@ void IgnoreCollision::touched(const tv::Collision& collision) {
   if (_gm && _gm->_m) _gm->_m->BodyColliding = true;
 }
 
-void IgnoreCollision::on_collision_begin(const tv::Collision& collision) { touched(collision); }
-void IgnoreCollision::on_collision_stay(const tv::Collision& collision) { touched(collision); }
+void IgnoreCollision::on_collision_begin(const tv::Collision& collision) {
+  touched(collision);
+}
+void IgnoreCollision::on_collision_stay(const tv::Collision& collision) {
+  touched(collision);
+}
 
 void IgnoreCollision::on_collision_end(const tv::Collision& collision) {
   if (Ragdoll || !node().compare_tag(tags::Player) || !collision.other_node) return;

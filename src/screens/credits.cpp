@@ -18,7 +18,9 @@ namespace tolvane {
 
 namespace {
 
-tv::RectTransform* RectOf(tv::Node* n) { return n ? n->get<tv::RectTransform>() : nullptr; }
+tv::RectTransform* RectOf(tv::Node* n) {
+  return n ? n->get<tv::RectTransform>() : nullptr;
+}
 
 }  // namespace
 
@@ -27,7 +29,9 @@ void CreditsScroll::on_create() {
   PauseScroll();
 }
 
-void CreditsScroll::on_enable() { PauseScroll(); }
+void CreditsScroll::on_enable() {
+  PauseScroll();
+}
 
 float CreditsScroll::ScrollRange() const {
   tv::Node* content = Content.get();
@@ -121,10 +125,12 @@ constexpr Credit kLibraries[] = {
     {"SDL2_mixer", "music and sound effects", "zlib licence",
      "https://github.com/libsdl-org/SDL_mixer/blob/SDL2/LICENSE.txt"},
     {"SDL2_ttf", "text", "zlib licence", "https://github.com/libsdl-org/SDL_ttf/blob/SDL2/LICENSE.txt"},
-    {"SDL2_image", "screenshots", "zlib licence", "https://github.com/libsdl-org/SDL_image/blob/SDL2/LICENSE.txt"},
+    {"SDL2_image", "screenshots", "zlib licence",
+     "https://github.com/libsdl-org/SDL_image/blob/SDL2/LICENSE.txt"},
     {"FreeType", "font rendering, through SDL2_ttf", "FreeType licence", "https://freetype.org/license.html"},
     {"Box2D", "rigid-body physics", "MIT licence", "https://github.com/erincatto/box2d/blob/main/LICENSE"},
-    {"librsvg", "the game's pictures", "LGPL 2.1 or later", "https://gitlab.gnome.org/GNOME/librsvg/-/blob/main/COPYING.LIB"},
+    {"librsvg", "the game's pictures", "LGPL 2.1 or later",
+     "https://gitlab.gnome.org/GNOME/librsvg/-/blob/main/COPYING.LIB"},
     {"cairo and GLib", "drawing the pictures, through librsvg", "LGPL 2.1 or later",
      "https://www.cairographics.org/"},
     {"libcurl", "talking to the game's server", "curl licence", "https://curl.se/docs/copyright.html"},
@@ -146,8 +152,8 @@ tv::Node& BuildCredits(tv::Node& parent, std::function<void()> close) {
   Backdrop(credits);
   tv::Node& panel = Panel(credits, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {1400, 940}});
   Label(panel, "Title", {{0.5f, 1}, {0, -70}, {1000, 100}}, "Credits", 72);
-  MakeButton(panel, "Close", {{1, 1}, {-70, -70}, {100, 100}}, {"RoundButton", pal::kRed, "IconClose", "", "", 40},
-             std::move(close));
+  MakeButton(panel, "Close", {{1, 1}, {-70, -70}, {100, 100}},
+             {"RoundButton", pal::kRed, "IconClose", "", "", 40}, std::move(close));
 
   // The view (the credits' own child, so that its drags and presses reach the credits) and the
   // text block that moves in it.
@@ -166,8 +172,8 @@ tv::Node& BuildCredits(tv::Node& parent, std::function<void()> close) {
   line("Thank you to everyone who makes and keeps these:", 36, pal::kMuted, 70);
   for (const Credit& c : kLibraries) {
     tv::Node& row = Box(content, c.name, {{0.5f, 1}, {0, y}, {1240, 110}, {0.5f, 1}});
-    Label(row, "Name", {{0, 0.5f}, {20, 18}, {760, 56}, {0, 0.5f}}, std::string("<b>") + c.name + "</b>", 42, pal::kInk,
-          tv::TextStyle::Align::Left);
+    Label(row, "Name", {{0, 0.5f}, {20, 18}, {760, 56}, {0, 0.5f}}, std::string("<b>") + c.name + "</b>", 42,
+          pal::kInk, tv::TextStyle::Align::Left);
     Label(row, "What", {{0, 0.5f}, {20, -28}, {760, 44}, {0, 0.5f}}, c.what, 32, pal::kMuted,
           tv::TextStyle::Align::Left);
     tv::Node& link = MakeButton(row, "Licence", {{1, 0.5f}, {-200, 0}, {380, 84}},

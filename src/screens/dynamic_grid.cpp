@@ -28,8 +28,8 @@ DynamicGrid::Edges Scrolled(float top, float range) {
 
 }  // namespace
 
-DynamicGrid::Edges DynamicGrid::LevelListEdges(int current_level, int levels, float columns, float view_height,
-                                               float pitch, float spacing, float padding) {
+DynamicGrid::Edges DynamicGrid::LevelListEdges(int current_level, int levels, float columns,
+                                               float view_height, float pitch, float spacing, float padding) {
   if (!(columns > 0) || !(pitch > 0)) return {};
   const float row = std::ceil((static_cast<float>(current_level) + 1) / columns);
   const float last_row = std::ceil(static_cast<float>(levels) / columns);
@@ -81,15 +81,17 @@ tv::Routine DynamicGrid::Setup() {
     if (Vertical) {
       cell.y += 2.0f * static_cast<float>(spacerow) / rows;
       const float lines = std::ceil(static_cast<float>(n) / cols);
-      const float block = (lines > 0 ? lines * (cell.y + static_cast<float>(spacerow)) - static_cast<float>(spacerow) : 0) +
-                          grid->padding.top + grid->padding.bottom;
+      const float block =
+          (lines > 0 ? lines * (cell.y + static_cast<float>(spacerow)) - static_cast<float>(spacerow) : 0) +
+          grid->padding.top + grid->padding.bottom;
       const tv::Vec2 low = rect->offset_min();
       rect->set_offset_min({low.x, low.y - (block - size.y)});
     } else {
       cell.x += 2.0f * static_cast<float>(spacecol) / cols;
       const float lines = std::ceil(static_cast<float>(n) / rows);
-      const float block = (lines > 0 ? lines * (cell.x + static_cast<float>(spacecol)) - static_cast<float>(spacecol) : 0) +
-                          grid->padding.left + grid->padding.right;
+      const float block =
+          (lines > 0 ? lines * (cell.x + static_cast<float>(spacecol)) - static_cast<float>(spacecol) : 0) +
+          grid->padding.left + grid->padding.right;
       const tv::Vec2 high = rect->offset_max();
       rect->set_offset_max({high.x + (block - size.x), high.y});
     }

@@ -19,7 +19,6 @@ namespace tolvane {
 
 namespace {
 
-
 using namespace ui;
 using tv::Vec2;
 namespace pal = ui::palette;
@@ -69,8 +68,8 @@ tv::Node& BuildDrawing(tv::Node& hub) {
         std::tuple{level_canvas::Undo, level_canvas::UndoIcon, "IconUndo", &UndoDrawing},
         std::tuple{level_canvas::Redo, level_canvas::RedoIcon, "IconRedo", &RedoDrawing}}) {
     tv::Engine* engine = &hub.engine();
-    MakeButton(c, name, {kBottomLeft, {x, 160}, {150, 150}}, {"RoundButton", pal::kOrange, sprite, icon, name, 44},
-               [engine, act = act] { act(*engine); });
+    MakeButton(c, name, {kBottomLeft, {x, 160}, {150, 150}},
+               {"RoundButton", pal::kOrange, sprite, icon, name, 44}, [engine, act = act] { act(*engine); });
     x += 190;
   }
   MakeButton(c, level_canvas::Play, {kBottomRight, {-150, 150}, {210, 210}},
@@ -112,11 +111,12 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   add_badge(menu_button, {-14, -14}, 48);
   tv::Node& menu = Panel(c, level_canvas::Menu, {kTopLeft, {60, -190}, {420, 525}, {0, 1}});
   float y = -70;
-  for (auto [name, icon, label, op] : {std::tuple{"Shop", "IconShop", "Shop", &LevelUI::OpenShop},
-                                       std::tuple{"Levels", "IconLevels", "Levels", &LevelUI::OpenLevelsMenu},
-                                       std::tuple{"Settings", "IconSettings", "Settings", &LevelUI::OpenSettings}}) {
-    tv::Node& entry = MakeButton(menu, name, {kTop, {0, y}, {360, 100}}, {"Pill", pal::kBlue, icon, "", label, 42},
-                                 OnLevelUIClick(hub, op));
+  for (auto [name, icon, label, op] :
+       {std::tuple{"Shop", "IconShop", "Shop", &LevelUI::OpenShop},
+        std::tuple{"Levels", "IconLevels", "Levels", &LevelUI::OpenLevelsMenu},
+        std::tuple{"Settings", "IconSettings", "Settings", &LevelUI::OpenSettings}}) {
+    tv::Node& entry = MakeButton(menu, name, {kTop, {0, y}, {360, 100}},
+                                 {"Pill", pal::kBlue, icon, "", label, 42}, OnLevelUIClick(hub, op));
     if (std::string_view(name) == "Shop") add_badge(entry, {-24, -6}, 48);
     y -= 125;
   }
@@ -127,7 +127,10 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   menu.set_active(false);
 
   auto controller = std::make_shared<tv::AnimatorController>();
-  controller->add_bool("OpenMenu").add_trigger("ChangingScene").add_bool("OpenGameplay").add_trigger("MaterialBlink");
+  controller->add_bool("OpenMenu")
+      .add_trigger("ChangingScene")
+      .add_bool("OpenGameplay")
+      .add_trigger("MaterialBlink");
   auto& base = controller->add_layer("Base");
   base.add_state("Idle", tv::AnimationClip{0.01f}.alpha("", 0, 1));
   base.add_state("ToGameplay", tv::AnimationClip{0.25f}.alpha("", 0, 1).alpha("", 0.25f, 0, tv::Ease::In));
@@ -161,14 +164,15 @@ tv::Node& BuildGameplay(tv::Node& hub) {
   tv::Node& c = Screen(hub, "GameplayCanvas", 10);
   tv::Node& score = Panel(c, level_canvas::Score, {kTop, {0, -80}, {360, 110}});
   Label(score, level_canvas::ScoreText, {kCenter, {0, 0}, {320, 90}}, "0", 64);
-  MakeButton(c, "Pause", {kTopRight, {-100, -100}, {130, 130}}, {"RoundButton", pal::kPurple, "IconPause", "", "", 40},
-             OnLevelUIClick(hub, &LevelUI::Pause));
+  MakeButton(c, "Pause", {kTopRight, {-100, -100}, {130, 130}},
+             {"RoundButton", pal::kPurple, "IconPause", "", "", 40}, OnLevelUIClick(hub, &LevelUI::Pause));
   MakeButton(c, level_canvas::Retry, {kTopRight, {-250, -100}, {130, 130}},
              {"RoundButton", pal::kOrange, "IconRetry", "", "", 40}, OnLevelUI(hub, &LevelUI::Restart));
   // Tilting: hold to turn; presses go to press-and-release detectors.
   for (auto [name, icon, at] : {std::tuple{level_canvas::RotateLeft, "IconTiltLeft", Vec2{150, 150}},
                                 std::tuple{level_canvas::RotateRight, "IconTiltRight", Vec2{370, 150}}}) {
-    tv::Node& b = MakeButton(c, name, {kBottomLeft, at, {190, 190}}, {"RoundButton", pal::kBlue, icon, "", "", 40});
+    tv::Node& b =
+        MakeButton(c, name, {kBottomLeft, at, {190, 190}}, {"RoundButton", pal::kBlue, icon, "", "", 40});
     tv::Node* touch = b.find_child(level_canvas::TouchDetect);
     if (auto* button = touch->get<tv::Button>()) button->set_enabled(false);
     touch->add<tv::PressDetector>();
@@ -191,13 +195,14 @@ tv::Node& BuildPause(tv::Node& hub) {
   Backdrop(c);
   tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {720, 700}});
   Label(panel, "Title", {kTop, {0, -90}, {600, 100}}, "Paused", 80);
-  MakeButton(panel, "Resume", {kCenter, {0, 110}, {460, 120}}, {"Pill", pal::kGreen, "IconPlay", "", "Resume", 48},
-             OnLevelUIClick(hub, &LevelUI::Resume));
+  MakeButton(panel, "Resume", {kCenter, {0, 110}, {460, 120}},
+             {"Pill", pal::kGreen, "IconPlay", "", "Resume", 48}, OnLevelUIClick(hub, &LevelUI::Resume));
   // The level list opens over the pause screen; choosing a level there leaves the pause.
-  MakeButton(panel, "Levels", {kCenter, {0, -190}, {460, 120}}, {"Pill", pal::kBlue, "IconLevels", "", "Levels", 48},
+  MakeButton(panel, "Levels", {kCenter, {0, -190}, {460, 120}},
+             {"Pill", pal::kBlue, "IconLevels", "", "Levels", 48},
              OnLevelUIClick(hub, &LevelUI::OpenLevelsMenu));
-  MakeButton(panel, "Restart", {kCenter, {0, -40}, {460, 120}}, {"Pill", pal::kOrange, "IconRetry", "", "Restart", 48},
-             [weak = tv::Weak<tv::Node>(hub)] {
+  MakeButton(panel, "Restart", {kCenter, {0, -40}, {460, 120}},
+             {"Pill", pal::kOrange, "IconRetry", "", "Restart", 48}, [weak = tv::Weak<tv::Node>(hub)] {
                if (tv::Node* h = weak.get())
                  if (LevelUI* lui = h->get<LevelUI>()) {
                    lui->Resume();

@@ -7,25 +7,25 @@
 #include "contents/ball_shooter.h"
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/preference_keys.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
-#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
 #include "online/ads.h"
-#include "screens/level_ui_drawing.h"
-#include "screens/settings_ui.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/open_url.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
-#include "platform/services/open_url.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
+#include "screens/level_ui_drawing.h"
+#include "screens/settings_ui.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -38,7 +38,9 @@ void show(tv::Node* root, std::string_view path, bool visible) {
   if (tv::Node* n = !path.empty() ? root->find(path) : root) n->set_active(visible);
 }
 
-tv::Animator* animator_of(tv::Node* canvas) { return canvas ? canvas->get<tv::Animator>() : nullptr; }
+tv::Animator* animator_of(tv::Node* canvas) {
+  return canvas ? canvas->get<tv::Animator>() : nullptr;
+}
 
 void set_bool(tv::Node* canvas, const char* name, bool value) {
   if (tv::Animator* a = animator_of(canvas)) a->set_bool(name, value);
@@ -81,7 +83,9 @@ tv::Routine WaitTillWatchesLevelAd(LevelUI* lui, GameManager* gm, int levelIndex
 
 }  // namespace
 
-void LevelUI::on_create() { _gm = get<GameManager>(); }
+void LevelUI::on_create() {
+  _gm = get<GameManager>();
+}
 
 void LevelUI::on_start() {
   if (!_gm) _gm = GameManager::gm;
@@ -120,7 +124,8 @@ void LevelUI::Draw() {
   if (_gm && _gm->DrawingCanvas) {
     _gm->DrawingCanvas->set_active(true);
     if (tv::Node* n = _gm->DrawingCanvas->find(level_canvas::LevelNumberLabel))
-      if (auto* text = n->get<tv::TextWidget>()) text->text = "LEVEL " + std::to_string(_gm->CurrentLevel + 1);
+      if (auto* text = n->get<tv::TextWidget>())
+        text->text = "LEVEL " + std::to_string(_gm->CurrentLevel + 1);
   }
 }
 
@@ -296,7 +301,8 @@ void LevelUI::ResetUI() {
   remove_children(completed, level_canvas::PlayersListContent);
   show(completed, level_canvas::ContinuePlayIcon, true);
   show(completed, level_canvas::ContinueAdIcon, false);
-  for (tv::Node* canvas : {gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas, gm.SettingsCanvas}) show(canvas, "", false);
+  for (tv::Node* canvas : {gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas, gm.SettingsCanvas})
+    show(canvas, "", false);
 }
 
 void LevelUI::Badge(bool display) {
@@ -338,9 +344,10 @@ void LevelUI::OpenLevelsMenu() {
   set_bool(_gm->DrawingCanvas, "OpenMenu", false);
   set_bool(_gm->LevelMenuCanvas, "OpenLevelsMenu", true);
   const std::string& from = _gm->LevelState;
-  state_before_levels_ = from == level_state::Completed || from == level_state::Playing || from == level_state::Menu
-                             ? from
-                             : std::string(level_state::Drawing);
+  state_before_levels_ =
+      from == level_state::Completed || from == level_state::Playing || from == level_state::Menu
+          ? from
+          : std::string(level_state::Drawing);
   set_state(level_state::Levels);
 }
 
@@ -400,10 +407,10 @@ tv::Routine LevelUI::WaitTillWatchesDropAd(bool withAdvert) {
   show(gm->CompletedCanvas, level_canvas::Chest, false);
   start_routine(CentreScoreBlock());
   ShopManager* shop = gm->_sm;
-  const Level* level = gm->_lms && gm->CurrentLevel >= 0 &&
-                               gm->CurrentLevel < static_cast<int>(gm->_lms->AllLevels.size())
-                           ? &gm->_lms->AllLevels[static_cast<size_t>(gm->CurrentLevel)]
-                           : nullptr;
+  const Level* level =
+      gm->_lms && gm->CurrentLevel >= 0 && gm->CurrentLevel < static_cast<int>(gm->_lms->AllLevels.size())
+          ? &gm->_lms->AllLevels[static_cast<size_t>(gm->CurrentLevel)]
+          : nullptr;
   if (!shop || !level) co_return;
   if (!shop->AccessoriesLoaded()) shop->LoadAccessories();
   for (const std::string& name : level->AccessoriesDrop) {

@@ -2,8 +2,8 @@
 // What the buttons of the level screens ask for: Play, pause and resume, restart, loading levels,
 // the in-level menu and its screens, the badge, and putting every in-level screen back into its
 // initial look after each scene load.
-#include <string>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "game/level_state.h"

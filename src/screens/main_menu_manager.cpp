@@ -21,9 +21,9 @@
 #include "platform/ui/image_widget.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
+#include "screens/credits.h"
 #include "screens/level_ui.h"
 #include "screens/popups_manager.h"
-#include "screens/credits.h"
 
 namespace tolvane {
 
@@ -61,19 +61,22 @@ void BuildInfo(tv::Node& root) {
 
 void BuildInvite(tv::Node& root) {
   tv::Node& panel = popup_look::Frame(root, "Ride with friends", 560, "CloseButton");
-  popup_look::Body(panel, "Text", "Tell your friends about Tolvane and compare your best rides on every level!", -160);
+  popup_look::Body(panel, "Text",
+                   "Tell your friends about Tolvane and compare your best rides on every level!", -160);
 }
 
 void BuildRate(tv::Node& root) {
   tv::Node& panel = popup_look::Frame(root, "Enjoying Tolvane?", 560, "CloseButton");
-  popup_look::Body(panel, "Text", "Thank you for riding! Tell us what you think, it helps us build more levels.", -160);
+  popup_look::Body(panel, "Text",
+                   "Thank you for riding! Tell us what you think, it helps us build more levels.", -160);
 }
 
 // A streak of days in a row: one entry per day up to the fifth, then one panel for the days after.
 // It shows the streak and grants nothing.
 void BuildDaily(tv::Node& root) {
   tv::Node& panel = popup_look::Frame(root, "Daily bonus", 720, "CloseButton");
-  popup_look::Body(panel, "Text", "A star for every day you ride. Come back tomorrow to keep your streak going!", -150, 90);
+  popup_look::Body(panel, "Text",
+                   "A star for every day you ride. Come back tomorrow to keep your streak going!", -150, 90);
   tv::Node& holder = Box(panel, "AwardHolder", {{0.5f, 0.5f}, {0, -10}, {900, 240}});
   tv::Node& maxed = Panel(holder, "Maxed", {{0.5f, 0.5f}, {0, 0}, {560, 220}}, {1.0f, 0.93f, 0.62f, 1});
   tv::Node& star = Box(maxed, "Star", {{0, 0.5f}, {110, 0}, {140, 140}});
@@ -98,8 +101,8 @@ void BuildDaily(tv::Node& root) {
     AddImage(Box(check, "CheckIcon", {{0.5f, 0.5f}, {0, 0}, {64, 64}}), "IconCheck");
     check.set_active(false);
   }
-  tv::Node& share =
-      MakeButton(panel, "ShareButton", {{0.5f, 0}, {0, 110}, {420, 120}}, {"Pill", pal::kBlue, "", "", "SHARE", 44});
+  tv::Node& share = MakeButton(panel, "ShareButton", {{0.5f, 0}, {0, 110}, {420, 120}},
+                               {"Pill", pal::kBlue, "", "", "SHARE", 44});
   tv::Node& share_icon = Box(share, "IconHolder", {{0, 0.5f}, {70, 0}, {70, 70}});
   AddImage(share_icon, "IconShare");
   // Both overlays grey the button out when there is no one to share with.
@@ -224,8 +227,8 @@ void MainMenuManager::on_create() {
   if (!_gm) return;
   _gm->LevelState = level_state::Menu;
   // The level's screens stay with the level.
-  for (tv::Node* canvas : {_gm->DrawingCanvas, _gm->GameplayCanvas, _gm->PauseCanvas, _gm->CompletedCanvas,
-                           _gm->EndingCanvas})
+  for (tv::Node* canvas :
+       {_gm->DrawingCanvas, _gm->GameplayCanvas, _gm->PauseCanvas, _gm->CompletedCanvas, _gm->EndingCanvas})
     if (canvas) canvas->set_active(false);
   hub_ = tv::Weak<tv::Node>(&_gm->node());
   if (MainMenuCanvas) {
@@ -279,11 +282,12 @@ void MainMenuManager::CheckDailyBonus() {
   long long gap = 0;
   const bool had_bonus = Get(p, keys::FirstTimeBonus) != 0;
   if (Get(p, keys::FirstTimeBonus) == 1) {
-    LocalTime last{Get(p, keys::LastOpened_Year),  Get(p, keys::LastOpened_Month),   Get(p, keys::LastOpened_Day),
-                   Get(p, keys::LastOpened_Hours), Get(p, keys::LastOpened_Minutes), Get(p, keys::LastOpened_Seconds)};
+    LocalTime last{Get(p, keys::LastOpened_Year),    Get(p, keys::LastOpened_Month),
+                   Get(p, keys::LastOpened_Day),     Get(p, keys::LastOpened_Hours),
+                   Get(p, keys::LastOpened_Minutes), Get(p, keys::LastOpened_Seconds)};
     if (last.month < 1 || last.month > 12 || last.day < 1 || last.day > 31) {
-      tv::warningf("daily bonus: the last visit {}-{}-{} is no date; counting it as long ago", last.year, last.month,
-                   last.day);
+      tv::warningf("daily bonus: the last visit {}-{}-{} is no date; counting it as long ago", last.year,
+                   last.month, last.day);
       gap = 3 * kTicksPerDay;
     } else {
       gap = std::llabs(now - TicksOfLocalTime(last));
@@ -306,10 +310,18 @@ void MainMenuManager::CheckDailyBonus() {
 void MainMenuManager::AwardPopup(std::string infoText, int awardAmount) {
   Request("award", std::move(infoText), awardAmount);
 }
-void MainMenuManager::InfoPopup(std::string infoText) { Request("info", std::move(infoText), 0); }
-void MainMenuManager::InvitePopup() { Request("invite", "", 0); }
-void MainMenuManager::RatePopup() { Request("rate", "", 0); }
-void MainMenuManager::DailyBonusPopup(int day) { Request("daily", std::to_string(std::max(day, 1)), 0); }
+void MainMenuManager::InfoPopup(std::string infoText) {
+  Request("info", std::move(infoText), 0);
+}
+void MainMenuManager::InvitePopup() {
+  Request("invite", "", 0);
+}
+void MainMenuManager::RatePopup() {
+  Request("rate", "", 0);
+}
+void MainMenuManager::DailyBonusPopup(int day) {
+  Request("daily", std::to_string(std::max(day, 1)), 0);
+}
 
 void MainMenuManager::Request(std::string type, std::string infoText, int amount) {
   if (PopupActive) {
@@ -370,7 +382,8 @@ void MainMenuManager::FillDaily(tv::Node& popup, int day) {
   Show(popup, "Placeholder/AwardHolder/Maxed", maxed);
   Show(popup, "Placeholder/AwardHolder/Unmaxed", !maxed);
   if (maxed) {
-    if (tv::TextWidget* t = TextAt(popup, "Placeholder/AwardHolder/Maxed/Day")) t->text = "DAY " + std::to_string(day);
+    if (tv::TextWidget* t = TextAt(popup, "Placeholder/AwardHolder/Maxed/Day"))
+      t->text = "DAY " + std::to_string(day);
   } else {
     for (int n = 1; n <= kUnmaxedDays; ++n) {
       if (n == day) continue;
@@ -447,7 +460,8 @@ void BuildTitleScene(tv::Scene& scene, tv::Template hub_template) {
   AddImage(Fill(canvas, "Sky"), "", {0.36f, 0.62f, 0.93f, 1});
   // A landscape that says what the game is about: hills to ride over, clouds above, clear of the
   // name (white letters over a white cloud would vanish).
-  for (auto [x, y, w] : {std::tuple{-780.0f, 230.0f, 380.0f}, {760.0f, 120.0f, 300.0f}, {-640.0f, -60.0f, 220.0f}}) {
+  for (auto [x, y, w] :
+       {std::tuple{-780.0f, 230.0f, 380.0f}, {760.0f, 120.0f, 300.0f}, {-640.0f, -60.0f, 220.0f}}) {
     tv::Node& cloud = Box(canvas, "Cloud", {{0.5f, 0.5f}, {x, y}, {w, w * 0.55f}});
     AddImage(cloud, "CloudBig", {1, 1, 1, 0.9f});
   }
@@ -459,7 +473,8 @@ void BuildTitleScene(tv::Scene& scene, tv::Template hub_template) {
   tv::Node& logo = Box(canvas, "Logo", {{0.5f, 1}, {0, -185}, {1400, 260}});
   Label(logo, "Name", {{0.5f, 0.5f}, {6, -6}, {1400, 220}}, "TOLVANE", 200, {0.12f, 0.2f, 0.42f, 0.35f});
   Label(logo, "Name", {{0.5f, 0.5f}, {0, 0}, {1400, 220}}, "TOLVANE", 200, pal::kWhite);
-  Label(logo, "Tagline", {{0.5f, 0}, {0, -40}, {1400, 70}}, "Draw the way. Ride it home.", 52, {1, 1, 1, 0.92f});
+  Label(logo, "Tagline", {{0.5f, 0}, {0, -40}, {1400, 70}}, "Draw the way. Ride it home.", 52,
+        {1, 1, 1, 0.92f});
   auto& logo_in = logo.add<UIFlyIn>();
   logo_in.EndPos = {0, -185};
   logo_in.StartPos = {0, 200};
@@ -481,10 +496,11 @@ void BuildTitleScene(tv::Scene& scene, tv::Template hub_template) {
     tv::Color color;
     void (MainMenuManager::*op)();
   };
-  std::vector<Entry> entries = {{"Play", "IconPlay", "PLAY", pal::kGreen, &MainMenuManager::Play},
-                                {"Levels", "IconLevels", "LEVELS", pal::kBlue, &MainMenuManager::OpenLevels},
-                                {"Shop", "IconShop", "SHOP", pal::kOrange, &MainMenuManager::OpenShop},
-                                {"Settings", "IconSettings", "SETTINGS", pal::kPurple, &MainMenuManager::OpenSettings}};
+  std::vector<Entry> entries = {
+      {"Play", "IconPlay", "PLAY", pal::kGreen, &MainMenuManager::Play},
+      {"Levels", "IconLevels", "LEVELS", pal::kBlue, &MainMenuManager::OpenLevels},
+      {"Shop", "IconShop", "SHOP", pal::kOrange, &MainMenuManager::OpenShop},
+      {"Settings", "IconSettings", "SETTINGS", pal::kPurple, &MainMenuManager::OpenSettings}};
   if (desktop) entries.push_back({"Quit", "IconClose", "QUIT", pal::kRed, &MainMenuManager::Quit});
   constexpr float kStep = 108;
   const float height = kStep * static_cast<float>(entries.size());
@@ -511,10 +527,10 @@ void BuildTitleScene(tv::Scene& scene, tv::Template hub_template) {
       if (!music && gm->_som) gm->_som->MuteOrUnmuteSound();
     };
   };
-  MakeButton(switches, "Music", {{0.5f, 0.5f}, {-70, 0}, {120, 120}}, {"RoundButton", pal::kPurple, "IconMusicOn", "", "", 40},
-             toggle(true));
-  MakeButton(switches, "Sound", {{0.5f, 0.5f}, {70, 0}, {120, 120}}, {"RoundButton", pal::kPurple, "IconSoundOn", "", "", 40},
-             toggle(false));
+  MakeButton(switches, "Music", {{0.5f, 0.5f}, {-70, 0}, {120, 120}},
+             {"RoundButton", pal::kPurple, "IconMusicOn", "", "", 40}, toggle(true));
+  MakeButton(switches, "Sound", {{0.5f, 0.5f}, {70, 0}, {120, 120}},
+             {"RoundButton", pal::kPurple, "IconSoundOn", "", "", 40}, toggle(false));
 
   Label(canvas, "Version", {{1, 0}, {-170, 40}, {300, 50}}, "v" TOLVANE_VERSION, 30, {1, 1, 1, 0.8f});
 

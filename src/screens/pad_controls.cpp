@@ -2,11 +2,11 @@
 
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
+#include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/ui/button.h"
 #include "screens/level_ui.h"
-#include "game/ui_kit.h"
 
 namespace tolvane {
 

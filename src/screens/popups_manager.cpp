@@ -6,8 +6,9 @@
 #include <ctime>
 
 #include "audio/sound_manager.h"
-#include "hub/game_manager.h"
 #include "game/preference_keys.h"
+#include "game/ui_kit.h"
+#include "hub/game_manager.h"
 #include "platform/log.h"
 #include "platform/services/notifications.h"
 #include "platform/services/open_url.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
-#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -66,8 +66,8 @@ tv::Node& Frame(tv::Node& root, const char* title, float height, const char* clo
 
 tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height) {
   // `y` is the top edge, so that longer texts grow downwards, away from the title.
-  tv::Node& n = ui::Label(panel, name, {{0.5f, 1}, {0, y}, {kPanelWidth - 140, height}, {0.5f, 1}}, std::move(text), 40,
-                          ui::palette::kMuted);
+  tv::Node& n = ui::Label(panel, name, {{0.5f, 1}, {0, y}, {kPanelWidth - 140, height}, {0.5f, 1}},
+                          std::move(text), 40, ui::palette::kMuted);
   return n;
 }
 
@@ -181,7 +181,9 @@ void BuildConfirmation(tv::Node& root) {
   FunctionButton(panel, {"", "", "OK", "", ui::palette::kRed}, "Function");
 }
 
-tv::TextWidget* TextOf(tv::Node* n) { return n ? n->get<tv::TextWidget>() : nullptr; }
+tv::TextWidget* TextOf(tv::Node* n) {
+  return n ? n->get<tv::TextWidget>() : nullptr;
+}
 
 }  // namespace
 
@@ -229,13 +231,17 @@ void PopupsManager::on_update() {
   }
 }
 
-bool PopupsManager::PopupShown() const { return popup_open_ && !closing_ && CurrentPopup; }
+bool PopupsManager::PopupShown() const {
+  return popup_open_ && !closing_ && CurrentPopup;
+}
 
 void PopupsManager::click_sound() const {
   if (_gm && _gm->_som) _gm->_som->PlayUISfx();
 }
 
-void PopupsManager::close_current() { start_routine(ClosePopup()); }
+void PopupsManager::close_current() {
+  start_routine(ClosePopup());
+}
 
 bool PopupsManager::shows(std::string_view type) const {
   const Kind* kind = FindKind(type);
@@ -248,8 +254,8 @@ tv::Routine PopupsManager::SpawnPopup(std::string type, std::string infoText, st
   return Serve(std::move(type), std::move(infoText), std::move(functionButtonText), delay, nullptr);
 }
 
-tv::Routine PopupsManager::Serve(std::string type, std::string infoText, std::string functionButtonText, float delay,
-                                 std::shared_ptr<Request> request) {
+tv::Routine PopupsManager::Serve(std::string type, std::string infoText, std::string functionButtonText,
+                                 float delay, std::shared_ptr<Request> request) {
   if (delay > 0) co_await tv::wait_seconds(delay);
   const int turn = AvailablePopupTurn++;
   if (CurrentPopupTurn < turn) co_await tv::wait_until([this, turn] { return CurrentPopupTurn >= turn; });
@@ -303,12 +309,15 @@ const std::vector<PopupsManager::Kind>& PopupsManager::Kinds() {
       {"share", BuildShare, [](const PopupsManager& pm) { return pm._gm && pm._gm->FacebookConnected; },
        [](PopupsManager& pm, tv::Node& popup) {
          pm.on_click(popup, "Placeholder/FunctionButton", [&pm] {
-           if (pm.Share) pm.Share();
-           else tv::info("popups: sharing is not available in this build");
+           if (pm.Share)
+             pm.Share();
+           else
+             tv::info("popups: sharing is not available in this build");
            pm.close_current();
          });
        }},
-      {"social", BuildSocial, [](const PopupsManager& pm) { return Get(pm.engine().prefs(), keys::social) == 0; },
+      {"social", BuildSocial,
+       [](const PopupsManager& pm) { return Get(pm.engine().prefs(), keys::social) == 0; },
        [](PopupsManager& pm, tv::Node& popup) {
          pm.on_click(popup, "Placeholder/FunctionButton", [&pm] {
            pm.click_sound();
@@ -317,7 +326,8 @@ const std::vector<PopupsManager::Kind>& PopupsManager::Kinds() {
          });
          for (const char* network : {"Instagram", "Twitter", "Facebook", "Youtube"}) {
            std::string key = "social_link_" + std::string(network);
-           std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+           std::transform(key.begin(), key.end(), key.begin(),
+                          [](unsigned char c) { return std::tolower(c); });
            pm.on_click(popup, ("Placeholder/Middle/" + std::string(network)).c_str(), [&pm, key] {
              pm.click_sound();
              if (pm.OpenLink) pm.OpenLink(pm.engine().settings().get(key));
@@ -370,7 +380,8 @@ void PopupsManager::build_daily(tv::Node& popup) {
       std::string color_name = i < _gm->DailyRewardColors.size() ? _gm->DailyRewardColors[i] : std::string();
       tv::Node* icon = entry.find_child("ColorIcon");
       if (icon)
-        if (auto* image = icon->get<tv::ImageWidget>()) image->color = Colors::GetColor(color_name).to_color();
+        if (auto* image = icon->get<tv::ImageWidget>())
+          image->color = Colors::GetColor(color_name).to_color();
       if (tv::Node* locked = entry.find_child("Locked")) locked->set_active(today < day);
       if (tv::Node* check = entry.find_child("Checkmark")) check->set_active(day < today);
       if (day < today && icon) icon->set_active(false);
@@ -432,7 +443,9 @@ tv::Routine PopupsManager::ConfirmationPopup(std::string infoText, std::string f
   auto closed = [this, request] {
     return !request->popup || (closing_ && CurrentPopup == request->popup.get());
   };
-  auto answered = [this, request, closed] { return request->served && (!ConfirmationResult.empty() || closed()); };
+  auto answered = [this, request, closed] {
+    return request->served && (!ConfirmationResult.empty() || closed());
+  };
   if (!answered()) co_await tv::wait_until(answered);
   std::string result = closed() ? std::string("canceled") : ConfirmationResult;
   if (result == "confirmed") {

@@ -51,8 +51,8 @@ class PopupsManager : public tv::Component {
   // Closes the current popup with its closing animation and passes the turn on.
   tv::Routine ClosePopup();
   // Asks a yes/no question; closing it any other way than by its buttons counts as cancelled.
-  tv::Routine ConfirmationPopup(std::string infoText, std::string functionButtonText, ConfirmationAction ifConfirms,
-                                ConfirmationAction ifCancels = {});
+  tv::Routine ConfirmationPopup(std::string infoText, std::string functionButtonText,
+                                ConfirmationAction ifConfirms, ConfirmationAction ifCancels = {});
   // Called by the hub each time a level scene has been loaded.
   void CheckDailyReward();
   void RequestNotifications();
@@ -104,7 +104,8 @@ tv::Template PopupTemplate(std::string_view type);
 namespace popup_look {
 inline constexpr float kPanelHeight = 640;
 // Backdrop, panel "Placeholder" with its title, and the round close button.
-tv::Node& Frame(tv::Node& root, const char* title, float height = kPanelHeight, const char* close_name = "Close");
+tv::Node& Frame(tv::Node& root, const char* title, float height = kPanelHeight,
+                const char* close_name = "Close");
 // A text under the title; `y` is its top edge.
 tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height = 170);
 // The opening pop and the closing state "PopupClose" behind the bool "Close", in real time.

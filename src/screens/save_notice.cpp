@@ -1,8 +1,8 @@
 #include "screens/save_notice.h"
 
+#include "game/ui_kit.h"
 #include "platform/engine.h"
 #include "platform/ui/text_widget.h"
-#include "game/ui_kit.h"
 
 namespace tolvane {
 
@@ -27,6 +27,8 @@ void SaveNotice::on_update() {
   }
 }
 
-std::string SaveNotice::Shown() const { return screen_ && screen_->active_self() ? text_->text : std::string(); }
+std::string SaveNotice::Shown() const {
+  return screen_ && screen_->active_self() ? text_->text : std::string();
+}
 
 }  // namespace tolvane

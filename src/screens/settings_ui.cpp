@@ -36,14 +36,21 @@ using namespace ui;
 namespace pal = ui::palette;
 
 constexpr const char* kResetQuestion =
-    "Are you sure you want to reset all your progress? Unlocked colors, accessories, level progress and player data "
+    "Are you sure you want to reset all your progress? Unlocked colors, accessories, level progress and "
+    "player data "
     "will be lost.";
 
 // The named buttons the keys list shows, with what they do.
 constexpr std::pair<const char*, const char*> kKeyRows[] = {
-    {"Continue", "Play, restart, next level"}, {"TiltLeft", "Lean back"},     {"TiltRight", "Lean forward"},
-    {"Dismount", "Jump off"},                  {"Undo", "Undo a line"},       {"Redo", "Redo a line"},
-    {"Clear", "Clear the drawing"},            {"Pause", "Pause the ride"},   {"Back", "Back, quit"},
+    {"Continue", "Play, restart, next level"},
+    {"TiltLeft", "Lean back"},
+    {"TiltRight", "Lean forward"},
+    {"Dismount", "Jump off"},
+    {"Undo", "Undo a line"},
+    {"Redo", "Redo a line"},
+    {"Clear", "Clear the drawing"},
+    {"Pause", "Pause the ride"},
+    {"Back", "Back, quit"},
 };
 
 void SetText(tv::Node* root, const char* path, std::string text) {
@@ -78,7 +85,9 @@ constexpr tv::Color kOpaqueWhite{1, 1, 1, 1};
 constexpr tv::Color kShareDimmed{0, 0, 152 / 255.0f, 75 / 255.0f};
 constexpr tv::Color kServiceDimmed{0, 0, 0, 75 / 255.0f};
 
-bool IsPhone(const std::string& platform) { return platform == "android" || platform == "ios"; }
+bool IsPhone(const std::string& platform) {
+  return platform == "android" || platform == "ios";
+}
 
 std::string BindingText(const tv::Binding& b) {
   if (b.pad != SDL_CONTROLLER_BUTTON_INVALID) {
@@ -136,7 +145,8 @@ void SettingsUI::PostInfoToLeaderboards() {
   const tv::Preferences& p = engine().prefs();
   const tv::Settings& s = engine().settings();
   // Air time goes in as whole milliseconds.
-  service->report_score(s.get("leaderboard_total_air_time"), std::lround(Get(p, keys::TotalAirTime) * 1000.0));
+  service->report_score(s.get("leaderboard_total_air_time"),
+                        std::lround(Get(p, keys::TotalAirTime) * 1000.0));
   service->report_score(s.get("leaderboard_total_score"), Get(p, keys::TotalScore));
 }
 
@@ -223,8 +233,10 @@ void SettingsUI::FacebookLogin() {
   if (!_gm || !_gm->_fbm) return;
   if (_gm->_som) _gm->_som->PlayUISfx();
   const bool was = _gm->FacebookConnected;
-  if (was) _gm->_fbm->LogOut();
-  else _gm->_fbm->Login();
+  if (was)
+    _gm->_fbm->LogOut();
+  else
+    _gm->_fbm->Login();
   start_routine(WaitForFacebook(!was));
 }
 
@@ -240,8 +252,10 @@ void SettingsUI::GoogleLogin() {
   if (!_gm || !_gm->_gpm) return;
   if (_gm->_som) _gm->_som->PlayUISfx();
   const bool was = _gm->GoogleConnected;
-  if (was) _gm->_gpm->LogOut();
-  else _gm->_gpm->Login();
+  if (was)
+    _gm->_gpm->LogOut();
+  else
+    _gm->_gpm->Login();
   start_routine(WaitForGoogle(!was));
 }
 
@@ -322,7 +336,8 @@ tv::Node& BuildSettings(tv::Node& hub) {
   Backdrop(c);
   tv::Node& panel = Panel(c, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {1600, 920}});
   Label(panel, "Title", {{0.5f, 1}, {0, -70}, {1200, 100}}, "Settings", 72);
-  MakeButton(panel, "Close", {{1, 1}, {-70, -70}, {100, 100}}, {"RoundButton", pal::kRed, "IconClose", "", "", 40},
+  MakeButton(panel, "Close", {{1, 1}, {-70, -70}, {100, 100}},
+             {"RoundButton", pal::kRed, "IconClose", "", "", 40},
              OnLevelUIClick(hub, &LevelUI::CloseSettings));
   tv::Node& settings = Fill(panel, "Settings", {40, 40}, {-40, -150});
 
@@ -345,11 +360,13 @@ tv::Node& BuildSettings(tv::Node& hub) {
              {"RoundButton", pal::kPurple, "IconMusicOn", "", "MUSIC", 40}, toggle(true));
   MakeButton(switches, "Sound", {{0.5f, 0.5f}, {120, 10}, {130, 130}},
              {"RoundButton", pal::kPurple, "IconSoundOn", "", "SOUND", 40}, toggle(false));
-  MakeButton(left, "Fullscreen", {{0.5f, 1}, {0, -290}, {520, 100}}, {"Pill", pal::kBlue, "", "", "FULLSCREEN: OFF", 40},
+  MakeButton(left, "Fullscreen", {{0.5f, 1}, {0, -290}, {520, 100}},
+             {"Pill", pal::kBlue, "", "", "FULLSCREEN: OFF", 40},
              OnSettings(hub, &SettingsUI::ToggleFullscreen));
-  MakeButton(left, "Credits", {{0.5f, 1}, {0, -410}, {520, 100}}, {"Pill", pal::kGreen, "IconStar", "", "CREDITS", 42},
-             OnSettings(hub, &SettingsUI::OpenCredits));
-  MakeButton(left, "Reset", {{0.5f, 1}, {0, -530}, {520, 100}}, {"Pill", pal::kRed, "IconRetry", "", "RESET PROGRESS", 40},
+  MakeButton(left, "Credits", {{0.5f, 1}, {0, -410}, {520, 100}},
+             {"Pill", pal::kGreen, "IconStar", "", "CREDITS", 42}, OnSettings(hub, &SettingsUI::OpenCredits));
+  MakeButton(left, "Reset", {{0.5f, 1}, {0, -530}, {520, 100}},
+             {"Pill", pal::kRed, "IconRetry", "", "RESET PROGRESS", 40},
              OnSettings(hub, &SettingsUI::ResetProgress));
 
   // Right: the phone's rows (hidden elsewhere) and the keys.
@@ -365,13 +382,38 @@ tv::Node& BuildSettings(tv::Node& hub) {
     tv::Vec2 min, max;
   };
   const Row rows[] = {
-      {"Facebook", "FacebookIcon", "IconHeart", "SIGN IN", pal::kBlue, &SettingsUI::FacebookLogin, {0, 0.75f}, {0.75f, 1}},
+      {"Facebook",
+       "FacebookIcon",
+       "IconHeart",
+       "SIGN IN",
+       pal::kBlue,
+       &SettingsUI::FacebookLogin,
+       {0, 0.75f},
+       {0.75f, 1}},
       {"Share", "ShareIcon", "IconShare", "", pal::kBlue, &SettingsUI::Share, {0.75f, 0.75f}, {1, 1}},
-      {"GooglePlay", "GooglePlayIcon", "IconTrophy", "SIGN IN", pal::kGreen, &SettingsUI::GoogleLogin, {0, 0.5f},
+      {"GooglePlay",
+       "GooglePlayIcon",
+       "IconTrophy",
+       "SIGN IN",
+       pal::kGreen,
+       &SettingsUI::GoogleLogin,
+       {0, 0.5f},
        {0.5f, 0.75f}},
-      {"Leaderboard", "LeaderboardIcon", "IconLevels", "", pal::kGreen, &SettingsUI::ShowLeaderboards, {0.5f, 0.5f},
+      {"Leaderboard",
+       "LeaderboardIcon",
+       "IconLevels",
+       "",
+       pal::kGreen,
+       &SettingsUI::ShowLeaderboards,
+       {0.5f, 0.5f},
        {0.75f, 0.75f}},
-      {"Achievements", "AchievementsIcon", "IconStar", "", pal::kGreen, &SettingsUI::ShowAchievements, {0.75f, 0.5f},
+      {"Achievements",
+       "AchievementsIcon",
+       "IconStar",
+       "",
+       pal::kGreen,
+       &SettingsUI::ShowAchievements,
+       {0.75f, 0.5f},
        {1, 0.75f}},
   };
   constexpr float kRowHeight = 140;
@@ -395,16 +437,20 @@ tv::Node& BuildSettings(tv::Node& hub) {
   float y = -10;
   for (const auto& [button, what] : kKeyRows) {
     tv::Node& row = Box(list, button, {{0.5f, 1}, {0, y}, {840, 60}, {0.5f, 1}});
-    Label(row, "What", {{0, 0.5f}, {10, 0}, {300, 56}, {0, 0.5f}}, what, 28, pal::kMuted, tv::TextStyle::Align::Left);
-    Label(row, "Keys", {{1, 0.5f}, {-10, 0}, {520, 56}, {1, 0.5f}}, "", 26, pal::kInk, tv::TextStyle::Align::Right);
+    Label(row, "What", {{0, 0.5f}, {10, 0}, {300, 56}, {0, 0.5f}}, what, 28, pal::kMuted,
+          tv::TextStyle::Align::Left);
+    Label(row, "Keys", {{1, 0.5f}, {-10, 0}, {520, 56}, {1, 0.5f}}, "", 26, pal::kInk,
+          tv::TextStyle::Align::Right);
     y -= 60;
   }
 
   // Bottom: the version and the player's id.
   tv::Node& bottom = Box(settings, "Bottom", {{0, 0}, {0, 0}, {0, 0}});
   bottom.get<tv::RectTransform>()->set_anchors({0, 0}, {1, 0.1f});
-  Label(bottom, "Version", {{0, 0.5f}, {20, 0}, {500, 60}, {0, 0.5f}}, "", 34, pal::kMuted, tv::TextStyle::Align::Left);
-  Label(bottom, "Id", {{1, 0.5f}, {-20, 0}, {900, 60}, {1, 0.5f}}, "", 34, pal::kMuted, tv::TextStyle::Align::Right);
+  Label(bottom, "Version", {{0, 0.5f}, {20, 0}, {500, 60}, {0, 0.5f}}, "", 34, pal::kMuted,
+        tv::TextStyle::Align::Left);
+  Label(bottom, "Id", {{1, 0.5f}, {-20, 0}, {900, 60}, {1, 0.5f}}, "", 34, pal::kMuted,
+        tv::TextStyle::Align::Right);
 
   BuildCredits(c, OnSettings(hub, &SettingsUI::CloseCredits, true));
 

@@ -61,8 +61,8 @@ tv::Node& Icon(tv::Node& parent, std::string name, const Place& place, std::stri
 }
 
 // A mark in an entry's corner: a disc with an icon.
-tv::Node& CornerBadge(tv::Node& parent, std::string name, Vec2 at, float side, tv::Color disc, std::string icon,
-                      tv::Color icon_color = pal::kWhite) {
+tv::Node& CornerBadge(tv::Node& parent, std::string name, Vec2 at, float side, tv::Color disc,
+                      std::string icon, tv::Color icon_color = pal::kWhite) {
   tv::Node& badge = Box(parent, std::move(name), {kTopRight, at, {side, side}});
   AddImage(badge, "Circle", disc);
   Icon(badge, "Icon", {kCenter, {0, 0}, {side * 0.62f, side * 0.62f}}, std::move(icon), icon_color);
@@ -70,7 +70,8 @@ tv::Node& CornerBadge(tv::Node& parent, std::string name, Vec2 at, float side, t
 }
 
 // A panel with a coloured title pill over its top edge.
-tv::Node& TitledPanel(tv::Node& parent, std::string name, const Place& place, std::string title, tv::Color color) {
+tv::Node& TitledPanel(tv::Node& parent, std::string name, const Place& place, std::string title,
+                      tv::Color color) {
   tv::Node& panel = Panel(parent, std::move(name), place);
   tv::Node& header = Box(panel, "Header", {kTop, {0, 30}, {place.size.x - 120, 110}});
   AddImage(header, "Pill", color);
@@ -79,7 +80,8 @@ tv::Node& TitledPanel(tv::Node& parent, std::string name, const Place& place, st
 }
 
 void Caption(tv::Node& panel, std::string text) {
-  tv::Node& n = Label(panel, "Caption", {kBottom, {0, 48}, {kPanelSize.x - 60, 60}}, std::move(text), 27, pal::kMuted);
+  tv::Node& n =
+      Label(panel, "Caption", {kBottom, {0, 48}, {kPanelSize.x - 60, 60}}, std::move(text), 27, pal::kMuted);
   if (auto* t = n.get<tv::TextWidget>()) t->bold = false;
 }
 
@@ -208,14 +210,15 @@ tv::Node& BuildShop(tv::Node& hub) {
   Caption(left, "Win more in levels and daily gifts");
 
   // Middle: the rider as the level will show it, large.
-  tv::Node& middle = TitledPanel(c, "Middle", {kCenter, {0, kPanelY}, kMiddleSize}, "YOUR RIDER", pal::kGreen);
+  tv::Node& middle =
+      TitledPanel(c, "Middle", {kCenter, {0, kPanelY}, kMiddleSize}, "YOUR RIDER", pal::kGreen);
   tv::Node& sky = Fill(middle, "Sky", {18, 18}, {-18, -52});
   AddImage(sky, "Panel", kSky);
   const Vec2 mask_size{kMiddleSize.x - 50, kMiddleSize.y - 100};
   tv::Node& mask = Box(middle, "Mask", {kCenter, {0, -17}, mask_size});
   mask.add<tv::RectMask>();
-  RiderPreview preview =
-      BuildRiderPreview(mask, mask_size, engine.module<tv::Graphics>(), {.accessories = true, .handle_under_frame = true});
+  RiderPreview preview = BuildRiderPreview(mask, mask_size, engine.module<tv::Graphics>(),
+                                           {.accessories = true, .handle_under_frame = true});
   tv::Node& worn = Fill(mask, "Accessories");
   if (shop) {
     shop->ColorEntryTemplate = BuildShopColorEntry;
@@ -234,8 +237,8 @@ tv::Node& BuildShop(tv::Node& hub) {
   GridList(accessories, "AccessoriesList", 3, 4.5f, 16, true);
   Caption(right, "Open reward chests to win more");
 
-  MakeButton(c, "Close", {kTopRight, {-56, -56}, {100, 100}}, {"RoundButton", pal::kRed, "IconClose", "", "", 40},
-             OnLevelUIClick(hub, &LevelUI::CloseShop));
+  MakeButton(c, "Close", {kTopRight, {-56, -56}, {100, 100}},
+             {"RoundButton", pal::kRed, "IconClose", "", "", 40}, OnLevelUIClick(hub, &LevelUI::CloseShop));
   ui::AddOpenAnimator(c, "OpenShop");
   c.set_active(false);
   return c;

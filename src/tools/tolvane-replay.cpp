@@ -1,8 +1,8 @@
 // tolvane-replay: prints what a replay file holds, and checks it by playing it headless and
 // comparing the end of the run with the one it recorded.
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <string>
 
@@ -33,8 +33,9 @@ void print_summary(const fs::path& file, const tolvane::Replay& r) {
               r.result.score, tolvane::FloatToTimeString(r.result.time).c_str());
   std::printf("  lines        %zu\n", r.lines.size());
   std::printf("  frames       %zu after Play (%.2f s of real time)\n", r.frames.size(), seconds);
-  std::printf("  inputs       %zu tilt changes, %s\n", r.tilts.size(),
-              r.dismount ? (r.dismount->by_button ? "a dismount by button" : "a dismount by key") : "no dismount");
+  std::printf(
+      "  inputs       %zu tilt changes, %s\n", r.tilts.size(),
+      r.dismount ? (r.dismount->by_button ? "a dismount by button" : "a dismount by key") : "no dismount");
 }
 
 }  // namespace
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
   std::printf("  played       score %d, time %s, %s\n", out->result.score,
               tolvane::FloatToTimeString(out->result.time).c_str(),
               out->result.completed ? "completed" : "not completed");
-  std::printf("%s\n", out->matches ? "The replay plays to the run it recorded." : "The replay ends apart from the run it recorded.");
+  std::printf("%s\n", out->matches ? "The replay plays to the run it recorded."
+                                   : "The replay ends apart from the run it recorded.");
   status = out->matches ? 0 : 1;
   return status;
 }

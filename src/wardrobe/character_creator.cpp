@@ -1,10 +1,11 @@
 #include "wardrobe/character_creator.h"
 
 #include "audio/sound_manager.h"
+#include "game/preference_keys.h"
 #include "game/tags.h"
+#include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
-#include "game/preference_keys.h"
 #include "online/facebook_manager.h"
 #include "platform/log.h"
 #include "platform/render/graphics.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
-#include "game/ui_kit.h"
 #include "rider/player_template.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
@@ -29,7 +29,9 @@ constexpr tv::Color kChosenGender{12 / 255.0f, 167 / 255.0f, 137 / 255.0f, 1};
 constexpr tv::Color kOtherGender{143 / 255.0f, 209 / 255.0f, 79 / 255.0f, 1};
 constexpr float kSwatch = 110, kSwatchStep = 150;
 
-tv::ImageWidget* ImageAt(tv::Node* n) { return n ? n->get<tv::ImageWidget>() : nullptr; }
+tv::ImageWidget* ImageAt(tv::Node* n) {
+  return n ? n->get<tv::ImageWidget>() : nullptr;
+}
 
 // Depth first under the screen's root: the hub has controls of the same names.
 tv::Node* FindIn(tv::Node& root, std::string_view name) {
@@ -164,8 +166,8 @@ void CharacterCreator::add_entries(tv::Node* row, const std::vector<std::string>
   const float first = -(static_cast<float>(names.size()) - 1) * kSwatchStep * 0.5f;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string name = names[i];
-    tv::Node& entry = ui::Box(*row, name, {{0.5f, 0.5f}, {first + kSwatchStep * static_cast<float>(i), 0},
-                                           {kSwatch, kSwatch}});
+    tv::Node& entry = ui::Box(
+        *row, name, {{0.5f, 0.5f}, {first + kSwatchStep * static_cast<float>(i), 0}, {kSwatch, kSwatch}});
     tv::Node& swatch = ui::Fill(entry, "Swatch");
     auto& face = ui::AddImage(swatch, "Circle", Colors::GetColor(name).to_color(), true);
     auto& button = swatch.add<tv::Button>();
@@ -265,7 +267,8 @@ void CharacterCreator::Play() {
   LoadingScreenManager::LoadScene(engine(), 3);
   Set(engine().prefs(), keys::CharacterCreated, 1);
   std::string achievement = engine().settings().get("achievement_character_created");
-  if (auto* service = engine().module<tv::GameService>(); service && service->signed_in() && !achievement.empty())
+  if (auto* service = engine().module<tv::GameService>();
+      service && service->signed_in() && !achievement.empty())
     service->report_achievement(achievement, 100);
 }
 

@@ -2,8 +2,8 @@
 // The screen before the first level: the rider's name, gender and colours, the scooter's colour,
 // an optional social sign-in, and Play, which saves the profile and goes on to the game.
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "platform/component.h"
 #include "platform/engine.h"

@@ -2,9 +2,9 @@
 
 #include <random>
 
+#include "game/preference_keys.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
-#include "game/preference_keys.h"
 #include "levels/level_manager.h"
 #include "online/stats_server.h"
 #include "platform/engine.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "game/ui_kit.h"
 #include "platform/node.h"
 #include "platform/render/graphics.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/image_widget.h"
 #include "rider/player_template.h"
 #include "wardrobe/catalogues.h"
-#include "game/ui_kit.h"
 
 namespace tolvane {
 
@@ -49,7 +49,8 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
     tv::Vec2 half = size * 0.5f;
     float ca = std::cos(angle * tv::kDegToRad), sa = std::sin(angle * tv::kDegToRad);
     for (tv::Vec2 k : {tv::Vec2{-1, -1}, tv::Vec2{1, -1}, tv::Vec2{1, 1}, tv::Vec2{-1, 1}}) {
-      tv::Vec2 c = centre + tv::Vec2{ca * k.x * half.x - sa * k.y * half.y, sa * k.x * half.x + ca * k.y * half.y};
+      tv::Vec2 c =
+          centre + tv::Vec2{ca * k.x * half.x - sa * k.y * half.y, sa * k.x * half.x + ca * k.y * half.y};
       lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
       hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
     }
@@ -101,20 +102,22 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
     p.torso = p.body && owner && owner->name() == player_parts::pTORSO;
     p.frame = !p.body && owner && owner->name() == player_parts::Scooter;
     // Limbs by their limb's name (pTopLeg1), scooter parts by their own (Handle, BWheelSprite).
-    p.name = p.head              ? preview_parts::HeadPreview
-             : p.torso           ? preview_parts::CharacterPreview
-             : p.frame           ? preview_parts::ScooterPreview
-             : p.body && owner   ? owner->name()
-                                 : n.name();
+    p.name = p.head            ? preview_parts::HeadPreview
+             : p.torso         ? preview_parts::CharacterPreview
+             : p.frame         ? preview_parts::ScooterPreview
+             : p.body && owner ? owner->name()
+                               : n.name();
     grow_bounds(p.centre, p.size, p.angle);
     parts.push_back(std::move(p));
   }
 
   RiderPreview out;
   if (parts.empty()) return out;
-  std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.order < b.order; });
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const Part& a, const Part& b) { return a.order < b.order; });
   const tv::Vec2 extent = hi - lo;
-  const float scale = std::min(box_size.x / std::max(extent.x, 0.01f), box_size.y / std::max(extent.y, 0.01f));
+  const float scale =
+      std::min(box_size.x / std::max(extent.x, 0.01f), box_size.y / std::max(extent.y, 0.01f));
   const tv::Vec2 mid = (lo + hi) * 0.5f;
   const Part* frame = nullptr;
   tv::Node* frame_node = nullptr;
@@ -135,9 +138,12 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
       frame_node = &n;
     }
     tv::ImageWidget& image = ui::AddImage(n, p.sprite);
-    if (p.head) out.Head = &image;
-    else if (p.body) out.Body.push_back(&image);
-    else out.Scooter.push_back(&image);
+    if (p.head)
+      out.Head = &image;
+    else if (p.body)
+      out.Body.push_back(&image);
+    else
+      out.Scooter.push_back(&image);
     if (p.torso) out.Torso = &image;
     if (p.frame) out.Frame = &image;
   }

@@ -27,9 +27,9 @@ struct PreviewPlace {
 };
 
 struct RiderPreview {
-  tv::ImageWidget* Head = nullptr;   // named "HeadPreview"
-  tv::ImageWidget* Torso = nullptr;  // named "CharacterPreview"
-  tv::ImageWidget* Frame = nullptr;  // the scooter's frame, named "ScooterPreview"
+  tv::ImageWidget* Head = nullptr;        // named "HeadPreview"
+  tv::ImageWidget* Torso = nullptr;       // named "CharacterPreview"
+  tv::ImageWidget* Frame = nullptr;       // the scooter's frame, named "ScooterPreview"
   std::vector<tv::ImageWidget*> Body;     // the pictures in the rider's colour (the head aside)
   std::vector<tv::ImageWidget*> Scooter;  // the pictures in the scooter's colour
   // With accessories asked for: where each accessory of the catalogue would sit, by index, as the

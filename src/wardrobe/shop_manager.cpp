@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "hub/game_manager.h"
+#include "audio/sound_manager.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
-#include "audio/sound_manager.h"
+#include "game/ui_kit.h"
+#include "hub/game_manager.h"
+#include "levels/level_manager.h"
 #include "online/ads.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/services/game_service.h"
-#include "levels/level_manager.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/rect_transform.h"
-#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 
@@ -192,7 +192,8 @@ namespace {
 
 constexpr tv::Color kTabTint{242 / 255.0f, 242 / 255.0f, 242 / 255.0f, 1};
 constexpr const char* kSections[] = {"character", "accessory", "scooter"};
-constexpr const char* kTabPaths[] = {"LeftSide/ColorSections/CharacterColors", "LeftSide/ColorSections/AccessoryColors",
+constexpr const char* kTabPaths[] = {"LeftSide/ColorSections/CharacterColors",
+                                     "LeftSide/ColorSections/AccessoryColors",
                                      "LeftSide/ColorSections/ScooterColors"};
 
 tv::ImageWidget* ImageOf(tv::Node* n) {
@@ -254,7 +255,8 @@ void ShopManager::SpawnColors() {
     const std::string name(Colors::ColorsInfo[i].ColorName);
     tv::Node& entry = ColorEntryTemplate(*ColorsContent, name);
     if (entry.child_count() > 0)
-      if (auto* swatch = entry.child(0).get<tv::ImageWidget>()) swatch->color = Colors::GetColor(name).to_color();
+      if (auto* swatch = entry.child(0).get<tv::ImageWidget>())
+        swatch->color = Colors::GetColor(name).to_color();
     ShowChild(entry, "Locked", !Flag(ColorsData, i));
     if (tv::Button* button = ui::ButtonOf(entry))
       button->on_click.connect([self, name] {
@@ -271,7 +273,8 @@ void ShopManager::SelectColor(const std::string& colorName, bool fromRefresh) {
   }
   if (!fromRefresh) play("UISFX");
   if (ColorsContent)
-    for (const auto& entry : ColorsContent->children()) ShowChild(*entry, "Selected", entry->name() == colorName);
+    for (const auto& entry : ColorsContent->children())
+      ShowChild(*entry, "Selected", entry->name() == colorName);
   GameManager* gm = hub();
   PlayerManager* pm = gm ? gm->_pm : nullptr;
   if (CurrentSection == "character") {
@@ -327,12 +330,15 @@ void ShopManager::RefreshPreview() {
   if (gm && gm->_lm) s = std::max(0, Scooters::GetScooterIndexByName(gm->_lm->Scooter));
   if (tv::ImageWidget* frame = ImageOf(ScooterPreview)) {
     frame->color = scooter;
-    if (gm && static_cast<size_t>(s) < gm->ScootersFrames.size()) frame->sprite = gm->ScootersFrames[s].Sprite;
-    if (tv::ImageWidget* handle = ImageOf(ScooterPreview->find_child("ScooterHandle"))) handle->color = scooter;
+    if (gm && static_cast<size_t>(s) < gm->ScootersFrames.size())
+      frame->sprite = gm->ScootersFrames[s].Sprite;
+    if (tv::ImageWidget* handle = ImageOf(ScooterPreview->find_child("ScooterHandle")))
+      handle->color = scooter;
   }
   for (tv::ImageWidget* part : ScooterPreviewParts) {
     part->color = scooter;
-    if (gm && static_cast<size_t>(s) < gm->ScootersWheels.size() && part->node().name().find("Wheel") != std::string::npos)
+    if (gm && static_cast<size_t>(s) < gm->ScootersWheels.size() &&
+        part->node().name().find("Wheel") != std::string::npos)
       part->sprite = gm->ScootersWheels[s].Sprite;
   }
 }
@@ -412,8 +418,9 @@ void ShopManager::SelectAccessory(int accessoryIndex, bool firstTime) {
     if (!taken_off && catalogue[tapped].RemoveHair) {
       gm->RemoveHair = true;
     } else {
-      gm->RemoveHair = std::any_of(SelectedAccessories.begin(), SelectedAccessories.end(),
-                                   [&catalogue](int i) { return catalogue[static_cast<size_t>(i)].RemoveHair; });
+      gm->RemoveHair =
+          std::any_of(SelectedAccessories.begin(), SelectedAccessories.end(),
+                      [&catalogue](int i) { return catalogue[static_cast<size_t>(i)].RemoveHair; });
     }
   }
   RefreshPreviewAccessories();
@@ -458,7 +465,8 @@ void ShopManager::RefreshPreviewAccessories() {
       const AccessoryInfo& info = catalogue[static_cast<size_t>(i)];
       if (static_cast<size_t>(i) >= AccessoryPreviewPlaces.size()) continue;
       const PreviewPlace& place = AccessoryPreviewPlaces[static_cast<size_t>(i)];
-      tv::Node& n = ui::Box(*AccessoriesPreview, std::string(info.Name), {{0.5f, 0.5f}, place.centre, place.size});
+      tv::Node& n =
+          ui::Box(*AccessoriesPreview, std::string(info.Name), {{0.5f, 0.5f}, place.centre, place.size});
       n.set_local_rotation(place.angle);
       ui::AddImage(n, gm ? gm->GetAccessorySprite(info.Name) : std::string(info.Name), tint);
     }

@@ -35,7 +35,7 @@ class ShopManager : public tv::Component {
   std::string SelectedCharacterColor, SelectedAccessoryColor, SelectedScooterColor;
   std::vector<int> SelectedAccessories;
   // One entry of each grid under the grid's content, named after its colour or accessory.
-  std::function<tv::Node&(tv::Node& content, std::string name)> ColorEntryTemplate, AccessoryEntryTemplate;
+  std::function<tv::Node&(tv::Node&content, std::string name)> ColorEntryTemplate, AccessoryEntryTemplate;
   // The shop's grids and previews, found when the screen is first built.
   tv::Node* ColorsContent = nullptr;
   tv::Node* AccessoriesContent = nullptr;

@@ -37,8 +37,9 @@ TEST(Program, HeadlessRunForNFramesStaysInItsDataFolder) {
   tvtest::TempFolder home;
   fs::path data = home.path() / "data";
   std::string env = "HOME=" + home.path().string() + " XDG_DATA_HOME= XDG_CACHE_HOME= XDG_CONFIG_HOME= ";
-  std::string command = env + std::string(TOLVANE_BINARY_DIR) + "/tolvane --headless --frames 120 --data-dir " +
-                        data.string() + " --screenshot 5:" + (data / "shot.png").string();
+  std::string command = env + std::string(TOLVANE_BINARY_DIR) +
+                        "/tolvane --headless --frames 120 --data-dir " + data.string() +
+                        " --screenshot 5:" + (data / "shot.png").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_NE(tv::read_whole_file(data / "tolvane.log").value_or("").find("Ran 120 frames"), std::string::npos);
   EXPECT_TRUE(fs::exists(data / "shot.png"));
@@ -49,8 +50,8 @@ TEST(Program, ScriptCanEndTheRunEarly) {
   tvtest::TempFolder dir;
   fs::path script = dir.path() / "run.txt";
   std::ofstream(script) << "# press, drag, then stop\n2 press Continue\n3 drag 10 10 400 300 5\n30 quit\n";
-  ProgramRun r = run_program("--headless --frames 500 --fixed-dt 0.02 --script " + script.string() + " --data-dir " +
-                      (dir.path() / "d").string());
+  ProgramRun r = run_program("--headless --frames 500 --fixed-dt 0.02 --script " + script.string() +
+                             " --data-dir " + (dir.path() / "d").string());
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(tv::read_whole_file(dir.path() / "d" / "tolvane.log").value_or("").find("Ran 31 frames"),
             std::string::npos);
@@ -59,11 +60,14 @@ TEST(Program, ScriptCanEndTheRunEarly) {
 TEST(Program, AFolderWhereADataFileBelongsGivesAWarningAndDefaults) {
   tvtest::TempFolder dir;
   fs::path data = dir.path() / "d";
-  for (const char* name : {"preferences.json", "settings.json"}) fs::create_directories(data / name / "inside");
+  for (const char* name : {"preferences.json", "settings.json"})
+    fs::create_directories(data / name / "inside");
   ProgramRun r = run_program("--headless --frames 30 --data-dir " + data.string());
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("preferences.json cannot be read (it is a folder, not a file)"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("settings.json cannot be read (it is a folder, not a file)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("preferences.json cannot be read (it is a folder, not a file)"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("settings.json cannot be read (it is a folder, not a file)"), std::string::npos)
+      << r.output;
 }
 
 // The level is opened past the character creator, and the game remembers it as the one last opened.
@@ -106,7 +110,8 @@ TEST(Program, BadCommandLinesAndFilesExitWithStatusTwo) {
       {"--headless --bindings " + dir.path().string() + data, ": cannot be read: it is a folder, not a file"},
       {"--headless --script " + huge_frame.string() + data,
        "huge_frame.txt:2: frame 9223372036854775807 is beyond the last frame a script may use"},
-      {"--headless --script " + long_drag.string() + data, "long_drag.txt:1: a drag lasts at most 100000 frames"},
+      {"--headless --script " + long_drag.string() + data,
+       "long_drag.txt:1: a drag lasts at most 100000 frames"},
   };
   for (const Case& c : cases) {
     ProgramRun r = run_program(c.args);
@@ -128,16 +133,25 @@ TEST(Program, StopSignalsEndARideAtOnceTheNormalWay) {
     std::ofstream(script) << "60 tap 453 335\n250 press Back\n270 press Continue\n";
     fs::path data = dir.path() / "d", riding = dir.path() / "riding.png";
     std::vector<std::string> args = {std::string(TOLVANE_BINARY_DIR) + "/tolvane",
-                                     "--headless", "--size", "640x360", "--fixed-dt", "0.0166667",
-                                     "--script", script.string(), "--data-dir", data.string(),
-                                     "--screenshot", "300:" + riding.string()};
+                                     "--headless",
+                                     "--size",
+                                     "640x360",
+                                     "--fixed-dt",
+                                     "0.0166667",
+                                     "--script",
+                                     script.string(),
+                                     "--data-dir",
+                                     data.string(),
+                                     "--screenshot",
+                                     "300:" + riding.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     auto waited = steady_clock::now();
-    while (!fs::exists(riding) && steady_clock::now() - waited < seconds(60)) std::this_thread::sleep_for(milliseconds(10));
+    while (!fs::exists(riding) && steady_clock::now() - waited < seconds(60))
+      std::this_thread::sleep_for(milliseconds(10));
     if (!fs::exists(riding)) {
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);

@@ -51,7 +51,8 @@ TEST(ScreenshotKey, F12SavesADatedPngAndShowsANoteForAWhile) {
     EXPECT_EQ(png->h, 1080);
     SDL_FreeSurface(png);
   }
-  EXPECT_EQ(note->text(), "Screenshot saved: screenshots/" + g.engine().last_screenshot().filename().string());
+  EXPECT_EQ(note->text(),
+            "Screenshot saved: screenshots/" + g.engine().last_screenshot().filename().string());
 
   g.frames(static_cast<int>(tv::ScreenshotNote::kSeconds * 60) + 5);
   EXPECT_EQ(note->text(), "");

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/hub_template.h"
 #include "audio/sound_bank.h"
 #include "audio/sound_manager.h"
-#include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "game/preference_keys.h"
+#include "hub/game_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/log.h"
 #include "platform/ui/image_widget.h"
@@ -109,11 +109,8 @@ TEST_F(MusicHub, TheFirstSongLoopsFromCreationAndStartsPausedWhenMuted) {
     run.empty_scene();
     Set(run.engine().prefs(), tolvane::keys::MusicMuted, muted);
     tvtest::reset_hub();
-    tv::Node& hub = run.engine().instantiate(
-        [](tv::Node& n) {
-          tolvane::BuildHub(n);
-        },
-        nullptr, {}, 0, "GameManager");
+    tv::Node& hub =
+        run.engine().instantiate([](tv::Node& n) { tolvane::BuildHub(n); }, nullptr, {}, 0, "GameManager");
     ASSERT_TRUE(a.music().clip());
     EXPECT_EQ(a.music().clip()->name, "MenuSong1");
     EXPECT_TRUE(a.music().looping());

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/hub_template.h"
 #include "audio/bump.h"
 #include "audio/music_manager.h"
 #include "audio/sound_bank.h"
-#include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "game/preference_keys.h"
+#include "hub/game_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
 #include "drawing/level_game.h"
 #include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
 #include "levels/levels_manager.h"
@@ -58,7 +58,8 @@ class HazardGame {
     engine().scenes().load_async(build);
     headless_->frames_until([&] {
       tv::Scene* s = engine().scenes().active_scene();
-      return s && s->build_index() == build && (engine().find_by_tag("LevelManager") || engine().find_by_name("LevelError"));
+      return s && s->build_index() == build &&
+             (engine().find_by_tag("LevelManager") || engine().find_by_name("LevelError"));
     });
     frames(2);
   }

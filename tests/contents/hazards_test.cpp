@@ -9,10 +9,10 @@
 #include "contents/ball_shooter.h"
 #include "contents/hazard_game.h"
 #include "contents/spikes.h"
+#include "game/layers.h"
 #include "levels/camera_follow.h"
 #include "levels/finish.h"
 #include "levels/level_file.h"
-#include "game/layers.h"
 #include "platform/physics/circle_collider.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
@@ -30,7 +30,8 @@ using test::HazardFixture;
 using test::HazardGame;
 
 // A weightless stand-in for a rider limb.
-tv::RigidBody& limb(tv::Engine& e, const std::string& name, tv::Vec2 at, tv::Vec2 velocity = {}, float radius = 0.15f) {
+tv::RigidBody& limb(tv::Engine& e, const std::string& name, tv::Vec2 at, tv::Vec2 velocity = {},
+                    float radius = 0.15f) {
   tv::Node& n = e.create_node(name);
   n.set_tag("Player");
   n.set_layer(tolvane::kLayerPlayer);
@@ -42,7 +43,9 @@ tv::RigidBody& limb(tv::Engine& e, const std::string& name, tv::Vec2 at, tv::Vec
   return body;
 }
 
-bool bleeding(const tv::RigidBody& b) { return b.node().find_child("Spikes_BloodParticles") != nullptr; }
+bool bleeding(const tv::RigidBody& b) {
+  return b.node().find_child("Spikes_BloodParticles") != nullptr;
+}
 bool pinned(const tv::RigidBody& b) {
   return b.constraints() == tv::kFreezeAll && b.node().get<tv::Collider>() == nullptr;
 }
@@ -190,7 +193,8 @@ TEST(Ball, TearsOffOnlyTheFirstLimbItTouches) {
     g.open();
     tv::Engine& e = g.engine();
     g.gm->_lui->Play();
-    std::vector<tv::RigidBody*> limbs{&limb(e, "pTopLeg1", {30.f, 6}, {}, 0.2f), &limb(e, "pTopLeg2", {30.7f, 6}, {}, 0.2f)};
+    std::vector<tv::RigidBody*> limbs{&limb(e, "pTopLeg1", {30.f, 6}, {}, 0.2f),
+                                      &limb(e, "pTopLeg2", {30.7f, 6}, {}, 0.2f)};
     for (tv::RigidBody* l : limbs) l->node().add<JointBreak>();
     tv::Node& ball = e.instantiate(IronBallTemplate, nullptr, {30.35f, 6}, 0, "Ball");
     ball.set_local_scale({0.3f, 0.3f});
@@ -315,10 +319,13 @@ TEST(FinalLevel, TheLastLevelOfTheCatalogueKeepsItsOwnRules) {
     g.gm->_m->CheckTrick("Back flip");
     EXPECT_EQ(lm.Score == score, last) << "tricks score nothing on the last level";
     g.frames(30);
-    if (last) EXPECT_FLOAT_EQ(cam->position().x, cam_x) << "the camera follows the rider up and down only";
-    else EXPECT_NE(cam->position().x, cam_x);
+    if (last)
+      EXPECT_FLOAT_EQ(cam->position().x, cam_x) << "the camera follows the rider up and down only";
+    else
+      EXPECT_NE(cam->position().x, cam_x);
     e.find_by_tag("Finish")->get<Finish>()->Finished();
-    ASSERT_TRUE(g.frames_until([&] { return g.gm->CompletedCanvas->active_self() || g.gm->EndingCanvas->active_self(); }, 300));
+    ASSERT_TRUE(g.frames_until(
+        [&] { return g.gm->CompletedCanvas->active_self() || g.gm->EndingCanvas->active_self(); }, 300));
     EXPECT_EQ(g.gm->EndingCanvas->active_self(), last);
     EXPECT_EQ(g.gm->CompletedCanvas->active_self(), !last);
   }
@@ -335,17 +342,22 @@ TEST(HazardFiles, BadEntriesNameTheObjectAndField) {
       {R"({"type": "spikes", "position": [0, 0], "width": 0.1})", "objects[4].width: must be at least 0.3"},
       {R"({"type": "spikes", "position": [0, 0], "speed": 2})",
        "objects[4].path: is missing: speed and loop are for moving spikes, which need a path"},
-      {R"({"type": "spikes", "position": [0, 0], "path": [[0, 1]], "speed": 0})", "objects[4].speed: must be above 0"},
-      {R"({"type": "spikes", "position": [0, 0], "path": "up"})", "objects[4].path: must be a list of points"},
+      {R"({"type": "spikes", "position": [0, 0], "path": [[0, 1]], "speed": 0})",
+       "objects[4].speed: must be above 0"},
+      {R"({"type": "spikes", "position": [0, 0], "path": "up"})",
+       "objects[4].path: must be a list of points"},
       {R"({"type": "ball_shooter", "position": [0, 0]})", "objects[4].interval: is missing"},
-      {R"({"type": "ball_shooter", "position": [0, 0], "interval": 0})", "objects[4].interval: must be above 0"},
+      {R"({"type": "ball_shooter", "position": [0, 0], "interval": 0})",
+       "objects[4].interval: must be above 0"},
       {R"({"type": "ball_shooter", "position": [0, 0], "interval": 2, "ball": 2})",
        "objects[4].ball: must be 0 (iron) or 1 (rubber)"},
       {R"({"type": "ball_shooter", "position": [0, 0], "interval": 2, "start_delay": -1})",
        "objects[4].start_delay: must be 0 or more"},
       {R"({"type": "ball", "position": [0, 0], "radius": -1})", "objects[4].radius: must be above 0"},
-      {R"({"type": "ball", "position": [0, 0], "activate_on_play": "yes"})", "objects[4].activate_on_play: must be true or false"},
-      {R"({"type": "ball_shooter", "position": [0, 0], "interval": 2, "ball": 1, "ball_color": [255, 0, 0], "name": "Gun"})", ""},
+      {R"({"type": "ball", "position": [0, 0], "activate_on_play": "yes"})",
+       "objects[4].activate_on_play: must be true or false"},
+      {R"({"type": "ball_shooter", "position": [0, 0], "interval": 2, "ball": 1, "ball_color": [255, 0, 0], "name": "Gun"})",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.object);

@@ -30,7 +30,8 @@ std::string Meadow(const std::string& tutorial) {
   "ground": [{"points": [[-16, -6], [34, -6], [34, -1], [-16, -1]]}],
   "objects": [
     {"type": "material_pickup", "position": [-3.5, 0.4], "award": 40},
-    )" + tutorial + R"(
+    )" + tutorial +
+         R"(
   ]
 })";
 }
@@ -189,11 +190,13 @@ TEST_F(TutorialLevel, PartFourEnteredAlreadyDismountedShowsNothing) {
 // Part 2 points at the first drop and draws a way through it; collected, the closing hint shows.
 // On a later visit the drop is gone and the lesson goes straight to its end.
 TEST_F(TutorialLevel, PartTwoWaitsForItsDropAndOnASecondVisitGoesStraightToItsEnd) {
-  Build(R"({"type": "tutorial", "part": 2, "position": [-6, -0.9], "guide": [[0, 0], [2.5, 1.3], [5, 0.3]]})");
+  Build(
+      R"({"type": "tutorial", "part": 2, "position": [-6, -0.9], "guide": [[0, 0], [2.5, 1.3], [5, 0.3]]})");
   g.frames(2);
   EXPECT_TRUE(own().get_bool("Tutorial21"));
   EXPECT_FALSE(own().get_bool("Tutorial23"));
-  EXPECT_TRUE(g.engine().find_by_name("Tutorial")->find_child("LineFollow")->active_self()) << "the hand draws while the player draws";
+  EXPECT_TRUE(g.engine().find_by_name("Tutorial")->find_child("LineFollow")->active_self())
+      << "the hand draws while the player draws";
   play();
   auto* drop = g.engine().find_by_name("MaterialPickup0")->get<MaterialPickup>();
   ASSERT_TRUE(ride_until([&] { return drop->PickedUp; }));
@@ -215,7 +218,8 @@ TEST_F(TutorialLevel, PartTwoWaitsForItsDropAndOnASecondVisitGoesStraightToItsEn
 // Part 1: the hand draws its line while the player draws; each pass starts a new line, and a hand
 // standing still adds no points.
 TEST_F(TutorialLevel, PartOneDrawsTheGuideBehindTheHand) {
-  Build(R"({"type": "tutorial", "part": 1, "position": [-5, -0.9], "guide": [[0, 0], [3, 0.5], [6, 0]], "gap": 0.3})");
+  Build(
+      R"({"type": "tutorial", "part": 1, "position": [-5, -0.9], "guide": [[0, 0], [3, 0.5], [6, 0]], "gap": 0.3})");
   Tutorial& t = tutorial();
   ASSERT_TRUE(own().get_bool("Tutorial1"));
   ASSERT_TRUE(g.headless().frames_until([&] { return t.pointsList.size() >= 5; }, 200));
@@ -225,7 +229,8 @@ TEST_F(TutorialLevel, PartOneDrawsTheGuideBehindTheHand) {
   // At the end of its pass the hand rests: standing still, it adds no points. The next pass starts
   // a new line.
   const tv::Vec2 end{1, -0.9f};
-  ASSERT_TRUE(g.headless().frames_until([&] { return (t.TargetObject->position() - end).length() < 0.01f; }, 200));
+  ASSERT_TRUE(
+      g.headless().frames_until([&] { return (t.TargetObject->position() - end).length() < 0.01f; }, 200));
   g.frames(1);
   const size_t drawn = t.pointsList.size();
   g.frames(20);
@@ -240,12 +245,12 @@ TEST_F(TutorialLevel, PartOneDrawsTheGuideBehindTheHand) {
 }
 
 TEST(TutorialFile, ABadEntryNamesTheObjectAndTheField) {
-  for (auto [entry, field] : {std::pair{R"({"type": "tutorial", "position": [0, 0]})", "objects[1].part"},
-                              std::pair{R"({"type": "tutorial", "part": 5, "position": [0, 0]})", "objects[1].part"},
-                              std::pair{R"({"type": "tutorial", "part": 1, "position": [0, 0], "guide": [[0, 0]]})",
-                                        "objects[1].guide"},
-                              std::pair{R"({"type": "tutorial", "part": 1, "position": [0, 0], "gap": 0})",
-                                        "objects[1].gap"}}) {
+  for (auto [entry, field] :
+       {std::pair{R"({"type": "tutorial", "position": [0, 0]})", "objects[1].part"},
+        std::pair{R"({"type": "tutorial", "part": 5, "position": [0, 0]})", "objects[1].part"},
+        std::pair{R"({"type": "tutorial", "part": 1, "position": [0, 0], "guide": [[0, 0]]})",
+                  "objects[1].guide"},
+        std::pair{R"({"type": "tutorial", "part": 1, "position": [0, 0], "gap": 0})", "objects[1].gap"}}) {
     std::string error;
     EXPECT_FALSE(ParseLevelFile(Meadow(entry), "level1.json", error)) << entry;
     EXPECT_NE(error.find(field), std::string::npos) << error;

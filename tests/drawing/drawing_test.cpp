@@ -8,13 +8,13 @@
 
 #include "game/save_files.h"
 #include "platform/log.h"
-#include "screens/save_notice.h"
 #include "platform/physics/polygon_collider.h"
 #include "platform/render/line_renderer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
+#include "screens/save_notice.h"
 #include "support/temp_folder.h"
 
 namespace tolvane::test {
@@ -221,7 +221,9 @@ TEST_F(DrawingInLevel, UndoRedoAndClear) {
 
 TEST_F(DrawingInLevel, TheButtonsFollowWhatIsPossible) {
   Drawing& d = g.drawing();
-  auto alpha = [&](const char* path) { return g.gm->DrawingCanvas->find(path)->get<tv::ImageWidget>()->color.a; };
+  auto alpha = [&](const char* path) {
+    return g.gm->DrawingCanvas->find(path)->get<tv::ImageWidget>()->color.a;
+  };
   EXPECT_NEAR(alpha("Undo/UndoIcon"), 100 / 255.0f, 1e-3);
   g.stroke(a, {g.gap() * 2, 0}, 2);
   EXPECT_NEAR(alpha("Undo/UndoIcon"), 1, 1e-3);

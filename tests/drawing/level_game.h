@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
 #include "drawing/drawing.h"
 #include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
 #include "levels/levels_manager.h"

@@ -3,13 +3,12 @@
 
 #include <map>
 
-#include "hub/game_manager.h"
 #include "app/hub_template.h"
-#include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
+#include "hub/game_manager.h"
+#include "hub/loading_screen_manager.h"
 #include "levels/levels_manager.h"
-#include "wardrobe/catalogues.h"
 #include "platform/log.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
@@ -19,6 +18,7 @@
 #include "screens/level_ui.h"
 #include "support/fake_services.h"
 #include "support/game.h"
+#include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 
 namespace tolvane {
@@ -64,7 +64,8 @@ TEST(StartUp, ChoosesTheFirstSceneByTheStoredKeys) {
       Set(p, keys::MusicMuted, 1);
     });
     Game game(dir.path(), {});
-    ASSERT_TRUE(game.frames_until([&] { return game.scene() == c.scene; }, 200)) << c.name << ": at " << game.scene();
+    ASSERT_TRUE(game.frames_until([&] { return game.scene() == c.scene; }, 200))
+        << c.name << ": at " << game.scene();
     auto& p = game.engine().prefs();
     EXPECT_EQ(Get(p, keys::NewVersion), 20) << c.name;
     EXPECT_EQ(Get(p, keys::FirstGoogleAutoLogin), 1) << c.name;
@@ -129,7 +130,8 @@ TEST(StartUp, ALostOrDamagedPreferencesFileNeverCostsTheSaves) {
     {
       tv::LogCapture log;
       Game game(dir.path(), {});
-      ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }, 200)) << c.name << ": at " << game.scene();
+      ASSERT_TRUE(game.frames_until([&] { return game.scene() == "level 1"; }, 200))
+          << c.name << ": at " << game.scene();
       EXPECT_EQ(Get(game.engine().prefs(), keys::NewVersion), 20) << c.name;
       EXPECT_EQ(game.hub()->_lms->AllLevels[0].BestScore, 1234) << c.name;
     }
@@ -156,7 +158,8 @@ TEST(StartUp, ProgressOfAnotherVersionIsSetAsideNotDeleted) {
   EXPECT_EQ(log.count("written by data version 19"), 1);
   std::vector<fs::path> folders;
   for (const auto& e : fs::directory_iterator(dir.path()))
-    if (e.is_directory() && e.path().filename().string().starts_with("saves-of-version-19-")) folders.push_back(e.path());
+    if (e.is_directory() && e.path().filename().string().starts_with("saves-of-version-19-"))
+      folders.push_back(e.path());
   ASSERT_EQ(folders.size(), 1u);
   for (const auto& [file, bytes] : saved) {
     EXPECT_FALSE(fs::exists(dir.path() / file)) << file;
@@ -233,7 +236,8 @@ TEST(StartUp, ProgressBarStopsAtNinetyPercentUntilCompleted) {
   bool completed_seen = false;
   for (int i = 0; i < 200 && game.scene() != "level 1"; ++i) {
     game.frames(1);
-    if (tv::Node* n = game.engine().find_by_name("LoadingScreenManager")) lsm = n->get<LoadingScreenManager>();
+    if (tv::Node* n = game.engine().find_by_name("LoadingScreenManager"))
+      lsm = n->get<LoadingScreenManager>();
     if (!lsm || game.scene() != "Loading") continue;
     float fill = lsm->progressBar->fill_amount;
     if (lsm->loadingText->text == "COMPLETED") {
@@ -305,10 +309,10 @@ TEST(Hub, ResetProgressKeepsWhatItMustAndDeletesTheSaves) {
   Game game({.start = false});
   tv::Engine& e = game.engine();
   auto& p = e.prefs();
-  for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
-                   keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow, keys::TotalScore, keys::MusicMuted,
-                   keys::SoundMuted,
-                   keys::NewVersion, keys::FirstTimeBonus, keys::ach_rookie})
+  for (IntKey k :
+       {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
+        keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow, keys::TotalScore, keys::MusicMuted,
+        keys::SoundMuted, keys::NewVersion, keys::FirstTimeBonus, keys::ach_rookie})
     Set(p, k, 5);
   Set(p, keys::TotalAirTime, 3.5f);
   Set(p, keys::LastOpened, "638000000000000000");
@@ -316,15 +320,18 @@ TEST(Hub, ResetProgressKeepsWhatItMustAndDeletesTheSaves) {
   ASSERT_TRUE(save_colors(e.data(), {true, false}));
   ASSERT_TRUE(save_player(e.data(), PlayerData{}));
   GameManager::ResetProgress(e);
-  for (IntKey k : {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
-                   keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow, keys::TotalScore})
+  for (IntKey k :
+       {keys::mobileAd, keys::Registered, keys::ShowBadge, keys::LastLevelOpened, keys::CharacterCreated,
+        keys::rate, keys::social, keys::DaysInRow, keys::BonusDaysInRow, keys::TotalScore})
     EXPECT_EQ(Get(p, k), 0) << k.name;
-  for (IntKey k : {keys::MusicMuted, keys::SoundMuted, keys::NewVersion, keys::FirstTimeBonus, keys::ach_rookie})
+  for (IntKey k :
+       {keys::MusicMuted, keys::SoundMuted, keys::NewVersion, keys::FirstTimeBonus, keys::ach_rookie})
     EXPECT_EQ(Get(p, k), 5) << k.name;
   EXPECT_EQ(Get(p, keys::TotalAirTime), 0.0f);
   EXPECT_EQ(Get(p, keys::LastOpened), "");
   EXPECT_EQ(Get(p, keys::VantleID), "kept");
-  for (auto file : {kLevelsFile, kColorsFile, kAccessoriesFile, kPlayerFile}) EXPECT_FALSE(e.data().exists(file));
+  for (auto file : {kLevelsFile, kColorsFile, kAccessoriesFile, kPlayerFile})
+    EXPECT_FALSE(e.data().exists(file));
 }
 
 TEST(Hub, ResetUIPutsEveryScreenBack) {
@@ -335,16 +342,16 @@ TEST(Hub, ResetUIPutsEveryScreenBack) {
   GameManager& gm = *game.hub();
   tv::Node* completed = gm.CompletedCanvas;
   // Everything in its "after a level" look.
-  for (tv::Node* c : {gm.GameplayCanvas, gm.PauseCanvas, completed, gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas,
-                      gm.SettingsCanvas})
+  for (tv::Node* c : {gm.GameplayCanvas, gm.PauseCanvas, completed, gm.EndingCanvas, gm.ShopCanvas,
+                      gm.LevelMenuCanvas, gm.SettingsCanvas})
     c->set_active(true);
   gm.DrawingCanvas->find("Menu")->set_active(true);
   gm.DrawingCanvas->find("Clear")->set_active(false);
   gm.GameplayCanvas->find("Dismount/Overlay")->set_active(true);
   gm.GameplayCanvas->find("Retry/TouchDetect")->get<tv::Button>()->interactable = false;
   gm.GameplayCanvas->find("RotateLeft/TouchDetect")->get<tv::PressDetector>()->set_enabled(false);
-  for (const char* n : {"LeftSide/ScoreBlock/Info", "LeftSide/ScoreBlock/StarsHolder/Star2", "LeftSide/AccessoriesDrop",
-                        "RightSide/Continue/AdIcon"})
+  for (const char* n : {"LeftSide/ScoreBlock/Info", "LeftSide/ScoreBlock/StarsHolder/Star2",
+                        "LeftSide/AccessoriesDrop", "RightSide/Continue/AdIcon"})
     completed->find(n)->set_active(true);
   completed->find("RightSide/Continue/PlayIcon")->set_active(false);
   completed->find("LeftSide/ScoreBlock")->get<tv::RectTransform>()->stretch();
@@ -359,10 +366,11 @@ TEST(Hub, ResetUIPutsEveryScreenBack) {
   EXPECT_FALSE(gm.GameplayCanvas->find("Dismount/Overlay")->active_self());
   EXPECT_TRUE(gm.GameplayCanvas->find("Retry/TouchDetect")->get<tv::Button>()->interactable);
   EXPECT_TRUE(gm.GameplayCanvas->find("RotateLeft/TouchDetect")->get<tv::PressDetector>()->enabled());
-  for (tv::Node* c : {gm.PauseCanvas, completed, gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas, gm.SettingsCanvas})
+  for (tv::Node* c :
+       {gm.PauseCanvas, completed, gm.EndingCanvas, gm.ShopCanvas, gm.LevelMenuCanvas, gm.SettingsCanvas})
     EXPECT_FALSE(c->active_self()) << c->name();
-  for (const char* n : {"LeftSide/ScoreBlock/Info", "LeftSide/ScoreBlock/StarsHolder/Star2", "LeftSide/AccessoriesDrop",
-                        "RightSide/Continue/AdIcon"})
+  for (const char* n : {"LeftSide/ScoreBlock/Info", "LeftSide/ScoreBlock/StarsHolder/Star2",
+                        "LeftSide/AccessoriesDrop", "RightSide/Continue/AdIcon"})
     EXPECT_FALSE(completed->find(n)->active_self()) << n;
   EXPECT_TRUE(completed->find("RightSide/Continue/PlayIcon")->active_self());
   auto* block = completed->find("LeftSide/ScoreBlock")->get<tv::RectTransform>();

@@ -6,6 +6,7 @@
 
 #include "contents/ball.h"
 #include "contents/ball_shooter.h"
+#include "game/ui_kit.h"
 #include "levels/level_file.h"
 #include "levels/results_game.h"
 #include "levels/slow_mo.h"
@@ -17,7 +18,6 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/button.h"
 #include "screens/level_ui.h"
-#include "game/ui_kit.h"
 
 namespace tolvane {
 namespace {

@@ -56,7 +56,8 @@ TEST(LevelFile, BrokenFilesNameTheFileAndField) {
       {"\"spawn\": [-7, 0]", "\"spawn\": [-70, 0]", "level9.json: spawn: lies outside the play_area"},
       {"[[-10, -5], [10, -5], [10, -1], [-10, -1]]", "[[0, 0], [1, 1]]",
        "level9.json: ground[0].points: needs at least 3 points"},
-      {"[[-10, -5], [10, -5]", "[[-10, -5], [10, \"x\"]", "level9.json: ground[0].points[1][1]: must be a number"},
+      {"[[-10, -5], [10, -5]", "[[-10, -5], [10, \"x\"]",
+       "level9.json: ground[0].points[1][1]: must be a number"},
       {"[[-10, -5], [10, -5]", "[[-10, -5], [1e39, -5]",
        "level9.json: ground[0].points[1][0]: must be a finite number within a float's range"},
       {"\"play_area\"", "\"playarea\"", "level9.json: play_area: is missing"},
@@ -64,13 +65,18 @@ TEST(LevelFile, BrokenFilesNameTheFileAndField) {
        "level9.json: objects[0].type: unknown object type \"Dragon\""},
       {"\"ground\": [", "\"objects\": [{\"type\": \"color_pickup\", \"position\": [0, 0]}], \"ground\": [",
        "level9.json: objects[0].color: is missing"},
-      {"\"ground\": [", "\"objects\": [{\"type\": \"color_pickup\", \"position\": [0, 0], \"color\": \"violet9\"}], \"ground\": [",
+      {"\"ground\": [",
+       "\"objects\": [{\"type\": \"color_pickup\", \"position\": [0, 0], \"color\": \"violet9\"}], "
+       "\"ground\": [",
        "level9.json: objects[0].color: \"violet9\" is not a colour of the catalogue"},
-      {"\"ground\": [", "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"award\": 0}], \"ground\": [",
+      {"\"ground\": [",
+       "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"award\": 0}], \"ground\": [",
        "level9.json: objects[0].award: must be at least 1"},
-      {"\"ground\": [", "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"award\": 2.5}], \"ground\": [",
+      {"\"ground\": [",
+       "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"award\": 2.5}], \"ground\": [",
        "level9.json: objects[0].award: must be a whole number"},
-      {"\"ground\": [", "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"radius\": -1}], \"ground\": [",
+      {"\"ground\": [",
+       "\"objects\": [{\"type\": \"material_pickup\", \"position\": [0, 0], \"radius\": -1}], \"ground\": [",
        "level9.json: objects[0].radius: must be above 0"},
       {"{", "[", "level9.json: not valid JSON"},
   };
@@ -100,7 +106,8 @@ TEST(LevelFile, ABrokenLevelIsExplainedAndLeft) {
   EXPECT_EQ(g.engine().find_by_tag("LevelManager"), nullptr);
   // Back after a few seconds, through the loading scene: with no earlier scene (the first level
   // itself is the broken one) to the character creator. The file is untouched.
-  EXPECT_TRUE(g.headless().frames_until([&] { return g.engine().scenes().active_scene()->build_index() == 1; }, 900));
+  EXPECT_TRUE(
+      g.headless().frames_until([&] { return g.engine().scenes().active_scene()->build_index() == 1; }, 900));
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 
@@ -113,13 +120,16 @@ TEST(LevelScene, ALevelNotMadeYetSaysSoAndGoesBack) {
   LoadingScreenManager::LoadScene(g.engine(), 2 + 99);
   ASSERT_TRUE(g.headless().frames_until([&] { return g.engine().find_by_name("Reason") != nullptr; }, 300));
   EXPECT_EQ(g.engine().find_by_name("Title")->get<tv::TextWidget>()->text, "COMING SOON");
-  EXPECT_NE(g.engine().find_by_name("Reason")->get<tv::TextWidget>()->text.find("Level 99 is still being made"),
-            std::string::npos);
+  EXPECT_NE(
+      g.engine().find_by_name("Reason")->get<tv::TextWidget>()->text.find("Level 99 is still being made"),
+      std::string::npos);
   EXPECT_EQ(g.engine().find_by_tag("LevelManager"), nullptr);
-  EXPECT_TRUE(g.headless().frames_until([&] {
-    tv::Scene* s = g.engine().scenes().active_scene();
-    return s && s->build_index() == 3 && g.engine().find_by_tag("LevelManager");
-  }, 900));
+  EXPECT_TRUE(g.headless().frames_until(
+      [&] {
+        tv::Scene* s = g.engine().scenes().active_scene();
+        return s && s->build_index() == 3 && g.engine().find_by_tag("LevelManager");
+      },
+      900));
 }
 
 }  // namespace

@@ -25,10 +25,13 @@ struct Rgb {
 Rgb PixelAt(LevelGame& g, tv::Vec2 world) {
   tv::Vec2 p = g.screen(world);
   std::uint32_t px = g.engine().display().read_pixel(static_cast<int>(p.x), static_cast<int>(p.y));
-  return {static_cast<int>(px >> 24), static_cast<int>((px >> 16) & 0xFF), static_cast<int>((px >> 8) & 0xFF)};
+  return {static_cast<int>(px >> 24), static_cast<int>((px >> 16) & 0xFF),
+          static_cast<int>((px >> 8) & 0xFF)};
 }
 
-bool White(Rgb c) { return c.r > 235 && c.g > 235 && c.b > 235; }
+bool White(Rgb c) {
+  return c.r > 235 && c.g > 235 && c.b > 235;
+}
 
 TEST(LevelView, TheTargetArrowPointsAtTheChestOverTheLines) {
   LevelGame g;
@@ -120,15 +123,18 @@ TEST(LevelView, GroundThatReachesThePlayAreaEdgeGoesOnDown) {
   g.frames(1);
   const tv::Display& d = g.engine().display();
   std::uint32_t px = d.read_pixel(d.width() / 2, d.height() - 2);
-  int r = static_cast<int>(px >> 24), gr = static_cast<int>((px >> 16) & 0xFF), b = static_cast<int>((px >> 8) & 0xFF);
+  int r = static_cast<int>(px >> 24), gr = static_cast<int>((px >> 16) & 0xFF),
+      b = static_cast<int>((px >> 8) & 0xFF);
   EXPECT_TRUE(gr > r && gr > b) << "sky or black below the ground: " << r << "," << gr << "," << b;
 }
 
 TEST(LevelView, RocksAndEarthAreDrawnNotPlainBoxes) {
   // Grass down to below the play area and a grey rock standing on it.
   const LevelRect play{{-16, -10}, {40, 18}};
-  GroundPiece grass{{{-16, -16}, {34, -16}, {34, -1}, {-16, -1}}, {0.43f, 0.78f, 0.31f, 1}, {0.18f, 0.43f, 0.16f, 1}};
-  GroundPiece rock{{{0.6f, -1.5f}, {2.4f, -1.5f}, {2.4f, 0.8f}, {0.6f, 0.8f}}, {0.62f, 0.63f, 0.67f, 1},
+  GroundPiece grass{
+      {{-16, -16}, {34, -16}, {34, -1}, {-16, -1}}, {0.43f, 0.78f, 0.31f, 1}, {0.18f, 0.43f, 0.16f, 1}};
+  GroundPiece rock{{{0.6f, -1.5f}, {2.4f, -1.5f}, {2.4f, 0.8f}, {0.6f, 0.8f}},
+                   {0.62f, 0.63f, 0.67f, 1},
                    {0.33f, 0.34f, 0.39f, 1}};
   tvtest::Headless h;
   h.empty_scene();
@@ -196,7 +202,8 @@ TEST(LevelView, AResizedWindowGetsItsViewAndInterfaceFittedAgain) {
   EXPECT_TRUE(g.engine().display().fullscreen());
   EXPECT_EQ(g.engine().display().width(), desk.w);
   EXPECT_EQ(g.engine().display().height(), desk.h);
-  EXPECT_NEAR(cam.orthographic_size, CameraFollow::WidenTo16by9(designed, float(desk.w), float(desk.h)), 1e-3);
+  EXPECT_NEAR(cam.orthographic_size, CameraFollow::WidenTo16by9(designed, float(desk.w), float(desk.h)),
+              1e-3);
   EXPECT_TRUE(play_button_inside());
   g.engine().display().toggle_fullscreen();
   g.frames(2);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
 #include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "levels/levels_manager.h"
 #include "support/headless.h"
 #include "support/levels.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/save_files.h"
+#include "game/ui_kit.h"
 #include "levels/level_catalogue.h"
 #include "levels/levels_hub.h"
 #include "platform/log.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
-#include "game/ui_kit.h"
 #include "support/temp_folder.h"
 
 namespace tolvane {

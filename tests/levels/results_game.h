@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
 #include "drawing/level_game.h"
 #include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
 #include "levels/levels_manager.h"

@@ -78,9 +78,11 @@ TEST(ResultsScreenshot, CompletedWithTwoStarsANewBestAndTheChest) {
   // panels only the backdrop shows.
   tv::Node& backdrop = *gm.CompletedCanvas->find("Backdrop");
   Rgb cover = pixel(e, backdrop, 0.02f, 0.02f);
-  for (auto [sx, sy] : {std::pair{0.518f, 0.5f}, std::pair{0.518f, 0.9f}, std::pair{0.98f, 0.6f}, std::pair{0.02f, 0.97f}}) {
+  for (auto [sx, sy] :
+       {std::pair{0.518f, 0.5f}, std::pair{0.518f, 0.9f}, std::pair{0.98f, 0.6f}, std::pair{0.02f, 0.97f}}) {
     Rgb c = pixel(e, backdrop, sx, sy);
-    EXPECT_TRUE(c.r == cover.r && c.g == cover.g && c.b == cover.b) << sx << "," << sy << ": " << c.r << " " << c.g << " " << c.b;
+    EXPECT_TRUE(c.r == cover.r && c.g == cover.g && c.b == cover.b)
+        << sx << "," << sy << ": " << c.r << " " << c.g << " " << c.b;
   }
   EXPECT_LT(cover.r + cover.g + cover.b, 3 * 110) << "a dark backdrop";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/preference_keys.h"
+#include "game/ui_kit.h"
 #include "levels/results_game.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "screens/popups_manager.h"
-#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "hub/game_manager.h"
 #include "app/hub_template.h"
+#include "hub/game_manager.h"
 #include "online/leaderboard.h"
 #include "online/online_fixture.h"
 #include "online/vantle_players.h"

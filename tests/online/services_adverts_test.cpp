@@ -5,9 +5,9 @@
 
 #include "levels/levels_manager.h"
 #include "online/ads.h"
+#include "online/services_phone_game.h"
 #include "platform/log.h"
 #include "screens/level_ui.h"
-#include "online/services_phone_game.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "online/google_play_manager.h"
-#include "platform/log.h"
 #include "online/services_phone_game.h"
+#include "platform/log.h"
 #include "support/temp_folder.h"
 
 namespace tolvane {

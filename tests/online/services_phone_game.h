@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "hub/game_manager.h"
 #include "game/preference_keys.h"
+#include "hub/game_manager.h"
 #include "support/fake_services.h"
 #include "support/game.h"
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "hub/game_manager.h"
 #include "game/preference_keys.h"
+#include "hub/game_manager.h"
 #include "online/ads.h"
 #include "platform/log.h"
 #include "platform/services/simulated_services.h"

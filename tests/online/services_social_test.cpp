@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "online/facebook_manager.h"
+#include "online/services_phone_game.h"
 #include "platform/log.h"
 #include "platform/ui/input_field.h"
 #include "screens/level_ui.h"
 #include "screens/popups_manager.h"
-#include "online/services_phone_game.h"
 #include "wardrobe/character_creator.h"
 #include "wardrobe/player_manager.h"
 

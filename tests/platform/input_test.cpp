@@ -99,8 +99,9 @@ TEST(Input, BindingsFileOverridesAndReportsItsErrors) {
 
 TEST(Input, ScriptExpandsDragsAndPressesAndNamesItsErrors) {
   std::string error;
-  auto s = tv::parse_script("# a stroke, then Play\n10 drag 100 100 200 100 4\n20 press Continue\n30 text \"Ann Lee\"\n",
-                            "run.txt", error);
+  auto s = tv::parse_script(
+      "# a stroke, then Play\n10 drag 100 100 200 100 4\n20 press Continue\n30 text \"Ann Lee\"\n", "run.txt",
+      error);
   ASSERT_TRUE(s) << error;
   ASSERT_EQ(s->size(), 1u + 4u + 1u + 2u + 1u);
   EXPECT_EQ((*s)[0].frame, 10);

@@ -127,7 +127,8 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndTakesChildren) {
   EXPECT_TRUE(take().empty());
   h.frames(1);
   std::vector<std::string> events = take_events();
-  EXPECT_EQ(events, (std::vector<std::string>{"parent:disable", "parent:destroy", "child:disable", "child:destroy"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"parent:disable", "parent:destroy", "child:disable", "child:destroy"}));
   EXPECT_FALSE(weak_parent);
   EXPECT_FALSE(weak_child);
   EXPECT_FALSE(weak_component);

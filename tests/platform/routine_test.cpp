@@ -83,9 +83,9 @@ TEST_F(RoutineTest, EveryWaitInTurn) {
   EXPECT_EQ(host->steps.back(), "child");
   EXPECT_TRUE(handle.running());
   h.frames(1);
-  EXPECT_EQ(host->steps, (std::vector<std::string>{"begin", "next frame " + std::to_string(start + 1),
-                                                   "half a second", "flag", "child", "child done",
-                                                   "after child"}));
+  EXPECT_EQ(host->steps,
+            (std::vector<std::string>{"begin", "next frame " + std::to_string(start + 1), "half a second",
+                                      "flag", "child", "child done", "after child"}));
   EXPECT_FALSE(handle.running());
 }
 
@@ -134,7 +134,8 @@ TEST_F(RoutineTest, EndOfFrameResumesAfterTheFramesHooks) {
   host->start_routine(host->EndOfFrame(&journal));
   long f = h.engine().clock().frame() + 1;
   h.frames(1);
-  EXPECT_EQ(journal, (std::vector<std::string>{"update " + std::to_string(f), "end of frame " + std::to_string(f)}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"update " + std::to_string(f), "end of frame " + std::to_string(f)}));
 }
 
 TEST_F(RoutineTest, InactiveNodeRefusesToStartARoutine) {

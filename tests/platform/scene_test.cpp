@@ -20,10 +20,12 @@ class SceneTest : public ::testing::Test {
   void SetUp() override {
     std::vector<tv::SceneDefinition> list;
     for (const char* name : {"Start", "Loading", "level 1"})
-      list.push_back({name, [this, name](tv::Scene& s) {
+      list.push_back({name,
+                      [this, name](tv::Scene& s) {
                         tv::Node& n = s.root().add_child(std::string(name) + " node");
                         n.add<Marker>().created = &created;
-                      }, 4});
+                      },
+                      4});
     h.engine().scenes().set_build_list(std::move(list));
     loaded_id = h.engine().scenes().scene_loaded.connect([this](tv::Scene& s, tv::LoadMode) {
       loaded.push_back(s.name());

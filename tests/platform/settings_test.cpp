@@ -11,7 +11,8 @@ namespace {
 
 TEST(Settings, OverridesReplaceSingleValuesAndBadInputIsSkipped) {
   tvtest::TempFolder dir;
-  std::ofstream(dir.path() / "defaults.json") << R"({"_comment": "x", "store_link_android": "https://a", "salt": "s1"})";
+  std::ofstream(dir.path() / "defaults.json")
+      << R"({"_comment": "x", "store_link_android": "https://a", "salt": "s1"})";
   std::ofstream(dir.path() / "mine.json") << R"({"salt": "salt-value-never-logged", "count": 3})";
   tv::LogCapture log;
   tv::Settings s;

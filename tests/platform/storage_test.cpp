@@ -101,11 +101,14 @@ TEST(Preferences, ABadValueIsRefusedAloneAndNeverWrittenAsNull) {
   for (const Case& c : cases) {
     tvtest::TempFolder dir;
     fs::path file = dir.path() / "preferences.json";
-    std::ofstream(file) << "{\"int\": {\"NewVersion\": 20" << (std::string(c.section) == "int" ? ", \"bad\": " : "")
-                        << (std::string(c.section) == "int" ? c.value : "") << "}, \"float\": {\"TotalAirTime\": 2.5"
+    std::ofstream(file) << "{\"int\": {\"NewVersion\": 20"
+                        << (std::string(c.section) == "int" ? ", \"bad\": " : "")
+                        << (std::string(c.section) == "int" ? c.value : "")
+                        << "}, \"float\": {\"TotalAirTime\": 2.5"
                         << (std::string(c.section) == "float" ? std::string(", \"bad\": ") + c.value : "")
                         << "}, \"text\": {\"VantleID\": \"x\""
-                        << (std::string(c.section) == "text" ? std::string(", \"bad\": ") + c.value : "") << "}}";
+                        << (std::string(c.section) == "text" ? std::string(", \"bad\": ") + c.value : "")
+                        << "}}";
     tv::LogCapture log;
     tv::Preferences prefs(file);
     EXPECT_EQ(prefs.source(), tv::Preferences::Source::Read) << c.name;
@@ -165,8 +168,10 @@ TEST(DataFolder, DamagedCopiesAreKeptNumberedUpToALimit) {
   }
   EXPECT_EQ(data.open("/LevelsData.qz.damaged"), "damage " + std::to_string(n - 1));
   for (int k = 1; k < tv::DataFolder::kDamagedCopies; ++k)
-    EXPECT_EQ(data.open("/LevelsData.qz.damaged." + std::to_string(k)), "damage " + std::to_string(n - 1 - k));
-  EXPECT_FALSE(fs::exists(dir.path() / ("LevelsData.qz.damaged." + std::to_string(tv::DataFolder::kDamagedCopies))));
+    EXPECT_EQ(data.open("/LevelsData.qz.damaged." + std::to_string(k)),
+              "damage " + std::to_string(n - 1 - k));
+  EXPECT_FALSE(
+      fs::exists(dir.path() / ("LevelsData.qz.damaged." + std::to_string(tv::DataFolder::kDamagedCopies))));
   EXPECT_EQ(log.count("kept as LevelsData.qz.damaged"), n);
 }
 

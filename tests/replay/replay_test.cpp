@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ReplayManager& Replays(ReplayGame& g) { return *g.gm->node().get<ReplayManager>(); }
+ReplayManager& Replays(ReplayGame& g) {
+  return *g.gm->node().get<ReplayManager>();
+}
 
 bool Until(ReplayGame& g, const std::function<bool()>& done, int limit) {
   for (int i = 0; i < limit; ++i) {
@@ -38,10 +40,13 @@ void Open(ReplayGame& g, int level) {
   g.engine().clock().set_time_scale(1);
   g.gm->CurrentLevel = level - 1;
   LoadingScreenManager::LoadScene(g.engine(), 2 + level);
-  ASSERT_TRUE(Until(g, [&] {
-    tv::Node* n = g.engine().find_by_tag("LevelManager");
-    return n && n != before && n->get<LevelManager>()->Character;
-  }, 600));
+  ASSERT_TRUE(Until(
+      g,
+      [&] {
+        tv::Node* n = g.engine().find_by_tag("LevelManager");
+        return n && n != before && n->get<LevelManager>()->Character;
+      },
+      600));
   g.frames(2);
 }
 
@@ -80,7 +85,8 @@ std::optional<Replay> ReadReplay(ReplayGame& g, const std::string& name) {
 // Plays `replay` and steps until it has ended.
 std::optional<ReplayOutcome> Watch(ReplayGame& g, const Replay& replay) {
   Replays(g).Watch(replay);
-  Until(g, [] { return ReplayManager::LastOutcome.has_value(); }, 4000);
+  Until(
+      g, [] { return ReplayManager::LastOutcome.has_value(); }, 4000);
   return ReplayManager::LastOutcome;
 }
 
@@ -103,7 +109,8 @@ TEST_P(RecordedRun, PlaysAgainToTheSameScoreTimeAndPoses) {
   std::string name;
   if (ride.dismount_at < 0) {
     ASSERT_GE(RideUnevenly(g, *s), 0) << "the solution no longer reaches the chest";
-    ASSERT_TRUE(Until(g, [&] { return g.gm->CompletedCanvas->active_in_hierarchy(); }, 2000));
+    ASSERT_TRUE(Until(
+        g, [&] { return g.gm->CompletedCanvas->active_in_hierarchy(); }, 2000));
     g.frames(1);
     name = BestReplayName(ride.level);
   } else {
@@ -113,7 +120,8 @@ TEST_P(RecordedRun, PlaysAgainToTheSameScoreTimeAndPoses) {
     g.engine().input().button_down("Continue");
     g.frames(1);
     g.engine().input().button_up("Continue");
-    Until(g, [&] { return fs::exists(Replays(g).Folder() / LastReplayName(ride.level)); }, 600);
+    Until(
+        g, [&] { return fs::exists(Replays(g).Folder() / LastReplayName(ride.level)); }, 600);
     EXPECT_FALSE(fs::exists(Replays(g).Folder() / BestReplayName(ride.level)));
     name = LastReplayName(ride.level);
   }
@@ -150,7 +158,8 @@ TEST_P(RecordedRun, PlaysAgainToTheSameScoreTimeAndPoses) {
   EXPECT_EQ(level.Completed, ride.dismount_at < 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rides, RecordedRun, ::testing::Values(Ride{2, -1}, Ride{7, -1}, Ride{7, 12}, Ride{6, 40}, Ride{4, 140}),
+INSTANTIATE_TEST_SUITE_P(Rides, RecordedRun,
+                         ::testing::Values(Ride{2, -1}, Ride{7, -1}, Ride{7, 12}, Ride{6, 40}, Ride{4, 140}),
                          [](const ::testing::TestParamInfo<Ride>& info) {
                            return "Level" + std::to_string(info.param.level) +
                                   (info.param.dismount_at >= 0 ? "Dismounted" : "Finished");
@@ -210,13 +219,22 @@ TEST(ReplayFile, DamageIsNamedByItsField) {
     std::function<void(nlohmann::json&)> damage;
   };
   const Case cases[] = {
-      {"lines[1]", [](auto& j) { j["lines"][1]["points"] = {{4, 1}}; }},
-      {"lines[0]", [](auto& j) { j["lines"][0]["points"][1] = {"x", 1}; }},
+      {"lines[1]",
+       [](auto& j) {
+         j["lines"][1]["points"] = {{4, 1}};
+       }},
+      {"lines[0]",
+       [](auto& j) {
+         j["lines"][0]["points"][1] = {"x", 1};
+       }},
       {"lines[1].step", [](auto& j) { j["lines"][1]["step"] = -1 - 1; }},
       {"frames", [](auto& j) { j["frames"][0][0] = -0.01; }},
       {"frames", [](auto& j) { j["frames"][0][1] = 0; }},
       {"tilts[1]", [](auto& j) { j["tilts"][1][0] = -1; }},
-      {"dismount", [](auto& j) { j["dismount"] = {1, "foot"}; }},
+      {"dismount",
+       [](auto& j) {
+         j["dismount"] = {1, "foot"};
+       }},
       {"poses[1]", [](auto& j) { j["poses"][1].erase(0); }},
       {"final_poses", [](auto& j) { j["final_poses"][0] = 1e300; }},
       {"accumulator", [](auto& j) { j["accumulator"] = 0.5; }},
@@ -233,7 +251,8 @@ TEST(ReplayFile, DamageIsNamedByItsField) {
     EXPECT_EQ(error.rfind(c.field, 0), 0u) << "expected the fault in " << c.field << ", got: " << error;
   }
   const std::string text = good.dump();
-  for (std::string bad : {std::string("not a replay"), text.substr(0, text.size() / 2), std::string("[1, 2]")}) {
+  for (std::string bad :
+       {std::string("not a replay"), text.substr(0, text.size() / 2), std::string("[1, 2]")}) {
     std::string error;
     EXPECT_FALSE(ReplayFromJson(bad, error));
     EXPECT_FALSE(error.empty());
@@ -248,7 +267,8 @@ TEST(ReplayFile, AnotherLevelOrGameVersionIsRefused) {
   EXPECT_EQ(ReplayRefusal(other_level, 8), "it was recorded on another version of level 1");
   Replay other_game = r;
   other_game.game_version = "0.0.1";
-  EXPECT_EQ(ReplayRefusal(other_game, 8), "it was recorded with Tolvane 0.0.1, and this is Tolvane " + GameVersion());
+  EXPECT_EQ(ReplayRefusal(other_game, 8),
+            "it was recorded with Tolvane 0.0.1, and this is Tolvane " + GameVersion());
   Replay missing = r;
   missing.level = 9;
   EXPECT_EQ(ReplayRefusal(missing, 8), "this game has no level 9");
@@ -259,7 +279,9 @@ TEST(ReplayFile, AnotherLevelOrGameVersionIsRefused) {
   EXPECT_EQ(ReplayRefusal(*newer, 8), "it is in replay format 2, and this game plays format 1");
 }
 
-std::string LogOf(ReplayGame& g) { return tv::read_whole_file(g.engine().data().root() / "tolvane.log").value_or(""); }
+std::string LogOf(ReplayGame& g) {
+  return tv::read_whole_file(g.engine().data().root() / "tolvane.log").value_or("");
+}
 
 TEST(ReplayFolder, ADamagedBestReplayIsSetAsideAndOneOfAnotherLevelVersionIsLeft) {
   ReplayGame g;
@@ -292,7 +314,8 @@ std::vector<std::vector<ReplayPose>> RideLevel7(ReplayGame& g, const LevelSoluti
   std::optional<tv::Vec2> ghost_start;
   // Both rides press Play at the same point of the physics step, or their tilts would fall on
   // other steps.
-  Until(g, [&] { return g.engine().clock().accumulator() < 1e-6; }, 12);
+  Until(
+      g, [&] { return g.engine().clock().accumulator() < 1e-6; }, 12);
   g.ride(s, [&](int) {
     poses.push_back(ReplayManager::PosesOf(*holder, parts));
     tv::Node* ghost = g.engine().find_by_name("Ghost Scooter");
@@ -317,7 +340,8 @@ TEST(Ghost, RidesAlongWithoutTouchingTheLiveRun) {
     Open(g, 7);
     g.draw(s->strokes);
     EXPECT_GE(g.ride(*s), 0);
-    EXPECT_TRUE(Until(g, [&] { return Replays(g).HasBestReplay(7); }, 600));
+    EXPECT_TRUE(Until(
+        g, [&] { return Replays(g).HasBestReplay(7); }, 600));
     Replays(g).SetGhostEnabled(ghost);
     auto poses = RideLevel7(g, *s, moving);
     if (!ghost) {
@@ -382,12 +406,14 @@ TEST(ReplayPrograms, PlayBenchmarkAndCheckARecordedRun) {
     Open(g, 2);
     g.draw(s->strokes);
     ASSERT_GE(g.ride(*s), 0);
-    ASSERT_TRUE(Until(g, [&] { return Replays(g).HasBestReplay(2); }, 600));
+    ASSERT_TRUE(Until(
+        g, [&] { return Replays(g).HasBestReplay(2); }, 600));
     fs::copy_file(Replays(g).Folder() / BestReplayName(2), file);
   }
   const std::string data = " --data-dir " + (folder.path() / "data").string();
 
-  ProgramRun bench = RunProgram("tolvane", "--headless --size 480x270 --replay " + file.string() + " --benchmark" + data);
+  ProgramRun bench =
+      RunProgram("tolvane", "--headless --size 480x270 --replay " + file.string() + " --benchmark" + data);
   EXPECT_EQ(bench.status, 0) << bench.output;
   EXPECT_NE(bench.output.find("benchmark: "), std::string::npos) << bench.output;
   EXPECT_NE(bench.output.find(" frames per second"), std::string::npos) << bench.output;
@@ -407,7 +433,8 @@ TEST(ReplayPrograms, PlayBenchmarkAndCheckARecordedRun) {
                                       std::pair{"tolvane-replay", "check " + other.string()}}) {
     ProgramRun refused = RunProgram(program, args);
     EXPECT_EQ(refused.status, 2) << program;
-    EXPECT_NE(refused.output.find("cannot be played: it was recorded on another version of level 2"), std::string::npos)
+    EXPECT_NE(refused.output.find("cannot be played: it was recorded on another version of level 2"),
+              std::string::npos)
         << refused.output;
   }
   EXPECT_EQ(RunProgram("tolvane", "--benchmark").status, 2);

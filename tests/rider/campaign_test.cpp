@@ -100,7 +100,8 @@ TEST(Campaign, EveryLevelInTurnToTheEndingScreen) {
     for (const auto& o : level["objects"])
       if (o.value("type", "") == "color_pickup") {
         int c = Colors::GetColorIndexByName(o.value("color", ""));
-        EXPECT_TRUE(c >= 0 && shop.ColorsData[static_cast<size_t>(c)]) << o.value("color", "") << " of level " << n;
+        EXPECT_TRUE(c >= 0 && shop.ColorsData[static_cast<size_t>(c)])
+            << o.value("color", "") << " of level " << n;
       }
   }
   std::printf("the campaign took %.1f s\n",

@@ -1,7 +1,7 @@
 // The last level played as a player plays it: its one line drawn through the real input layer,
 // Play, the ride down. On the way the waiting figure is thrown into the air and the cannon starts
-// its salute, the colour on the way is won, the camera moves only up and down, no trick is scored, and the chest's fireworks go
-// off; the ending screen follows, whose PLAY AGAIN starts the game over from level 1.
+// its salute, the colour on the way is won, the camera moves only up and down, no trick is scored, and the
+// chest's fireworks go off; the ending screen follows, whose PLAY AGAIN starts the game over from level 1.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // Every shipped level keeps a known solution in its file; replayed through the real input layer
-// (pointer drags, Play, the tilt and dismount buttons) it brings the rider to the chest in one piece with every
-// collectable, so all three stars light. Nudged a little, it still finishes. From level 9 on a
-// second, simpler line finishes too, with fewer stars. (That no level finishes without a line is
-// checked with the other checks of every shipped level.)
+// (pointer drags, Play, the tilt and dismount buttons) it brings the rider to the chest in one piece with
+// every collectable, so all three stars light. Nudged a little, it still finishes. From level 9 on a second,
+// simpler line finishes too, with fewer stars. (That no level finishes without a line is checked with the
+// other checks of every shipped level.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,10 +184,10 @@ TEST(LittleMaterial, AFirstRideCollectsThePickupThatPaysForTheWholeLine) {
 TEST(LittleMaterial, TheFirstBudgetCannotJumpTheSecondGap) {
   const std::vector<tv::Vec2> bridge = {{-3.3f, 0}, {5.3f, -1.5f}};
   const std::vector<std::vector<tv::Vec2>> extras = {
-      {{10.5f, -1.5f}, {11.95f, -0.9f}},                    // a kicker
-      {{10, -1.5f}, {11.95f, -1}, {13.5f, -0.6f}},          // a longer ramp
-      {{11.9f, -1.5f}, {16.5f, -1}},                        // rising over the gap
-      {{11.9f, -1.5f}, {17, -2.2f}},                        // falling over the gap
+      {{10.5f, -1.5f}, {11.95f, -0.9f}},            // a kicker
+      {{10, -1.5f}, {11.95f, -1}, {13.5f, -0.6f}},  // a longer ramp
+      {{11.9f, -1.5f}, {16.5f, -1}},                // rising over the gap
+      {{11.9f, -1.5f}, {17, -2.2f}},                // falling over the gap
   };
   for (const auto& extra : extras) {
     test::LevelSolution s;

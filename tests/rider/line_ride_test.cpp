@@ -30,14 +30,17 @@ void UseFixture(ReplayGame& g, int number, const std::filesystem::path& file) {
   scenes.set_build_list(std::move(list));
 }
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LineRide : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineRide, ReachesTheChestWhole) {
   const LineCase& c = GetParam();
   ReplayGame g;
-  if (c.fixture) UseFixture(g, c.level, std::filesystem::path(__FILE__).parent_path() / "fixtures" / c.fixture);
+  if (c.fixture)
+    UseFixture(g, c.level, std::filesystem::path(__FILE__).parent_path() / "fixtures" / c.fixture);
   ASSERT_TRUE(g.open(c.level));
   g.draw(c.strokes);
   LevelSolution ride;
@@ -50,16 +53,17 @@ TEST_P(LineRide, ReachesTheChestWhole) {
 }
 
 // A cliff above a pit (standing in for level 3): straight V lines from the cliff's edge into the
-// pit and up onto the ledge, their bottoms at different depths. Level 6: a straight line from the hillside to the far bank, meeting
-// the ground at a kink.
+// pit and up onto the ledge, their bottoms at different depths. Level 6: a straight line from the hillside to
+// the far bank, meeting the ground at a kink.
 INSTANTIATE_TEST_SUITE_P(
     Shipped, LineRide,
-    ::testing::Values(LineCase{"VeeDeepAndEarly", 3, {{{-5.6f, 0.04f}, {0.5f, -2.0f}, {6.9f, -0.94f}}}, "pit.json"},
-                      LineCase{"VeeDeepAndLate", 3, {{{-5.4f, -0.04f}, {2.0f, -2.1f}, {6.9f, -0.94f}}}, "pit.json"},
-                      LineCase{"VeeShallow", 3, {{{-5.4f, -0.04f}, {0.6f, -1.8f}, {6.9f, -0.94f}}}, "pit.json"},
-                      LineCase{"KinkOnTheSlope", 6, {{{0.25f, -0.45f}, {9.4f, 0.26f}}}},
-                      LineCase{"KinkHighOnTheSlope", 6, {{{-0.67f, -0.09f}, {9.4f, 0.26f}}}},
-                      LineCase{"KinkAtTheFoot", 6, {{{3.0f, -1.0f}, {9.4f, 0.26f}}}}),
+    ::testing::Values(
+        LineCase{"VeeDeepAndEarly", 3, {{{-5.6f, 0.04f}, {0.5f, -2.0f}, {6.9f, -0.94f}}}, "pit.json"},
+        LineCase{"VeeDeepAndLate", 3, {{{-5.4f, -0.04f}, {2.0f, -2.1f}, {6.9f, -0.94f}}}, "pit.json"},
+        LineCase{"VeeShallow", 3, {{{-5.4f, -0.04f}, {0.6f, -1.8f}, {6.9f, -0.94f}}}, "pit.json"},
+        LineCase{"KinkOnTheSlope", 6, {{{0.25f, -0.45f}, {9.4f, 0.26f}}}},
+        LineCase{"KinkHighOnTheSlope", 6, {{{-0.67f, -0.09f}, {9.4f, 0.26f}}}},
+        LineCase{"KinkAtTheFoot", 6, {{{3.0f, -1.0f}, {9.4f, 0.26f}}}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // Level 8 invites a back flip: its solution draws a curved kicker on the far rock and holds the

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
 #include "drawing/level_game.h"
 #include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "levels/level_file.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
@@ -104,7 +104,8 @@ inline std::optional<LevelSolution> ParseSolution(const nlohmann::json& root, st
   if (auto c = s.find("collected"); c != s.end()) {
     if (!c->is_array()) return fail("collected", "must be a list of pickup slots");
     for (const auto& slot : *c) {
-      if (!slot.is_number_integer() || slot.get<int>() < 0) return fail("collected", "must hold slots of 0 or more");
+      if (!slot.is_number_integer() || slot.get<int>() < 0)
+        return fail("collected", "must hold slots of 0 or more");
       out.collected.push_back(slot.get<int>());
     }
   }
@@ -139,7 +140,9 @@ class ReplayGame {
 
   tv::Engine& engine() { return headless_->engine(); }
   void frames(int n = 1) { headless_->frames(n); }
-  bool frames_until(const std::function<bool()>& done, int limit = 600) { return headless_->frames_until(done, limit); }
+  bool frames_until(const std::function<bool()>& done, int limit = 600) {
+    return headless_->frames_until(done, limit);
+  }
 
   // Opens level `number` (1 is the first); true once its manager is up.
   bool open(int number) { return tvtest::open_level(*headless_, number); }

@@ -72,7 +72,12 @@ TEST_F(Ride, AnOrdinaryDropIsLandedWhole) {
   // Off the edge at riding speed onto a landing slope that falls three units.
   float y = spawn_top;
   float x = x_edge;
-  solid({{x, y - 9}, {x + 42, y - 9}, {x + 42, y - 4}, {x + 11.5f, y - 4}, {x + 1.5f, y - 1.2f}, {x, y - 1.2f}});
+  solid({{x, y - 9},
+         {x + 42, y - 9},
+         {x + 42, y - 4},
+         {x + 11.5f, y - 4},
+         {x + 1.5f, y - 1.2f},
+         {x, y - 1.2f}});
   ride(150);
   EXPECT_FALSE(any_limb_broken());
   EXPECT_FALSE(m->Dismounted);

@@ -66,7 +66,8 @@ TEST_F(Rider, StandsStillUntilPlayThenRidesOffOnce) {
   EXPECT_TRUE(m->GroundedFull);
   EXPECT_FALSE(m->Grounded);
   EXPECT_FALSE(m->Dismounted);
-  for (const char* name : {"pHead", "pTopLeg1", "pBottomLeg2", "pTopArm1"}) EXPECT_FALSE(breaker(name).Broke) << name;
+  for (const char* name : {"pHead", "pTopLeg1", "pBottomLeg2", "pTopArm1"})
+    EXPECT_FALSE(breaker(name).Broke) << name;
 }
 
 TEST_F(Rider, BothTiltsAreTestedInOneStepEachAgainstTheSpinJustBeforeIt) {
@@ -138,7 +139,8 @@ TEST_F(Rider, ThreeTricksStackTheirTextsOldestHighest) {
   tv::Node* overlay = g.engine().find_by_name("OverlayCanvas");
   std::vector<float> ys;
   for (size_t i = 0; i < overlay->child_count(); ++i)
-    if (overlay->child(i).name() == "TrickDone") ys.push_back(overlay->child(i).get<tv::RectTransform>()->anchored_position().y);
+    if (overlay->child(i).name() == "TrickDone")
+      ys.push_back(overlay->child(i).get<tv::RectTransform>()->anchored_position().y);
   ASSERT_EQ(ys.size(), 3u);
   EXPECT_FLOAT_EQ(ys[0], 310);
   EXPECT_FLOAT_EQ(ys[1], 230);
@@ -214,10 +216,13 @@ TEST_F(Rider, HeadOutOfThePlayAreaRestartsTwoSecondsLaterOnce) {
   EXPECT_TRUE(m->Dismounted);
   run(1.8f);
   EXPECT_EQ(&g.lm(), first) << "not before 2 s";
-  ASSERT_TRUE(g.headless().frames_until([&] {
-    tv::Node* n = g.engine().find_by_tag("LevelManager");
-    return n && n->get<LevelManager>() != first;
-  }, 600)) << "the level restarted";
+  ASSERT_TRUE(g.headless().frames_until(
+      [&] {
+        tv::Node* n = g.engine().find_by_tag("LevelManager");
+        return n && n->get<LevelManager>() != first;
+      },
+      600))
+      << "the level restarted";
   g.headless().frames_until([&] { return g.gm->LevelState == "drawing"; }, 120);
   EXPECT_EQ(g.gm->LevelState, "drawing");
 }
@@ -254,7 +259,8 @@ TEST_F(Rider, LimbJointBreaksJustBeyondItsDistanceAndTakesTheLowerPart) {
   float low_arm_mass = limb("pBottomArm1").get<tv::RigidBody>()->mass();
   float other_arm_mass = limb("pBottomArm2").get<tv::RigidBody>()->mass();
   m->Dismount();
-  EXPECT_FLOAT_EQ(limb("pBottomArm1").get<tv::RigidBody>()->mass(), low_arm_mass) << "detached limbs get no boost";
+  EXPECT_FLOAT_EQ(limb("pBottomArm1").get<tv::RigidBody>()->mass(), low_arm_mass)
+      << "detached limbs get no boost";
   EXPECT_FLOAT_EQ(limb("pBottomArm2").get<tv::RigidBody>()->mass(), other_arm_mass * 10);
 }
 

@@ -46,7 +46,8 @@ TEST(ShippedLevels, FilesAndCatalogueAgree) {
   // No file beyond the catalogue, and no file after a missing one.
   EXPECT_LE(files, static_cast<int>(catalogue.levels.size()));
   for (int n = files + 2; n <= static_cast<int>(catalogue.levels.size()) + 1; ++n)
-    EXPECT_FALSE(std::filesystem::exists(LevelFilePath(n))) << "level" << n << ".json follows a missing level";
+    EXPECT_FALSE(std::filesystem::exists(LevelFilePath(n)))
+        << "level" << n << ".json follows a missing level";
 }
 
 class ShippedLevel : public ::testing::TestWithParam<int> {};
@@ -66,7 +67,8 @@ TEST_P(ShippedLevel, FileIsSound) {
   const tv::Vec2 chest = level->finish;
   for (tv::Vec2 corner : {tv::Vec2{-0.7f, -0.7f}, tv::Vec2{0.7f, 0.7f}})
     EXPECT_TRUE(Inside(level->play_area, chest + corner)) << "the chest reaches out of the play area";
-  for (const GroundPiece& g : level->ground) EXPECT_FALSE(InsidePolygon(g.points, chest)) << "the chest is buried";
+  for (const GroundPiece& g : level->ground)
+    EXPECT_FALSE(InsidePolygon(g.points, chest)) << "the chest is buried";
   float floor = GroundBelow(*level, chest);
   EXPECT_GT(floor, level->play_area.min.y) << "nothing to stand on below the chest";
   EXPECT_LT(chest.y - floor, 1.5f) << "the chest floats " << chest.y - floor << " units above the ground";
@@ -92,7 +94,8 @@ TEST(ShippedLevels, EachWorldHasALookOfItsOwn) {
     EXPECT_TRUE(first || it->second == level->sky) << "level " << n << " has another sky than its world";
   }
   for (auto a = sky.begin(); a != sky.end(); ++a)
-    for (auto b = std::next(a); b != sky.end(); ++b) EXPECT_FALSE(a->second == b->second) << "worlds share a sky";
+    for (auto b = std::next(a); b != sky.end(); ++b)
+      EXPECT_FALSE(a->second == b->second) << "worlds share a sky";
 
   const std::vector<Level>& levels = ShippedLevelCatalogue().levels;
   auto distance = [](const tv::Color& a, const tv::Color& b) {
@@ -102,8 +105,10 @@ TEST(ShippedLevels, EachWorldHasALookOfItsOwn) {
   for (size_t i = 0; i + 1 < levels.size(); ++i)  // the final level's entry has a colour of its own
     for (size_t j = i + 1; j + 1 < levels.size(); ++j) {
       float d = distance(levels[i].LevelListColor, levels[j].LevelListColor);
-      if (world(static_cast<int>(i) + 1) == world(static_cast<int>(j) + 1)) inside = std::max(inside, d);
-      else across = std::min(across, d);
+      if (world(static_cast<int>(i) + 1) == world(static_cast<int>(j) + 1))
+        inside = std::max(inside, d);
+      else
+        across = std::min(across, d);
     }
   EXPECT_LT(inside, across) << "the level list does not tell the worlds apart";
 }

@@ -8,9 +8,10 @@
 #include <cmath>
 #include <memory>
 
-#include "app/scenes.h"
-#include "hub/game_manager.h"
 #include "app/hub_template.h"
+#include "app/scenes.h"
+#include "game/ui_kit.h"
+#include "hub/game_manager.h"
 #include "levels/level_catalogue.h"
 #include "levels/levels_manager.h"
 #include "online/leaderboard.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/screen_group.h"
 #include "screens/level_ui.h"
 #include "support/headless.h"
-#include "game/ui_kit.h"
 
 namespace tolvane {
 namespace {
@@ -39,13 +39,12 @@ TEST(DynamicGrid, TheLevelListKeepsTheCurrentRowInView) {
     Edges want;
     const char* what;
   } cases[] = {
-      {0, {0, -600}, "the first row stays at the top"},
-      {3, {0, -600}, "so does the rest of it"},
-      {19, {350, -250}, "row 5 puts the top edge 3.5 rows up"},
-      {36, {600, 0}, "row 10 scrolls to the end"},
+      {0, {0, -600}, "the first row stays at the top"},         {3, {0, -600}, "so does the rest of it"},
+      {19, {350, -250}, "row 5 puts the top edge 3.5 rows up"}, {36, {600, 0}, "row 10 scrolls to the end"},
       {28, {600, 0}, "as does any row of the last three"},
   };
-  for (const Case& c : cases) ExpectEdges(DynamicGrid::LevelListEdges(c.level, 40, 4, 400, 100), c.want, c.what);
+  for (const Case& c : cases)
+    ExpectEdges(DynamicGrid::LevelListEdges(c.level, 40, 4, 400, 100), c.want, c.what);
   // The spacing after the last row is no part of the scroll; a list that fits never scrolls, and
   // a row placed beyond the end stops at it.
   ExpectEdges(DynamicGrid::LevelListEdges(36, 40, 4, 400, 110, 10), {690, 0}, "with spacing");
@@ -66,7 +65,8 @@ TEST(DynamicGrid, TheLeaderboardKeepsThePlayersRowInView) {
       {9, {600, 0}, "the last row scrolls to the end"},
       {-1, {0, -600}, "without the player the list stays at the top"},
   };
-  for (const Case& c : cases) ExpectEdges(DynamicGrid::LeaderboardEdges(c.position, 10, 400, 100), c.want, c.what);
+  for (const Case& c : cases)
+    ExpectEdges(DynamicGrid::LeaderboardEdges(c.position, 10, 400, 100), c.want, c.what);
   ExpectEdges(DynamicGrid::LeaderboardEdges(3, 4, 400, 100), {0, 0}, "four rows fill a view of four");
 }
 
@@ -92,7 +92,9 @@ class GridHub {
   std::unique_ptr<tvtest::Headless> headless_;
 };
 
-float Top(tv::Node& content) { return content.get<tv::RectTransform>()->offset_max().y; }
+float Top(tv::Node& content) {
+  return content.get<tv::RectTransform>()->offset_max().y;
+}
 
 TEST(DynamicGrid, TheLevelListOpensAtTheCurrentLevelsRow) {
   GridHub h;
@@ -105,7 +107,8 @@ TEST(DynamicGrid, TheLevelListOpensAtTheCurrentLevelsRow) {
   auto* sizing = content.get<DynamicGrid>();
   const float view = content.parent()->get<tv::RectTransform>()->size().y;
   // Cells fill the view: as many rows as the list's setting, the spacing taken off.
-  EXPECT_NEAR(grid->cell_size.y, view / sizing->rows - sizing->spacerow + 2.0f * sizing->spacerow / sizing->rows, 0.01f);
+  EXPECT_NEAR(grid->cell_size.y,
+              view / sizing->rows - sizing->spacerow + 2.0f * sizing->spacerow / sizing->rows, 0.01f);
   const float pitch = grid->cell_size.y + grid->spacing.y;
   EXPECT_NEAR(Top(content), pitch * 4.5f, 0.5f);
   // The current level's entry is wholly in view.
@@ -130,7 +133,8 @@ TEST(DynamicGrid, TheLeaderboardOpensAtThePlayersRow) {
   board.AllPlayers.assign(10, LeaderboardPlayer{});
   board.AllPlayers[6].LocalPlayer = true;
   tv::Node& content = *h.gm->CompletedCanvas->find("RightSide/PlayersList/Content");
-  for (int i = 0; i < 10; ++i) h.engine().instantiate(BuildLeaderboardRow, &content, {}, 0, "Row" + std::to_string(i));
+  for (int i = 0; i < 10; ++i)
+    h.engine().instantiate(BuildLeaderboardRow, &content, {}, 0, "Row" + std::to_string(i));
   h.gm->CompletedCanvas->set_active(true);
   h.gm->CompletedCanvas->get<tv::Animator>()->set_bool("OpenFinish", true);
   h.frames(40);

@@ -26,7 +26,9 @@ void key(test::LevelGame& g, const char* name, const char* button = nullptr) {
   g.frames(1);
 }
 
-tv::PadControl& pad(test::LevelGame& g) { return *g.engine().module<tv::PadControl>(); }
+tv::PadControl& pad(test::LevelGame& g) {
+  return *g.engine().module<tv::PadControl>();
+}
 
 // The node of the highlighted button's entry (the parent of its touch area).
 std::string focused(test::LevelGame& g) {
@@ -99,7 +101,8 @@ TEST(KeysFocus, APopupTakesTheArrowsAndItsCloseButtonIsChosenByKeys) {
   bool on_popup = false;
   for (tv::Node* n = pad(g).focused(); n; n = n->parent()) on_popup = on_popup || n == g.gm->PopupCanvas;
   EXPECT_TRUE(on_popup) << "the highlight is on the popup, not on the screen under it";
-  for (int i = 0; i < 6 && focused(g) != "Close"; ++i) key(g, i % 2 ? "Right" : "Up", i % 2 ? "TiltRight" : nullptr);
+  for (int i = 0; i < 6 && focused(g) != "Close"; ++i)
+    key(g, i % 2 ? "Right" : "Up", i % 2 ? "TiltRight" : nullptr);
   ASSERT_EQ(focused(g), "Close");
   key(g, "Return", "Continue");
   EXPECT_TRUE(g.headless().frames_until([&] { return g.gm->PopupCanvas->child_count() == 0; }, 120));

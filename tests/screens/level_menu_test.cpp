@@ -7,12 +7,12 @@
 
 #include "drawing/level_game.h"
 #include "game/preference_keys.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text_widget.h"
-#include "platform/render/sprite_renderer.h"
-#include "platform/ui/scroll_view.h"
-#include "screens/level_ui.h"
 #include "game/save_files.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/text_widget.h"
+#include "screens/level_ui.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -25,7 +25,9 @@ std::uint32_t pixel(tv::Engine& e, tv::Node& n, float sx, float sy) {
   return e.display().read_pixel(int(r.min.x + r.width() * sx), int(r.min.y + r.height() * sy));
 }
 
-tv::Vec2 centre(tv::Node& n) { return n.get<tv::RectTransform>()->pixel_rect().center(); }
+tv::Vec2 centre(tv::Node& n) {
+  return n.get<tv::RectTransform>()->pixel_rect().center();
+}
 
 void tap(test::LevelGame& g, tv::Vec2 p) {
   g.engine().input().pointer_down(p);
@@ -41,7 +43,9 @@ bool any_badge_shown(tv::Node& n) {
   return false;
 }
 
-bool menu_open(test::LevelGame& g) { return g.gm->DrawingCanvas->find("Menu")->active_self(); }
+bool menu_open(test::LevelGame& g) {
+  return g.gm->DrawingCanvas->find("Menu")->active_self();
+}
 
 TEST(LevelMenu, AClickBesideTheOpenMenuClosesItAndDrawsNothing) {
   test::LevelGame g;
@@ -89,7 +93,8 @@ TEST(LevelMenu, TheMenuScreensAreSolidAndCloseBackToTheLevel) {
     // its inside the level, the menu and the Play button; each looks the same everywhere.
     g.frames(30);
     tv::Node& panel = *screen->find("Placeholder");
-    for (float y : {0.5f, 0.9f}) EXPECT_EQ(pixel(g.engine(), panel, 0.01f, y), pixel(g.engine(), panel, 0.01f, 0.3f)) << y;
+    for (float y : {0.5f, 0.9f})
+      EXPECT_EQ(pixel(g.engine(), panel, 0.01f, y), pixel(g.engine(), panel, 0.01f, 0.3f)) << y;
     if (c.still_to_come) {
       for (auto [x, y] : {std::pair{0.1f, 0.2f}, std::pair{0.2f, 0.8f}, std::pair{0.97f, 0.93f}})
         EXPECT_EQ(pixel(g.engine(), panel, x, y), pixel(g.engine(), panel, 0.5f, 0.2f)) << x << "," << y;
@@ -106,7 +111,8 @@ TEST(LevelMenu, TheMenuScreensAreSolidAndCloseBackToTheLevel) {
 
 TEST(LevelMenu, TheBadgeLeadsToTheShopAndTheRiderLeavesItDressed) {
   test::LevelGame g;
-  save_accessories(g.engine().data(), AccessorySave{std::vector<bool>(17, true), std::vector<bool>(17, false)});
+  save_accessories(g.engine().data(),
+                   AccessorySave{std::vector<bool>(17, true), std::vector<bool>(17, false)});
   g.open(1);
   g.gm->_lui->Badge(true);
   EXPECT_TRUE(g.gm->DrawingCanvas->find("MenuButton/Badge")->active_in_hierarchy());
@@ -145,7 +151,8 @@ TEST(LevelMenu, TheBadgeLeadsToTheShopAndTheRiderLeavesItDressed) {
     ASSERT_NE(worn, nullptr) << a;
     EXPECT_EQ(worn->get<tv::SpriteRenderer>()->color, Colors::GetColor("yellow2").to_color()) << a;
   }
-  EXPECT_EQ(rider->find("pTORSO/Sprite")->get<tv::SpriteRenderer>()->color, Colors::GetColor("green2").to_color());
+  EXPECT_EQ(rider->find("pTORSO/Sprite")->get<tv::SpriteRenderer>()->color,
+            Colors::GetColor("green2").to_color());
   EXPECT_EQ(g.lm().ScooterObject->find("Sprite")->get<tv::SpriteRenderer>()->color,
             Colors::GetColor("orange1").to_color());
 }

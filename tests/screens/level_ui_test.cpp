@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "drawing/level_game.h"
+#include "game/ui_kit.h"
+#include "hub/loading_screen_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
-#include "hub/loading_screen_manager.h"
 #include "screens/level_ui.h"
-#include "game/ui_kit.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -39,7 +39,8 @@ TEST(LevelUI, PlayTwiceInAFrameReleasesOnceAndAddsWhatMaterialIsLeft) {
   EXPECT_EQ(game.gm->ScoreText->text, std::to_string(budget - spent));
   EXPECT_TRUE(game.lm().CameraFollow);
   game.frames(40);
-  EXPECT_FALSE(game.gm->DrawingCanvas->active_self()) << "the drawing screen goes once the riding screen is open";
+  EXPECT_FALSE(game.gm->DrawingCanvas->active_self())
+      << "the drawing screen goes once the riding screen is open";
 }
 
 TEST(LevelUI, LoadingTheNextLevelAndPausingAtASlowedTimeScale) {
@@ -85,14 +86,16 @@ TEST(LevelUI, ASceneChangingButtonActsOnceUntilTheSceneHasChanged) {
   auto levels = [](test::LevelGame& g) { g.gm->_lui->OpenLevelsMenu(); };
   auto cont = [](GameManager& gm) { return gm.CompletedCanvas->find("RightSide/Continue"); };
   auto retry = [](GameManager& gm) { return gm.GameplayCanvas->find("Retry"); };
-  auto entry = [](GameManager& gm) { return gm.LevelMenuCanvas->find("Placeholder/LevelsList/Content/Level1"); };
-  for (const Case& c : {Case{"Continue clicked twice", complete, cont, false, "level 2"},
-                        Case{"Continue clicked and its key pressed", complete, cont, true, "level 2"},
-                        Case{"Retry clicked twice", ride, retry, false, "level 1"},
-                        Case{"Retry of the results clicked twice", complete,
-                             [](GameManager& gm) { return gm.CompletedCanvas->find("RightSide/Retry"); }, false,
-                             "level 1"},
-                        Case{"a level of the list clicked twice", levels, entry, false, "level 1"}}) {
+  auto entry = [](GameManager& gm) {
+    return gm.LevelMenuCanvas->find("Placeholder/LevelsList/Content/Level1");
+  };
+  for (const Case& c :
+       {Case{"Continue clicked twice", complete, cont, false, "level 2"},
+        Case{"Continue clicked and its key pressed", complete, cont, true, "level 2"},
+        Case{"Retry clicked twice", ride, retry, false, "level 1"},
+        Case{"Retry of the results clicked twice", complete,
+             [](GameManager& gm) { return gm.CompletedCanvas->find("RightSide/Retry"); }, false, "level 1"},
+        Case{"a level of the list clicked twice", levels, entry, false, "level 1"}}) {
     SCOPED_TRACE(c.name);
     test::LevelGame g;
     g.open(1);
@@ -135,17 +138,26 @@ TEST(LevelUI, TheLevelListGoesBackToTheScreenItWasOpenedFrom) {
   struct Case {
     const char* name;
     std::function<void(test::LevelGame&)> open;  // brings the screen with the Levels button up
-    const char* button;                           // that button, under the hub
+    const char* button;                          // that button, under the hub
     const char* state;
     std::function<tv::Node*(GameManager&)> screen;  // shown again after the list closes
   };
   const Case cases[] = {
-      {"results", [](test::LevelGame& g) { g.gm->LevelState = "completed"; g.lm().GameOver(); },
+      {"results",
+       [](test::LevelGame& g) {
+         g.gm->LevelState = "completed";
+         g.lm().GameOver();
+       },
        "CompletedCanvas/RightSide/Levels", "completed", [](GameManager& gm) { return gm.CompletedCanvas; }},
-      {"pause", [](test::LevelGame& g) { g.gm->_lui->Play(); g.frames(5); g.gm->_lui->Pause(); },
+      {"pause",
+       [](test::LevelGame& g) {
+         g.gm->_lui->Play();
+         g.frames(5);
+         g.gm->_lui->Pause();
+       },
        "PauseCanvas/Panel/Levels", "playing", [](GameManager& gm) { return gm.PauseCanvas; }},
-      {"drawing", [](test::LevelGame& g) { g.gm->_lui->OpenOrCloseMenu(); }, "DrawingCanvas/Menu/Levels", "drawing",
-       [](GameManager& gm) { return gm.DrawingCanvas; }},
+      {"drawing", [](test::LevelGame& g) { g.gm->_lui->OpenOrCloseMenu(); }, "DrawingCanvas/Menu/Levels",
+       "drawing", [](GameManager& gm) { return gm.DrawingCanvas; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,7 +215,8 @@ TEST(LevelUI, CollectingTheDropWithoutAnAdvertCollectsAtOnce) {
   gm._lui->CollectAccessories(true);  // adverts are disabled here: nothing to watch
   game.frames(2);
   EXPECT_FALSE(gm.CompletedCanvas->find("LeftSide/AccessoriesDrop")->active_self());
-  for (const std::string& name : drop) EXPECT_TRUE(gm._sm->AccessoriesCollectedData[Accessories::GetIndexByName(name)]) << name;
+  for (const std::string& name : drop)
+    EXPECT_TRUE(gm._sm->AccessoriesCollectedData[Accessories::GetIndexByName(name)]) << name;
   EXPECT_TRUE(game.engine().data().exists("/AccessoriesData.qz"));
 }
 

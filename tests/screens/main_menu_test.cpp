@@ -33,7 +33,9 @@ class Title {
     o.through_title = false;
     return o;
   }
-  bool reach_title() { return game_.frames_until([&] { return game_.scene() == kTitleSceneName && menu(); }); }
+  bool reach_title() {
+    return game_.frames_until([&] { return game_.scene() == kTitleSceneName && menu(); });
+  }
   MainMenuManager* menu() {
     tv::Scene* s = game_.engine().scenes().active_scene();
     tv::Node* n = s ? s->root().find("MainMenuManager") : nullptr;
@@ -238,7 +240,8 @@ TEST(Title, TheLevelMenuLeadsBackAndTheSwitchesLeaveNothingBehind) {
   GameManager& gm = *t.game_.hub();
   const size_t music_icons = gm.MusicIcons.size();
   t.click("Buttons/Play");
-  ASSERT_TRUE(t.game_.frames_until([&] { return t.game_.scene() == "level 1" && gm.LevelState == "drawing"; }, 300));
+  ASSERT_TRUE(
+      t.game_.frames_until([&] { return t.game_.scene() == "level 1" && gm.LevelState == "drawing"; }, 300));
   EXPECT_EQ(gm.MusicIcons.size(), music_icons - 1) << "the title's switch went with it";
   gm._lui->OpenOrCloseMenu();
   t.game_.frames(15);
@@ -272,11 +275,13 @@ TEST(Title, AResetFromItsSettingsStartsTheCreatorWithANewHub) {
   ui::ButtonOf(*old->SettingsCanvas->find("Placeholder/Settings/Left/Reset"))->click();
   t.game_.frames(2);
   ui::ButtonOf(*old->_ppm->CurrentPopup.get()->find("Placeholder/FunctionButton"))->click();
-  ASSERT_TRUE(t.game_.frames_until([&] { return t.game_.scene() == "CharacterCreator" && GameManager::gm; }, 300));
+  ASSERT_TRUE(
+      t.game_.frames_until([&] { return t.game_.scene() == "CharacterCreator" && GameManager::gm; }, 300));
   EXPECT_EQ(t.game_.engine().find_all_by_tag("GameManager").size(), 1u);
   EXPECT_EQ(Get(t.prefs(), keys::CharacterCreated), 0);
   // The new hub's switches are its own.
-  for (tv::Node* icon : GameManager::gm->MusicIcons) EXPECT_TRUE(icon->is_descendant_of(GameManager::gm->node()));
+  for (tv::Node* icon : GameManager::gm->MusicIcons)
+    EXPECT_TRUE(icon->is_descendant_of(GameManager::gm->node()));
 }
 
 TEST(LocalTime, TicksAndDatePartsAgree) {

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "drawing/drawing.h"
-#include "rider/replay.h"
 #include "platform/ui/pad_control.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
+#include "rider/replay.h"
 #include "screens/level_ui.h"
 
 namespace tolvane::test {
@@ -45,7 +45,9 @@ class VirtualPad {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
       if (SDL_JoystickGetDeviceInstanceID(i) == id_) SDL_JoystickDetachVirtual(i);
   }
-  void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
+  void button(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
+  }
   // The stick tilted by `tilt` of its travel beyond the dead zone (0 at rest, 1 full).
   void stick(tv::Vec2 dir, float tilt) {
     float raw = tilt > 0 ? 0.18f + 0.82f * std::min(1.0f, tilt) : 0.0f;
@@ -72,7 +74,9 @@ class PadGame {
   }
   tv::Engine& engine() { return h_->engine(); }
   void frames(int n = 1) { h_->frames(n); }
-  bool frames_until(const std::function<bool()>& done, int limit = 600) { return h_->frames_until(done, limit); }
+  bool frames_until(const std::function<bool()>& done, int limit = 600) {
+    return h_->frames_until(done, limit);
+  }
   tv::PadControl& pad() { return *engine().module<tv::PadControl>(); }
   bool open(int number) { return tvtest::open_level(*h_, number); }
   tv::Vec2 screen(tv::Vec2 world) { return tv::Camera::main(engine())->world_to_screen(world); }
@@ -84,7 +88,8 @@ class PadGame {
       float far = d.length();
       if (far <= tolerance) break;
       // A frame's move at a tilt is about H * 0.45 * tilt^2 / 60 pixels; aim for a third of the way.
-      float tilt = far > 150 ? 1.0f : std::min(0.85f, std::sqrt(far / 3 * 60 / (1080 * tv::PadControl::kSlowSpeed)));
+      float tilt =
+          far > 150 ? 1.0f : std::min(0.85f, std::sqrt(far / 3 * 60 / (1080 * tv::PadControl::kSlowSpeed)));
       p.stick(d, tilt);
       frames(1);
     }
@@ -166,8 +171,9 @@ TEST(PadPlay, DrawsAndFinishesLevelOneThenTheResultsTakeTheDpadAndA) {
   tv::Node* cont = g.gm->CompletedCanvas->find("RightSide/Continue/TouchDetect");
   ASSERT_TRUE(cont);
   for (int i = 0; i < 6 && g.pad().focused() != cont; ++i)
-    press(g, p, g.pad().focused()->position().x < cont->position().x ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
-                                                                     : SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(g, p,
+          g.pad().focused()->position().x < cont->position().x ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
+                                                               : SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   ASSERT_EQ(g.pad().focused(), cont);
   g.engine().display().save_png(shot("pad_level1_results.png"));
   press(g, p, SDL_CONTROLLER_BUTTON_A);

@@ -3,14 +3,14 @@
 // clock the test moves and a recording notification service.
 #include <string>
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
+#include "game/ui_kit.h"
 #include "hub/back_button.h"
 #include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "platform/services/notifications.h"
 #include "platform/ui/button.h"
 #include "screens/popups_manager.h"
-#include "game/ui_kit.h"
 #include "support/headless.h"
 #include "support/levels.h"
 
@@ -27,11 +27,7 @@ class PopupsHub {
     h.empty_scene();
     add_modules(e);
     notifications = &e.add_module<tv::RecordingNotifications>();
-    tv::Node& hub = e.instantiate(
-        [](tv::Node& n) {
-          BuildHub(n);
-        },
-        nullptr, {}, 0, "GameManager");
+    tv::Node& hub = e.instantiate([](tv::Node& n) { BuildHub(n); }, nullptr, {}, 0, "GameManager");
     gm = hub.get<GameManager>();
     pm = hub.get<PopupsManager>();
     back = hub.get<BackButton>();

@@ -24,10 +24,12 @@ TEST(PopupTemplates, EveryKindHasItsPartsAndClosesByAnimation) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> parts = {
       {"rate", {"FunctionButton"}},
       {"share", {"FunctionButton"}},
-      {"social", {"FunctionButton", "Middle/Instagram", "Middle/Twitter", "Middle/Facebook", "Middle/Youtube"}},
+      {"social",
+       {"FunctionButton", "Middle/Instagram", "Middle/Twitter", "Middle/Facebook", "Middle/Youtube"}},
       {"info", {"Info"}},
       {"mobile", {"Buttons/GooglePlay", "Buttons/AppStore"}},
-      {"daily", {"Middle/Day1/ColorIcon", "Middle/Day5/Locked", "Middle/Day3/Checkmark", "FunctionButton/Overlay"}},
+      {"daily",
+       {"Middle/Day1/ColorIcon", "Middle/Day5/Locked", "Middle/Day3/Checkmark", "FunctionButton/Overlay"}},
       {"confirmation", {"Info", "FunctionButton/Function"}}};
   for (const auto& [kind, names] : parts) {
     SCOPED_TRACE(kind);
@@ -249,7 +251,8 @@ TEST_F(DailyReward, DamagedLastOpenedCountsFromNow) {
 TEST(LocalTime, TicksCountFromTheYearOne) {
   // 1 January 1970 is 621 355 968 000 000 000 ticks; local time is within a day of universal time.
   auto unix_seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   long long utc_ticks = 621'355'968'000'000'000LL + static_cast<long long>(unix_seconds) * 10'000'000LL;
   EXPECT_LE(std::llabs(LocalTicksNow() - utc_ticks), 24 * kTicksPerHour);
 }
@@ -261,11 +264,13 @@ TEST(AfterLevelOffer, DrawWindowsShrinkWithTheCandidates) {
     int draw;
     std::string chosen;
   };
-  const Case cases[] = {{&one, 0, "mobile"},    {&one, 39, "mobile"},  {&one, 40, ""},       {&one, 100, ""},
-                        {&three, 0, "social"},  {&three, 12, "social"}, {&three, 13, "share"}, {&three, 25, "share"},
-                        {&three, 26, "rate"},   {&three, 38, "rate"},   {&three, 39, ""},      {&three, 100, ""}};
+  const Case cases[] = {{&one, 0, "mobile"},   {&one, 39, "mobile"},  {&one, 40, ""},
+                        {&one, 100, ""},       {&three, 0, "social"}, {&three, 12, "social"},
+                        {&three, 13, "share"}, {&three, 25, "share"}, {&three, 26, "rate"},
+                        {&three, 38, "rate"},  {&three, 39, ""},      {&three, 100, ""}};
   for (const Case& c : cases)
-    EXPECT_EQ(PopupsManager::ChooseOffer(*c.candidates, c.draw), c.chosen) << c.candidates->size() << " " << c.draw;
+    EXPECT_EQ(PopupsManager::ChooseOffer(*c.candidates, c.draw), c.chosen)
+        << c.candidates->size() << " " << c.draw;
   EXPECT_EQ(PopupsManager::ChooseOffer({}, 0), "");
 }
 
@@ -311,7 +316,8 @@ TEST(PopupScreenshot, DailyPopupOverADimmedScreen) {
       return static_cast<int>(((p >> 24) + ((p >> 16) & 255) + ((p >> 8) & 255)) / 3);
     };
     EXPECT_LT(brightness(20, 20), 140) << "the backdrop dims what lies behind";
-    EXPECT_GT(brightness(e.display().width() / 2 - 400, e.display().height() / 2 + 200), 220) << "a white panel";
+    EXPECT_GT(brightness(e.display().width() / 2 - 400, e.display().height() / 2 + 200), 220)
+        << "a white panel";
   }
 }
 

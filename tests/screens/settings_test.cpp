@@ -28,7 +28,8 @@ using tvtest::PhoneGameOptions;
 
 // A returning player on `platform`, signed in to nothing, with the settings open over level 1.
 struct SettingsGame {
-  explicit SettingsGame(std::string platform, std::filesystem::path dir = {}) : g(options(std::move(platform), dir)) {
+  explicit SettingsGame(std::string platform, std::filesystem::path dir = {})
+      : g(options(std::move(platform), dir)) {
     g.games->signed_in_ = false;
     g.games->sign_in_succeeds = false;
     g.net->next_login = tv::SocialNetwork::LoginResult::Cancelled;
@@ -71,7 +72,8 @@ TEST(Settings, TheRowsFollowThePlatformAndTheSignIns) {
     SettingsGame s("android");
     EXPECT_EQ(s.text("Right/Facebook/InfoText"), "SIGN IN");
     EXPECT_EQ(s.text("Right/GooglePlay/InfoText"), "SIGN IN");
-    for (const char* b : {"Right/Share", "Right/Leaderboard", "Right/Achievements"}) EXPECT_FALSE(s.usable(b)) << b;
+    for (const char* b : {"Right/Share", "Right/Leaderboard", "Right/Achievements"})
+      EXPECT_FALSE(s.usable(b)) << b;
     for (const char* icon : {"Right/Share/ShareIcon", "Right/Leaderboard/LeaderboardIcon",
                              "Right/Achievements/AchievementsIcon"})
       EXPECT_NEAR(s.icon_alpha(icon), 75 / 255.0f, 1e-3) << icon;
@@ -88,7 +90,8 @@ TEST(Settings, TheRowsFollowThePlatformAndTheSignIns) {
     ASSERT_TRUE(s.g.frames_until([&] { return s.text("Right/Facebook/InfoText") == "SIGN OUT"; }, 120));
     EXPECT_TRUE(s.gm->FacebookConnected);
     ASSERT_TRUE(s.g.frames_until([&] { return s.text("Right/GooglePlay/InfoText") == "SIGN OUT"; }, 120));
-    for (const char* b : {"Right/Share", "Right/Leaderboard", "Right/Achievements"}) EXPECT_TRUE(s.usable(b)) << b;
+    for (const char* b : {"Right/Share", "Right/Leaderboard", "Right/Achievements"})
+      EXPECT_TRUE(s.usable(b)) << b;
     EXPECT_EQ(s.icon_alpha("Right/Share/ShareIcon"), 1.0f);
   }
   struct Case {
@@ -144,8 +147,9 @@ TEST(Settings, ResetStartsTheCreatorAfreshAndCancelChangesNothing) {
   ui::ButtonOf(*s.at("Left/Reset"))->click();
   s.g.frames(2);
   ASSERT_NE(popups.CurrentPopup.get(), nullptr);
-  EXPECT_EQ(popups.CurrentPopup.get()->find("Placeholder/FunctionButton/Function")->get<tv::TextWidget>()->text,
-            "RESET");
+  EXPECT_EQ(
+      popups.CurrentPopup.get()->find("Placeholder/FunctionButton/Function")->get<tv::TextWidget>()->text,
+      "RESET");
   ui::ButtonOf(*popups.CurrentPopup.get()->find("Placeholder/Close"))->click();
   ASSERT_TRUE(s.g.frames_until([&] { return popups.CurrentPopup.get() == nullptr; }, 60));
   EXPECT_EQ(GameManager::gm, s.gm);
@@ -164,7 +168,8 @@ TEST(Settings, ResetStartsTheCreatorAfreshAndCancelChangesNothing) {
   EXPECT_FALSE(e.data().exists(kPlayerFile));
   EXPECT_EQ(Get(e.prefs(), keys::CharacterCreated), 0);
   EXPECT_EQ(Get(e.prefs(), keys::TotalScore), 0);
-  ASSERT_TRUE(s.g.frames_until([&] { return s.g.game().scene() == "CharacterCreator" && GameManager::gm; }, 300));
+  ASSERT_TRUE(
+      s.g.frames_until([&] { return s.g.game().scene() == "CharacterCreator" && GameManager::gm; }, 300));
   EXPECT_EQ(e.find_all_by_tag("GameManager").size(), 1u);
   EXPECT_NE(GameManager::gm->SettingsCanvas->get<SettingsUI>(), nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include "drawing/level_game.h"
 #include "platform/render/camera.h"
+#include "platform/render/graphics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/interface.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/screen_group.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_widget.h"
-#include "platform/render/graphics.h"
 #include "support/levels.h"
 
 namespace tolvane {
@@ -27,14 +27,20 @@ struct Shape {
   int width, height;
 };
 
-const Shape kShapes[] = {{"Wide16x9", 1920, 1080}, {"Wide16x10", 1280, 800}, {"Square4x3", 1440, 1080},
-                         {"Ultrawide21x9", 2560, 1080}, {"Tall", 1080, 1920}};
+const Shape kShapes[] = {{"Wide16x9", 1920, 1080},
+                         {"Wide16x10", 1280, 800},
+                         {"Square4x3", 1440, 1080},
+                         {"Ultrawide21x9", 2560, 1080},
+                         {"Tall", 1080, 1920}};
 
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Shape& s, std::ostream* os) {
+  *os << s.name;
+}
 
 std::string path_of(const tv::Node& n) {
   std::string out = n.name();
-  for (const tv::Node* p = n.parent(); p && !p->get<tv::ScreenGroup>(); p = p->parent()) out = p->name() + "/" + out;
+  for (const tv::Node* p = n.parent(); p && !p->get<tv::ScreenGroup>(); p = p->parent())
+    out = p->name() + "/" + out;
   for (const tv::Node* p = &n; p; p = p->parent())
     if (p->get<tv::ScreenGroup>()) return p->name() + "/" + out;
   return out;
@@ -48,7 +54,8 @@ bool overlap(const tv::Rectangle& a, const tv::Rectangle& b) {
 
 bool draws_something(const tv::Node& n) {
   for (const auto& c : n.components())
-    if (auto* g = dynamic_cast<const tv::Graphic*>(c.get()); g && g->enabled() && g->color.a > 0.01f) return true;
+    if (auto* g = dynamic_cast<const tv::Graphic*>(c.get()); g && g->enabled() && g->color.a > 0.01f)
+      return true;
   return false;
 }
 
@@ -108,11 +115,12 @@ void check_layout(tv::Engine& e, const std::string& what) {
     for (const tv::Node* n : elements) {
       tv::Rectangle r = drawn_rect(e, *n);
       EXPECT_TRUE(r.min.x >= -1 && r.min.y >= -1 && r.max.x <= w + 1 && r.max.y <= h + 1)
-          << path_of(*n) << " leaves the " << w << "x" << h << " window: (" << r.min.x << ", " << r.min.y << ") to ("
-          << r.max.x << ", " << r.max.y << ")";
+          << path_of(*n) << " leaves the " << w << "x" << h << " window: (" << r.min.x << ", " << r.min.y
+          << ") to (" << r.max.x << ", " << r.max.y << ")";
     }
     for (const auto& c : g->node().children())
-      if (c->active_in_hierarchy() && !fills_parent(*c) && draws_in_subtree(*c) && c->get<tv::RectTransform>())
+      if (c->active_in_hierarchy() && !fills_parent(*c) && draws_in_subtree(*c) &&
+          c->get<tv::RectTransform>())
         parts.push_back(c.get());
     e.for_each_node([&](tv::Node& n) {
       if (auto* b = n.get<tv::Button>(); b && b->usable() && n.get_in_parent<tv::ScreenGroup>() == g)
@@ -158,8 +166,8 @@ TEST_P(WindowShape, LevelRidingAndResultsFitTheWindow) {
     tv::Node* n = e.find_by_tag(tag);
     ASSERT_TRUE(n) << tag;
     tv::Vec2 p = camera->world_to_screen(n->position());
-    EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height) << tag << " is out of view at " << p.x
-                                                                            << ", " << p.y;
+    EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height)
+        << tag << " is out of view at " << p.x << ", " << p.y;
   }
   check_layout(e, "drawing");
   EXPECT_TRUE(e.display().save_png(shot(std::string("shape_") + s.name + "_level.png")));
@@ -183,7 +191,9 @@ TEST_P(WindowShape, LevelRidingAndResultsFitTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShape, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tolvane

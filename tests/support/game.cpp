@@ -1,12 +1,12 @@
 #include "support/game.h"
 
 #include "app/scenes.h"
-#include "hub/game_manager.h"
 #include "game/preference_keys.h"
-#include "screens/main_menu_manager.h"
-#include "screens/popups_manager.h"
+#include "hub/game_manager.h"
 #include "platform/node.h"
 #include "platform/scene.h"
+#include "screens/main_menu_manager.h"
+#include "screens/popups_manager.h"
 #include "support/levels.h"
 
 namespace tvtest {
@@ -49,9 +49,12 @@ HeadlessOptions headless_options(const GameOptions& o) {
 }
 }  // namespace
 
-Game::Game(GameOptions options) : h_(headless_options(options)) { boot(options); }
+Game::Game(GameOptions options) : h_(headless_options(options)) {
+  boot(options);
+}
 
-Game::Game(const std::filesystem::path& data_dir, GameOptions options) : h_(data_dir, headless_options(options)) {
+Game::Game(const std::filesystem::path& data_dir, GameOptions options)
+    : h_(data_dir, headless_options(options)) {
   boot(options);
 }
 
@@ -68,6 +71,8 @@ std::string Game::scene() const {
   return s ? s->name() : "";
 }
 
-tolvane::GameManager* Game::hub() const { return tolvane::GameManager::gm; }
+tolvane::GameManager* Game::hub() const {
+  return tolvane::GameManager::gm;
+}
 
 }  // namespace tvtest

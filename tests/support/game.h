@@ -30,7 +30,9 @@ class Game {
   tv::Engine& engine() { return h_.engine(); }
   Headless& headless() { return h_; }
   void frames(int n = 1) { h_.frames(n); }
-  bool frames_until(const std::function<bool()>& done, int limit = 600) { return h_.frames_until(done, limit); }
+  bool frames_until(const std::function<bool()>& done, int limit = 600) {
+    return h_.frames_until(done, limit);
+  }
   // The name of the active scene, or "" when none.
   std::string scene() const;
   tolvane::GameManager* hub() const;

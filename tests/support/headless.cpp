@@ -28,7 +28,9 @@ Headless::Headless(const std::filesystem::path& data_dir, HeadlessOptions option
   EXPECT_TRUE(engine_->init());
 }
 
-Headless::~Headless() { engine_.reset(); }
+Headless::~Headless() {
+  engine_.reset();
+}
 
 tv::Scene& Headless::empty_scene() {
   engine_->scenes().set_build_list({{"Test", nullptr, 1}});

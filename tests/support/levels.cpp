@@ -1,8 +1,8 @@
 #include "support/levels.h"
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
 #include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
 #include "support/game.h"

@@ -16,6 +16,8 @@ TempFolder::~TempFolder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-std::filesystem::path shared_folder() { return TOLVANE_TEST_SHARED; }
+std::filesystem::path shared_folder() {
+  return TOLVANE_TEST_SHARED;
+}
 
 }  // namespace tvtest

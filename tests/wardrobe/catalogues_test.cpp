@@ -11,8 +11,9 @@ TEST(Catalogues, LookupsByExactName) {
     const char* name;
     int color, accessory, scooter;
   } cases[] = {
-      {"red1", 0, -1, -1},         {"grey2", 19, -1, -1},   {"Red1", -1, -1, -1},    {"", -1, -1, -1},
-      {"fidgetSpinner2", -1, 16, -1}, {"beanie", -1, 0, -1}, {"scooter3", -1, -1, 2}, {"scooter1 ", -1, -1, -1},
+      {"red1", 0, -1, -1},     {"grey2", 19, -1, -1},          {"Red1", -1, -1, -1},
+      {"", -1, -1, -1},        {"fidgetSpinner2", -1, 16, -1}, {"beanie", -1, 0, -1},
+      {"scooter3", -1, -1, 2}, {"scooter1 ", -1, -1, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Colors::GetColorIndexByName(c.name), c.color) << c.name;

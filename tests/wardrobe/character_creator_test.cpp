@@ -4,15 +4,15 @@
 
 #include "app/hub_template.h"
 #include "app/scenes.h"
-#include "hub/game_manager.h"
-#include "hub/loading_screen_manager.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
+#include "game/ui_kit.h"
+#include "hub/game_manager.h"
+#include "hub/loading_screen_manager.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
-#include "game/ui_kit.h"
 #include "support/fake_services.h"
 #include "support/headless.h"
 #include "support/levels.h"
@@ -30,10 +30,11 @@ class Creator {
     tv::Engine& e = h.engine();
     add_modules(e);
     service = &e.add_module<tvtest::FakeGameService>();
-    e.scenes().set_build_list({{"Start", nullptr, 1},
-                               {"CharacterCreator", [](tv::Scene& s) { BuildCharacterCreatorScene(s, BuildHub); }, 1},
-                               {"Loading", nullptr, 1},
-                               {"level 1", nullptr, 1}});
+    e.scenes().set_build_list(
+        {{"Start", nullptr, 1},
+         {"CharacterCreator", [](tv::Scene& s) { BuildCharacterCreatorScene(s, BuildHub); }, 1},
+         {"Loading", nullptr, 1},
+         {"level 1", nullptr, 1}});
     e.scenes().load(1);
     h.frames(2);
     creator = e.find_by_name("CharacterCreatorCanvas")->get<CharacterCreator>();
@@ -107,7 +108,8 @@ TEST(CharacterCreator, ThePreviewIsTheWholeRiderOnTheScooterInTheChosenColours) 
     EXPECT_NE(preview->find_child(part), nullptr) << part;
   // Head over body, body over the deck, feet on it: one figure, nothing floating beside it.
   tv::Vec2 head = centre("HeadPreview"), torso = centre("CharacterPreview"), frame = centre("ScooterPreview");
-  tv::Vec2 foot = centre("pBottomLeg1"), back_wheel = centre("BWheelSprite"), front_wheel = centre("FWheelSprite");
+  tv::Vec2 foot = centre("pBottomLeg1"), back_wheel = centre("BWheelSprite"),
+           front_wheel = centre("FWheelSprite");
   EXPECT_GT(head.y, torso.y);
   EXPECT_GT(torso.y, foot.y);
   EXPECT_GT(foot.y, back_wheel.y);
@@ -118,11 +120,14 @@ TEST(CharacterCreator, ThePreviewIsTheWholeRiderOnTheScooterInTheChosenColours) 
 
   c.click("blue1");
   c.click("orange1", c.creator->ScooterColorsParent);
-  const tv::Color blue = Colors::GetColor("blue1").to_color(), orange = Colors::GetColor("orange1").to_color();
+  const tv::Color blue = Colors::GetColor("blue1").to_color(),
+                  orange = Colors::GetColor("orange1").to_color();
   ASSERT_GE(c.creator->BodyPreviewParts.size(), 9u);
-  for (tv::ImageWidget* part : c.creator->BodyPreviewParts) EXPECT_EQ(part->color, blue) << part->node().name();
+  for (tv::ImageWidget* part : c.creator->BodyPreviewParts)
+    EXPECT_EQ(part->color, blue) << part->node().name();
   ASSERT_GE(c.creator->ScooterPreviewParts.size(), 4u);
-  for (tv::ImageWidget* part : c.creator->ScooterPreviewParts) EXPECT_EQ(part->color, orange) << part->node().name();
+  for (tv::ImageWidget* part : c.creator->ScooterPreviewParts)
+    EXPECT_EQ(part->color, orange) << part->node().name();
   EXPECT_EQ(c.creator->HeadPreview->color, Colors::HeadTint("blue1"));
 }
 

@@ -24,7 +24,8 @@ TEST(PlayerManager, FirstStartDefaultsAndAnIdentityMadeOnce) {
     EXPECT_EQ(pm.ScooterColor, "grey1");
     EXPECT_EQ(pm.PlayerAccessories, std::vector<bool>(17, false));
     id = Get(h.engine().prefs(), keys::VantleID);
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(std::regex_match(
+        id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << id;
   }
   tvtest::Headless again(dir.path(), {});

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes.h"
-#include "hub/game_manager.h"
 #include "app/hub_template.h"
+#include "app/scenes.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
+#include "hub/game_manager.h"
 #include "platform/log.h"
 #include "platform/services/game_service.h"
 #include "support/fake_services.h"
@@ -34,11 +34,7 @@ class ShopHub {
                             : std::make_unique<tvtest::Headless>(dir, tvtest::HeadlessOptions{});
     headless_->empty_scene();
     add_modules(engine());
-    tv::Node& hub = engine().instantiate(
-        [](tv::Node& n) {
-          BuildHub(n);
-        },
-        nullptr, {}, 0, "GameManager");
+    tv::Node& hub = engine().instantiate([](tv::Node& n) { BuildHub(n); }, nullptr, {}, 0, "GameManager");
     sm = hub.get<ShopManager>();
   }
   tv::Engine& engine() { return headless_->engine(); }

@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "app/hub_template.h"
 #include "app/scenes.h"
 #include "game/save_files.h"
+#include "game/ui_kit.h"
 #include "hub/game_manager.h"
-#include "app/hub_template.h"
 #include "online/ads.h"
 #include "platform/audio/audio.h"
+#include "platform/storage.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/rect_transform.h"
 #include "screens/level_ui.h"
-#include "game/ui_kit.h"
 #include "support/fake_services.h"
 #include "support/headless.h"
 #include "support/temp_folder.h"
-#include "platform/storage.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"
@@ -32,7 +32,9 @@
 namespace tolvane {
 namespace {
 
-int accessory(const char* name) { return Accessories::GetIndexByName(name); }
+int accessory(const char* name) {
+  return Accessories::GetIndexByName(name);
+}
 
 // The hub on the real engine, in a data folder of its own, on a platform of choice; a phone gets a
 // stand-in advert service with a rewarded advert ready.
@@ -64,7 +66,8 @@ class ShopScreen {
   void frames(int n) { headless_->frames(n); }
 
   // Accessories won (unlocked) and collected before the shop first opens.
-  void saved_accessories(const std::vector<const char*>& unlocked, const std::vector<const char*>& collected) {
+  void saved_accessories(const std::vector<const char*>& unlocked,
+                         const std::vector<const char*>& collected) {
     AccessorySave save{std::vector<bool>(17, false), std::vector<bool>(17, false)};
     for (const char* n : unlocked) (*save.AccessoriesUnlockedData)[accessory(n)] = true;
     for (const char* n : collected) (*save.AccessoriesCollectedData)[accessory(n)] = true;
@@ -131,7 +134,8 @@ TEST(ShopScreen, FirstRunShowsTheDefaultColoursOwnedEveryAccessoryLockedAndTheRi
   for (size_t i = 0; i < Colors::ColorsInfo.size(); ++i) {
     std::string name(Colors::ColorsInfo[i].ColorName);
     ASSERT_EQ(s.sm->ColorsContent->child(i).name(), name) << "catalogue order";
-    bool owned = std::count(defaults.begin(), defaults.end(), name) + std::count(scooter.begin(), scooter.end(), name);
+    bool owned =
+        std::count(defaults.begin(), defaults.end(), name) + std::count(scooter.begin(), scooter.end(), name);
     EXPECT_EQ(s.marked(s.sm->ColorsContent, name, "Locked"), !owned) << name;
     EXPECT_EQ(s.marked(s.sm->ColorsContent, name, "Selected"), name == "red1") << name;
   }
@@ -154,7 +158,9 @@ TEST(ShopScreen, ColoursGoToTheSectionShownAndTheSameSectionAgainKeepsTheTabs) {
   ShopScreen s;
   s.open();
   auto tint = [&](const char* tab) {
-    return s.gm->ShopCanvas->find(std::string("LeftSide/ColorSections/") + tab)->get<tv::ImageWidget>()->color.a;
+    return s.gm->ShopCanvas->find(std::string("LeftSide/ColorSections/") + tab)
+        ->get<tv::ImageWidget>()
+        ->color.a;
   };
   s.tap_colour("blue1");
   s.tap_tab("ScooterColors");
@@ -193,7 +199,8 @@ TEST(ShopScreen, TappingAWornAccessoryTakesItOffAndTypesNeverStack) {
   EXPECT_EQ(s.previewed(), (std::vector<std::string>{"mask", "cap"}));
 
   s.tap_accessory("beret");
-  EXPECT_EQ(s.saved_worn(), (std::vector<std::string>{"beret", "mask"})) << "a hat swaps the hat, the mask stays";
+  EXPECT_EQ(s.saved_worn(), (std::vector<std::string>{"beret", "mask"}))
+      << "a hat swaps the hat, the mask stays";
   EXPECT_FALSE(s.marked(s.sm->AccessoriesContent, "cap", "Selected"));
   EXPECT_TRUE(s.marked(s.sm->AccessoriesContent, "beret", "Selected"));
   EXPECT_TRUE(s.marked(s.sm->AccessoriesContent, "mask", "Selected"));
@@ -273,7 +280,8 @@ TEST(ShopScreen, AnAdvertWatchedAfterATapCollectsEveryUnlockedAccessory) {
   ASSERT_TRUE(s.gm->_ads && s.gm->_ads->RewardedAdLoaded());
   s.saved_accessories({"cap", "helmet", "watch"}, {});
   s.open();
-  EXPECT_TRUE(s.marked(s.sm->AccessoriesContent, "cap", "Uncollected")) << "an advert is ready: nothing is free";
+  EXPECT_TRUE(s.marked(s.sm->AccessoriesContent, "cap", "Uncollected"))
+      << "an advert is ready: nothing is free";
   s.tap_accessory("cap");
   EXPECT_EQ(s.played("SelectSFX"), 1);
   EXPECT_EQ(s.adverts->shown.size(), 1u);
@@ -310,7 +318,9 @@ TEST(ShopScreen, TheScreenFitsTheWindowWithALargePreviewAtEitherSize) {
     s.tap_accessory("cap");
     s.tap_accessory("glassesHead");
     s.frames(30);
-    auto rect = [&](const char* path) { return s.gm->ShopCanvas->find(path)->get<tv::RectTransform>()->pixel_rect(); };
+    auto rect = [&](const char* path) {
+      return s.gm->ShopCanvas->find(path)->get<tv::RectTransform>()->pixel_rect();
+    };
     const tv::Rectangle left = rect("LeftSide"), middle = rect("Middle"), right = rect("RightSide");
     EXPECT_LT(left.max.x, middle.min.x);
     EXPECT_LT(middle.max.x, right.min.x);
@@ -337,7 +347,8 @@ TEST(ShopScreen, TheScreenFitsTheWindowWithALargePreviewAtEitherSize) {
     EXPECT_GT(cap.max.x, head.min.x);
     EXPECT_LT(cap.min.x, head.max.x);
     std::string name = "shop_" + std::to_string(static_cast<int>(size.x)) + ".png";
-    ASSERT_TRUE(s.engine().display().save_png(std::filesystem::path(TOLVANE_BINARY_DIR) / "screenshots" / name));
+    ASSERT_TRUE(
+        s.engine().display().save_png(std::filesystem::path(TOLVANE_BINARY_DIR) / "screenshots" / name));
   }
 }
 

@@ -318,8 +318,8 @@ Mix_Chunk* Audio::device_chunk(const ClipPtr& clip) {
   if (clip->sample_count() == 0) return nullptr;
   const bool floats = !clip->samples.empty();
   SDL_AudioStream* stream =
-      SDL_NewAudioStream(floats ? AUDIO_F32SYS : AUDIO_S16SYS, static_cast<Uint8>(clip->channels), clip->sample_rate, AUDIO_S16SYS,
-                         static_cast<Uint8>(device_channels_), device_rate_);
+      SDL_NewAudioStream(floats ? AUDIO_F32SYS : AUDIO_S16SYS, static_cast<Uint8>(clip->channels),
+                         clip->sample_rate, AUDIO_S16SYS, static_cast<Uint8>(device_channels_), device_rate_);
   if (!stream) {
     warningf("Sound '{}' cannot be converted for the device: {}", clip->name, SDL_GetError());
     return nullptr;
@@ -330,7 +330,8 @@ Mix_Chunk* Audio::device_chunk(const ClipPtr& clip) {
   if (floats)
     SDL_AudioStreamPut(stream, clip->samples.data(), static_cast<int>(clip->samples.size() * sizeof(float)));
   else
-    SDL_AudioStreamPut(stream, clip->samples16.data(), static_cast<int>(clip->samples16.size() * sizeof(std::int16_t)));
+    SDL_AudioStreamPut(stream, clip->samples16.data(),
+                       static_cast<int>(clip->samples16.size() * sizeof(std::int16_t)));
   SDL_AudioStreamFlush(stream);
   copy->pcm.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
   const int got = SDL_AudioStreamGet(stream, copy->pcm.data(), static_cast<int>(copy->pcm.size()));

@@ -60,7 +60,8 @@ ClipPtr make_clip_16bit(std::string name, int sample_rate, int channels, const s
   clip->channels = channels;
   const std::size_t count = samples.size() - samples.size() % static_cast<std::size_t>(channels);
   clip->samples16.resize(count);
-  for (std::size_t i = 0; i < count; ++i) clip->samples16[i] = std::isfinite(samples[i]) ? to_int16(samples[i]) : 0;
+  for (std::size_t i = 0; i < count; ++i)
+    clip->samples16[i] = std::isfinite(samples[i]) ? to_int16(samples[i]) : 0;
   return clip;
 }
 
@@ -93,7 +94,8 @@ std::string encode_wav(const Clip& clip) {
   put_le(out, 16, 2);
   out += "data";
   put_le(out, data_bytes, 4);
-  for (std::size_t i = 0; i < count; ++i) put_le(out, static_cast<std::uint16_t>(to_int16(clip.sample(i))), 2);
+  for (std::size_t i = 0; i < count; ++i)
+    put_le(out, static_cast<std::uint16_t>(to_int16(clip.sample(i))), 2);
   return out;
 }
 

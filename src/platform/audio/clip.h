@@ -15,7 +15,7 @@ struct Clip {
   std::string name;
   int sample_rate = 44100;
   int channels = 1;
-  std::vector<float> samples;          // interleaved, frames() * channels values
+  std::vector<float> samples;           // interleaved, frames() * channels values
   std::vector<std::int16_t> samples16;  // the same at 16 bits (full scale 32768), when `samples` is empty
   std::size_t silent_frames = 0;        // the length of a clip with no samples at all
 
@@ -31,7 +31,9 @@ struct Clip {
   }
   // Length in seconds.
   double length() const { return sample_rate > 0 ? static_cast<double>(frames()) / sample_rate : 0.0; }
-  std::size_t bytes() const { return samples.size() * sizeof(float) + samples16.size() * sizeof(std::int16_t); }
+  std::size_t bytes() const {
+    return samples.size() * sizeof(float) + samples16.size() * sizeof(std::int16_t);
+  }
 };
 
 // Clips are shared: the bank that made them, the sources that play them and the device's converted

@@ -286,7 +286,8 @@ std::vector<int> triangulate(const std::vector<Vec2>& points) {
   }
   const auto triangles = EarClipper(kept).run();
   out.reserve(triangles.size() * 3);
-  for (const auto& t : triangles) out.insert(out.end(), {ring[size_t(t[0])], ring[size_t(t[1])], ring[size_t(t[2])]});
+  for (const auto& t : triangles)
+    out.insert(out.end(), {ring[size_t(t[0])], ring[size_t(t[1])], ring[size_t(t[2])]});
   return out;
 }
 

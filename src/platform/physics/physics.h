@@ -1,5 +1,6 @@
 #pragma once
 // Everything of platform/physics in one include.
+#include "platform/geometry/polygon.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/circle_collider.h"
@@ -9,6 +10,5 @@
 #include "platform/physics/layers.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/polygon_collider.h"
-#include "platform/geometry/polygon.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_joint.h"

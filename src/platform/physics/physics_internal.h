@@ -55,8 +55,7 @@ class PhysicsWorldImpl {
   // (need not be unit length) within `distance` world units (kUnlimited: no limit). Trigger
   // colliders are never hit. With queries_start_in_colliders, a collider containing the origin is
   // hit at distance 0 with the normal against the ray.
-  std::optional<RayHit> raycast(Vec2 origin, Vec2 direction, float distance,
-                                LayerMask mask) const;
+  std::optional<RayHit> raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask) const;
 
   // --- Stepping (called by the engine).
   void fixed_step(float dt);
@@ -226,8 +225,12 @@ class PhysicsWorldImpl {
 };
 
 // The inside of a world, for the physics components.
-inline PhysicsWorldImpl& internals(PhysicsWorld& world) { return *world.impl_; }
-inline const PhysicsWorldImpl& internals(const PhysicsWorld& world) { return *world.impl_; }
+inline PhysicsWorldImpl& internals(PhysicsWorld& world) {
+  return *world.impl_;
+}
+inline const PhysicsWorldImpl& internals(const PhysicsWorld& world) {
+  return *world.impl_;
+}
 // The inside of the engine's world; nullptr when it has none.
 inline PhysicsWorldImpl* physics_of(Engine& engine) {
   PhysicsWorld* world = engine.module<PhysicsWorld>();

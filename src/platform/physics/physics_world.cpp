@@ -28,8 +28,8 @@ bool valid_layer(int layer) {
 // Box2D's listener, filter and destruction callbacks. They only record; nothing of the game runs
 // inside them.
 class PhysicsWorldImpl::Callbacks final : public b2ContactListener,
-                                      public b2ContactFilter,
-                                      public b2DestructionListener {
+                                          public b2ContactFilter,
+                                          public b2DestructionListener {
  public:
   explicit Callbacks(PhysicsWorldImpl& world) : world_(world) {}
   void BeginContact(b2Contact* contact) override { world_.record_contact(contact, true); }
@@ -291,7 +291,7 @@ Vec2 PhysicsWorldImpl::relative_velocity_of(b2Contact* contact, const Collider* 
 }
 
 void PhysicsWorldImpl::fill_contact(b2Contact* contact, const Collider* a, int& count, ContactPoint* out,
-                                int max) {
+                                    int max) {
   const b2Manifold* m = contact->GetManifold();
   if (m->pointCount == 0 || count >= max) return;
   b2WorldManifold wm;
@@ -646,8 +646,9 @@ void PhysicsWorldImpl::end_of_frame() {
   // A world left empty (between two levels) starts afresh: Box2D's pools keep a trace of what came
   // and went, and the order of contacts follows it, so a level would not ride the same after
   // another one. Replays rely on every level starting from the same world.
-  if (used_ && all_bodies_.empty() && colliders_.empty() && joints_.empty() && raw_.empty() && pairs_.empty() &&
-      reports_.empty() && world_->GetBodyCount() == 1 && world_->GetJointCount() == 0 && !ground_->GetFixtureList()) {
+  if (used_ && all_bodies_.empty() && colliders_.empty() && joints_.empty() && raw_.empty() &&
+      pairs_.empty() && reports_.empty() && world_->GetBodyCount() == 1 && world_->GetJointCount() == 0 &&
+      !ground_->GetFixtureList()) {
     const b2Vec2 gravity = world_->GetGravity();
     world_->SetContactListener(nullptr);
     world_->SetDestructionListener(nullptr);
@@ -705,7 +706,7 @@ float PhysicsWorldImpl::world_reach(Vec2 origin) const {
 }
 
 std::optional<RayHit> PhysicsWorldImpl::raycast(Vec2 origin, Vec2 direction, float distance,
-                                            LayerMask mask) const {
+                                                LayerMask mask) const {
   if (!is_finite(origin) || !is_finite(direction) || std::isnan(distance)) {
     warning("PhysicsWorld: refused a ray that is not finite");
     return std::nullopt;
@@ -792,30 +793,69 @@ int PhysicsWorldImpl::awake_body_count() const {
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<PhysicsWorldImpl>(engine)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-Engine& PhysicsWorld::engine() const { return impl_->engine(); }
-Vec2 PhysicsWorld::gravity() const { return impl_->gravity(); }
-void PhysicsWorld::set_gravity(Vec2 gravity) { impl_->set_gravity(gravity); }
-int PhysicsWorld::velocity_iterations() const { return impl_->velocity_iterations(); }
-int PhysicsWorld::position_iterations() const { return impl_->position_iterations(); }
-void PhysicsWorld::set_velocity_iterations(int n) { impl_->set_velocity_iterations(n); }
-void PhysicsWorld::set_position_iterations(int n) { impl_->set_position_iterations(n); }
-bool PhysicsWorld::queries_start_in_colliders() const { return impl_->queries_start_in_colliders(); }
-void PhysicsWorld::set_queries_start_in_colliders(bool on) { impl_->set_queries_start_in_colliders(on); }
-void PhysicsWorld::set_layer_collision(int a, int b, bool ignore) { impl_->set_layer_collision(a, b, ignore); }
-bool PhysicsWorld::layers_collide(int a, int b) const { return impl_->layers_collide(a, b); }
-void PhysicsWorld::ignore_collision(Collider& a, Collider& b, bool ignore) { impl_->ignore_collision(a, b, ignore); }
+Engine& PhysicsWorld::engine() const {
+  return impl_->engine();
+}
+Vec2 PhysicsWorld::gravity() const {
+  return impl_->gravity();
+}
+void PhysicsWorld::set_gravity(Vec2 gravity) {
+  impl_->set_gravity(gravity);
+}
+int PhysicsWorld::velocity_iterations() const {
+  return impl_->velocity_iterations();
+}
+int PhysicsWorld::position_iterations() const {
+  return impl_->position_iterations();
+}
+void PhysicsWorld::set_velocity_iterations(int n) {
+  impl_->set_velocity_iterations(n);
+}
+void PhysicsWorld::set_position_iterations(int n) {
+  impl_->set_position_iterations(n);
+}
+bool PhysicsWorld::queries_start_in_colliders() const {
+  return impl_->queries_start_in_colliders();
+}
+void PhysicsWorld::set_queries_start_in_colliders(bool on) {
+  impl_->set_queries_start_in_colliders(on);
+}
+void PhysicsWorld::set_layer_collision(int a, int b, bool ignore) {
+  impl_->set_layer_collision(a, b, ignore);
+}
+bool PhysicsWorld::layers_collide(int a, int b) const {
+  return impl_->layers_collide(a, b);
+}
+void PhysicsWorld::ignore_collision(Collider& a, Collider& b, bool ignore) {
+  impl_->ignore_collision(a, b, ignore);
+}
 bool PhysicsWorld::collision_ignored(const Collider& a, const Collider& b) const {
   return impl_->collision_ignored(a, b);
 }
-std::optional<RayHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask) const {
+std::optional<RayHit> PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance,
+                                            LayerMask mask) const {
   return impl_->raycast(origin, direction, distance, mask);
 }
-void PhysicsWorld::fixed_step(float dt) { impl_->fixed_step(dt); }
-void PhysicsWorld::animate() { impl_->animate(); }
-void PhysicsWorld::end_of_frame() { impl_->end_of_frame(); }
-long PhysicsWorld::step_count() const { return impl_->step_count(); }
-int PhysicsWorld::body_count() const { return impl_->body_count(); }
-int PhysicsWorld::awake_body_count() const { return impl_->awake_body_count(); }
-int PhysicsWorld::contact_pair_count() const { return impl_->contact_pair_count(); }
+void PhysicsWorld::fixed_step(float dt) {
+  impl_->fixed_step(dt);
+}
+void PhysicsWorld::animate() {
+  impl_->animate();
+}
+void PhysicsWorld::end_of_frame() {
+  impl_->end_of_frame();
+}
+long PhysicsWorld::step_count() const {
+  return impl_->step_count();
+}
+int PhysicsWorld::body_count() const {
+  return impl_->body_count();
+}
+int PhysicsWorld::awake_body_count() const {
+  return impl_->awake_body_count();
+}
+int PhysicsWorld::contact_pair_count() const {
+  return impl_->contact_pair_count();
+}
 
 }  // namespace tv

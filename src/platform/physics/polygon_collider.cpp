@@ -1,7 +1,7 @@
 #include "platform/physics/polygon_collider.h"
 
-#include "platform/log.h"
 #include "platform/geometry/polygon.h"
+#include "platform/log.h"
 
 namespace tv {
 

@@ -14,7 +14,8 @@ namespace {
 
 bool looks_like_assets(const std::filesystem::path& folder) {
   std::error_code ec;
-  return std::filesystem::is_directory(folder / "sprites", ec) || std::filesystem::is_directory(folder / "levels", ec);
+  return std::filesystem::is_directory(folder / "sprites", ec) ||
+         std::filesystem::is_directory(folder / "levels", ec);
 }
 
 }  // namespace

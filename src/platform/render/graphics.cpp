@@ -38,10 +38,14 @@ bool is_software(SDL_Renderer* renderer) {
 
 // The colour every pixel of an image's part has, as a straight-alpha colour; nullopt when they differ.
 std::optional<Color> uniform_color(const Image& img, const UvRect& uv, PixelOrder order) {
-  const int x0 = std::clamp(static_cast<int>(std::floor(std::min(uv.u0, uv.u1) * float(img.width))), 0, img.width);
-  const int x1 = std::clamp(static_cast<int>(std::ceil(std::max(uv.u0, uv.u1) * float(img.width))), 0, img.width);
-  const int y0 = std::clamp(static_cast<int>(std::floor(std::min(uv.v0, uv.v1) * float(img.height))), 0, img.height);
-  const int y1 = std::clamp(static_cast<int>(std::ceil(std::max(uv.v0, uv.v1) * float(img.height))), 0, img.height);
+  const int x0 =
+      std::clamp(static_cast<int>(std::floor(std::min(uv.u0, uv.u1) * float(img.width))), 0, img.width);
+  const int x1 =
+      std::clamp(static_cast<int>(std::ceil(std::max(uv.u0, uv.u1) * float(img.width))), 0, img.width);
+  const int y0 =
+      std::clamp(static_cast<int>(std::floor(std::min(uv.v0, uv.v1) * float(img.height))), 0, img.height);
+  const int y1 =
+      std::clamp(static_cast<int>(std::ceil(std::max(uv.v0, uv.v1) * float(img.height))), 0, img.height);
   if (x0 >= x1 || y0 >= y1) return std::nullopt;
   const std::uint32_t p = img.pixels[size_t(y0) * size_t(img.width) + size_t(x0)];
   for (int y = y0; y < y1; ++y) {
@@ -50,7 +54,8 @@ std::optional<Color> uniform_color(const Image& img, const UvRect& uv, PixelOrde
       if (row[x] != p) return std::nullopt;
   }
   const float a = float(p >> 24) / 255.0f;
-  const float c0 = float(p & 255) / 255.0f, c1 = float((p >> 8) & 255) / 255.0f, c2 = float((p >> 16) & 255) / 255.0f;
+  const float c0 = float(p & 255) / 255.0f, c1 = float((p >> 8) & 255) / 255.0f,
+              c2 = float((p >> 16) & 255) / 255.0f;
   const float k = a > 0 ? 1.0f / a : 0.0f;
   return order == PixelOrder::ABGR ? Color{c0 * k, c1 * k, c2 * k, a} : Color{c2 * k, c1 * k, c0 * k, a};
 }
@@ -288,8 +293,11 @@ void Graphics::draw_sprite_sliced(std::string_view name, const SDL_FRect& dest, 
 std::optional<Color> Graphics::middle_color(const Image& img, const UvRect& uv) {
   auto& cache = impl_->middles;
   auto it = cache.find(img.serial);
-  auto same = [&](const UvRect& a) { return a.u0 == uv.u0 && a.v0 == uv.v0 && a.u1 == uv.u1 && a.v1 == uv.v1; };
-  if (it != cache.end() && it->second.revision == img.revision && same(it->second.uv)) return it->second.color;
+  auto same = [&](const UvRect& a) {
+    return a.u0 == uv.u0 && a.v0 == uv.v0 && a.u1 == uv.u1 && a.v1 == uv.v1;
+  };
+  if (it != cache.end() && it->second.revision == img.revision && same(it->second.uv))
+    return it->second.color;
   if (cache.size() > 256) cache.clear();  // rasters come and go; the answers are quick to find again
   auto color = uniform_color(img, uv, impl_->canvas->pixel_order());
   cache[img.serial] = {img.revision, uv, color};

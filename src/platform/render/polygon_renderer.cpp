@@ -1,9 +1,9 @@
 #include "platform/render/polygon_renderer.h"
 
+#include "platform/geometry/polygon.h"
 #include "platform/node.h"
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
-#include "platform/geometry/polygon.h"
 
 namespace tv {
 

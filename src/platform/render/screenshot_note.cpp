@@ -20,7 +20,8 @@ std::string ScreenshotNote::text() const {
 void ScreenshotNote::animate() {
   // Added after the interface, so the note lies over every screen.
   if (overlay_ < 0)
-    if (auto* g = engine_.module<Graphics>()) overlay_ = g->add_overlay([this](Graphics& gr) { draw_note(gr); });
+    if (auto* g = engine_.module<Graphics>())
+      overlay_ = g->add_overlay([this](Graphics& gr) { draw_note(gr); });
 }
 
 void ScreenshotNote::draw_note(Graphics& graphics) {

@@ -69,7 +69,8 @@ inline void blend_span(u32* row, int n, u32 s) {
   const u32 inv = 256 - (s >> 24);
   for (int i = 0; i < n; ++i) {
     const u32 d = row[i];
-    row[i] = s + ((((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu) + ((((d >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u);
+    row[i] = s + ((((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu) +
+             ((((d >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u);
   }
 }
 
@@ -341,7 +342,8 @@ class SoftwareCanvas final : public Canvas {
     const double pixels = area(c);
     work_ += pixels;
     // Big pictures learn where they are opaque, so that those runs are copied, not blended.
-    if (pixels >= 16384 && image.opaque_revision != image.revision) const_cast<Image&>(image).find_opaque_runs();
+    if (pixels >= 16384 && image.opaque_revision != image.revision)
+      const_cast<Image&>(image).find_opaque_runs();
     commands_.push_back(c);
   }
 
@@ -373,7 +375,8 @@ class SoftwareCanvas final : public Canvas {
       c.count = static_cast<int>(indices_.size()) - c.first;
       if (c.count > 0 && c.bottom >= float(clip_.y) - 1 && c.top <= float(clip_.y + clip_.h) + 1) {
         work_ += double(std::min(c.bottom, float(clip_.y + clip_.h)) - std::max(c.top, float(clip_.y))) *
-                     double(clip_.w) * 0.25 + 200.0 * c.count / 3;
+                     double(clip_.w) * 0.25 +
+                 200.0 * c.count / 3;
         commands_.push_back(c);
       } else
         indices_.resize(size_t(c.first));
@@ -428,7 +431,8 @@ class SoftwareCanvas final : public Canvas {
     // The camera has moved for a while (a ride): the kept layer's memory is better given back until
     // it stands still again. Not at once, so that a layer that stops now and then is not remade.
     stale_frames_ = reuse || keep ? 0 : stale_frames_ + 1;
-    if (stale_frames_ > kStaleFramesKept && !background_pixels_.empty()) std::vector<u32>().swap(background_pixels_);
+    if (stale_frames_ > kStaleFramesKept && !background_pixels_.empty())
+      std::vector<u32>().swap(background_pixels_);
     const size_t first = reuse ? background.commands : 0;
     double work = all.work - (reuse ? background.work : 0);
     if (reuse || keep) work += double(width_) * double(height_) * 0.25;

@@ -211,7 +211,8 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
 void SpriteLibrary::apply_tint(Image& image, std::uint32_t tint) {
   // Multipliers from 0 to 256 per byte, as the canvas tints.
   auto m = [](std::uint32_t c) { return c + (c >> 7); };
-  const std::uint32_t k0 = m(tint & 255), k1 = m((tint >> 8) & 255), k2 = m((tint >> 16) & 255), ka = m(tint >> 24);
+  const std::uint32_t k0 = m(tint & 255), k1 = m((tint >> 8) & 255), k2 = m((tint >> 16) & 255),
+                      ka = m(tint >> 24);
   for (std::uint32_t& p : image.pixels) {
     if (!p) continue;
     p = ((((p >> 24) * ka) >> 8) << 24) | (((((p >> 16) & 255) * k2) >> 8) << 16) |
@@ -226,8 +227,8 @@ namespace {
 // drawing's pixel (ox, oy) landing on the first one. False (and `error` set) when librsvg fails.
 bool draw_document(RsvgHandle* handle, Vec2 natural, std::uint32_t* pixels, int width, int height, double sx,
                    double sy, int ox, int oy, GError** error) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
-                                                                 CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, width, height, width * 4);
   cairo_t* cr = cairo_create(surface);
   cairo_translate(cr, -ox, -oy);
   cairo_scale(cr, sx, sy);
@@ -258,8 +259,9 @@ SDL_Rect SpriteLibrary::inked_part(Entry& e, int bw, int bh) {
   const int pw = (bw + kProbe - 1) / kProbe, ph = (bh + kProbe - 1) / kProbe;
   std::vector<std::uint32_t> probe(size_t(pw) * size_t(ph), 0);
   GError* error = nullptr;
-  const bool drawn = draw_document(e.handle, e.natural, probe.data(), pw, ph, bw / double(kProbe) / e.natural.x,
-                                   bh / double(kProbe) / e.natural.y, 0, 0, &error);
+  const bool drawn =
+      draw_document(e.handle, e.natural, probe.data(), pw, ph, bw / double(kProbe) / e.natural.x,
+                    bh / double(kProbe) / e.natural.y, 0, 0, &error);
   if (error) g_error_free(error);
   int x0 = pw, x1 = 0, y0 = ph, y1 = 0;
   for (int y = 0; y < ph; ++y)
@@ -283,10 +285,12 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   SDL_Rect part = big ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
   auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;
-  bool ok = draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x, part.y, &error);
+  bool ok = draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x, part.y,
+                          &error);
   const bool whole = part.w == bw && part.h == bh;
   if (ok && !whole &&
-      !((part.x == 0 || clear_column(*image, 0)) && (part.x + part.w == bw || clear_column(*image, part.w - 1)) &&
+      !((part.x == 0 || clear_column(*image, 0)) &&
+        (part.x + part.w == bw || clear_column(*image, part.w - 1)) &&
         (part.y == 0 || clear_row(*image, 0)) && (part.y + part.h == bh || clear_row(*image, part.h - 1)))) {
     // Ink the small drawing missed reaches the edge: the whole picture after all.
     part = {0, 0, bw, bh};

@@ -96,8 +96,10 @@ TextEngine::Face* TextEngine::face(bool bold, int pixels) {
   if (!font) {
     font = TTF_OpenFont(file.c_str(), pixels);
     font_pixels_[bold ? 1 : 0] = pixels;
-    if (!font) warningf("Cannot open the font {} at {} px: {}", file, pixels, TTF_GetError());
-    else if (bold && synthetic_bold_) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (!font)
+      warningf("Cannot open the font {} at {} px: {}", file, pixels, TTF_GetError());
+    else if (bold && synthetic_bold_)
+      TTF_SetFontStyle(font, TTF_STYLE_BOLD);
   }
   f->font = font;
   if (f->font && !sized(*f)) {

@@ -16,7 +16,8 @@ void DesktopNotifications::cancel_all() {
 }
 
 void DesktopNotifications::schedule(const Notification& notification) {
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   double delay = std::isfinite(notification.delay_seconds) && notification.delay_seconds > 0
                      ? notification.delay_seconds
                      : 0.0;

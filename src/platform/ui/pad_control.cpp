@@ -40,7 +40,9 @@ void PadControl::set_mode(Mode mode) {
   keys_ = false;
 }
 
-bool PadControl::cursor_shown() const { return mode_ == Mode::Cursor && engine_.input().pad_in_use(); }
+bool PadControl::cursor_shown() const {
+  return mode_ == Mode::Cursor && engine_.input().pad_in_use();
+}
 
 bool PadControl::focus_shown() const {
   return mode_ == Mode::Focus && (engine_.input().pad_in_use() || keys_) && focused_.get() != nullptr;
@@ -48,7 +50,8 @@ bool PadControl::focus_shown() const {
 
 void PadControl::animate() {
   if (overlay_ < 0)
-    if (auto* g = engine_.module<Graphics>()) overlay_ = g->add_overlay([this](Graphics& gr) { draw_overlay(gr); });
+    if (auto* g = engine_.module<Graphics>())
+      overlay_ = g->add_overlay([this](Graphics& gr) { draw_overlay(gr); });
   float dt = std::clamp(engine_.clock().unscaled_delta(), 0.0f, 0.1f);
   if (mode_ == Mode::Cursor) move_cursor(dt);
   if (mode_ == Mode::Focus) navigate(dt);

@@ -56,7 +56,7 @@ class PadControl : public Module {
   float held_full_ = 0;  // seconds the stick has been near full tilt
   bool pointer_down_ = false;
   Weak<Node> focused_;
-  bool keys_ = false;     // the arrow keys moved the highlight since the mouse was last used
+  bool keys_ = false;  // the arrow keys moved the highlight since the mouse was last used
   Vec2 last_pointer_{-1, -1};
   Vec2 flick_;            // the stick's direction that moved the highlight last
   float flick_wait_ = 0;  // until the held stick moves it again

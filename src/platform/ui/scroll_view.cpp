@@ -155,8 +155,10 @@ void ScrollView::scroll_into_view(const Node& node) {
   for (int i = 0; i < 2; ++i) {
     float low = axis(v->min, i) - axis(r->min, i), high = axis(v->max, i) - axis(r->max, i);
     // Too big to fit: its near edge shows.
-    if (low > 0) set_axis(move, i, low);
-    else if (high < 0) set_axis(move, i, std::max(high, low));
+    if (low > 0)
+      set_axis(move, i, low);
+    else if (high < 0)
+      set_axis(move, i, std::max(high, low));
   }
   if (move == Vec2{}) return;
   move_content_to(rt->anchored_position() + view_to_parent(move));

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/geometry/strokes.h"
 #include "platform/geometry/polygon.h"
+#include "platform/geometry/strokes.h"
 
 namespace {
 

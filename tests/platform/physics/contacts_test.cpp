@@ -168,7 +168,9 @@ std::vector<DestroyCase> destroy_cases() {
        false},
       {"DestroyOwnNodeNowInStay",
        "stay",
-       [](PhysicsScene& s, tv::Node& box, tv::Collider&) { tv::EngineInternals::destroy_now(s.engine(), box); },
+       [](PhysicsScene& s, tv::Node& box, tv::Collider&) {
+         tv::EngineInternals::destroy_now(s.engine(), box);
+       },
        {"begin:Box", "stay:Box", "end:Box"},
        false},
       {"DestroyOwnBodyComponentInBegin",

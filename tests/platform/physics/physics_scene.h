@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/geometry/strokes.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"
-#include "platform/geometry/strokes.h"
 #include "support/headless.h"
 
 namespace tvtest {
@@ -76,7 +76,6 @@ class PhysicsScene {
   Headless h_;
   tv::PhysicsWorld* world_ = nullptr;
 };
-
 
 // Writes every contact report into a journal as "kind:other" ("begin", "stay", "end",
 // "trigger_begin", ...), and runs an optional action on each.

@@ -50,22 +50,34 @@ TEST_F(FrameReuse, AStillFrameIsKeptAndEveryChangeIsDrawn) {
     std::function<void()> check;
   };
   const Change changes[] = {
-      {"a sprite moves", [&] { front->node().set_position({-2, 0}); },
+      {"a sprite moves",
+       [&] {
+         front->node().set_position({-2, 0});
+       },
        [&] {
          EXPECT_TRUE(near(pixel_at({-2, 0}), to_rgb(kRed)));
          EXPECT_TRUE(near(pixel_at({-4, 0}), to_rgb(kSky)));
        }},
       {"a sprite changes colour", [&] { front->color = kYellow; },
-       [&] { EXPECT_TRUE(near(pixel_at({-2, 0}), to_rgb(kYellow))); }},
+       [&] {
+         EXPECT_TRUE(near(pixel_at({-2, 0}), to_rgb(kYellow)));
+       }},
       {"an overlay's text changes", [&] { label = "12345678"; },
-       [&] { EXPECT_GT(count_unlike({60, 10, 100, 30}, to_rgb(kSky)), 5); }},
-      {"the camera moves over the kept background", [&] { camera().node().set_position({1, 0}); },
+       [&] {
+         EXPECT_GT(count_unlike({60, 10, 100, 30}, to_rgb(kSky)), 5);
+       }},
+      {"the camera moves over the kept background",
+       [&] {
+         camera().node().set_position({1, 0});
+       },
        [&] {
          EXPECT_TRUE(near(pixel_at({3, 0}), to_rgb(kGreen)));
          EXPECT_TRUE(near(pixel_at({0.5f, 0}), to_rgb(kSky)));
        }},
       {"the display lost its pixels", [&] { engine().display().damage(); },
-       [&] { EXPECT_TRUE(near(pixel_at({3, 0}), to_rgb(kGreen))); }},
+       [&] {
+         EXPECT_TRUE(near(pixel_at({3, 0}), to_rgb(kGreen)));
+       }},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);

@@ -130,7 +130,8 @@ TEST_F(Sprites, BigPicturesKeepOnlyTheirInkWithoutLosingASpeck) {
   EXPECT_LT(size_t(img->width) * size_t(img->height), size_t(800 * 400 / 2)) << "the clear sky is not kept";
   auto at = [&](int x, int y) -> std::uint32_t {
     x -= img->cut_left, y -= img->cut_top;
-    return x >= 0 && y >= 0 && x < img->width && y < img->height ? img->pixels[size_t(y * img->width + x)] : 0;
+    return x >= 0 && y >= 0 && x < img->width && y < img->height ? img->pixels[size_t(y * img->width + x)]
+                                                                 : 0;
   };
   EXPECT_EQ(at(400, 240), 0xFF00FF00u) << "the disc";
   EXPECT_EQ(at(760, 20) >> 24, 255u) << "the speck, one pixel";

@@ -27,7 +27,8 @@ TEST(DesktopNotifications, KeepsThePendingRemindersInTheDataFolder) {
   auto list = pending();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["message"], "Come back!");
-  EXPECT_EQ(list[0]["due_unix_seconds"].get<long long>() - list[1]["due_unix_seconds"].get<long long>(), 86400);
+  EXPECT_EQ(list[0]["due_unix_seconds"].get<long long>() - list[1]["due_unix_seconds"].get<long long>(),
+            86400);
 
   reminders.cancel_all();
   EXPECT_TRUE(pending().empty());
