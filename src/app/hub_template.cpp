@@ -29,10 +29,6 @@ using namespace ui;
 using tv::Vec2;
 namespace pal = ui::palette;
 
-constexpr Vec2 kCenter{0.5f, 0.5f};
-constexpr Vec2 kTopRight{1, 1};
-constexpr Vec2 kTop{0.5f, 1};
-
 tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, const char* parameter,
                             void (LevelUI::*close)(), int order, const char* note = nullptr) {
   tv::Node& c = Screen(hub, name, order);

@@ -32,6 +32,15 @@ inline constexpr tv::Color kGold{1.0f, 0.80f, 0.20f, 1};
 inline constexpr tv::Color kMuted{0.55f, 0.57f, 0.65f, 1};
 }  // namespace palette
 
+// Anchors: shares of the parent from its lower-left corner.
+inline constexpr tv::Vec2 kCenter{0.5f, 0.5f};
+inline constexpr tv::Vec2 kTop{0.5f, 1};
+inline constexpr tv::Vec2 kBottom{0.5f, 0};
+inline constexpr tv::Vec2 kTopLeft{0, 1};
+inline constexpr tv::Vec2 kTopRight{1, 1};
+inline constexpr tv::Vec2 kBottomLeft{0, 0};
+inline constexpr tv::Vec2 kBottomRight{1, 0};
+
 // Placement inside the parent: anchor (shares of the parent from its lower-left corner), the
 // position of the pivot from the anchor, the size, and the pivot.
 struct Place {

@@ -42,9 +42,9 @@ constexpr float kGhostAlpha = 0.35f;
 constexpr int kGhostOrder = -1000;
 // Timing differences below this are rounding of the game clock, not a different run.
 constexpr float kTimeTolerance = 0.01f;
-constexpr tv::Vec2 kTopLeft{0, 1};
 
 namespace pal = ui::palette;
+using ui::kCenter, ui::kTopLeft, ui::kTopRight;
 
 void collect_parts(tv::Node& node, const std::string& path, std::vector<std::string>& out) {
   for (size_t i = 0; i < node.child_count(); ++i) {

@@ -23,13 +23,6 @@ using namespace ui;
 using tv::Vec2;
 namespace pal = ui::palette;
 
-constexpr Vec2 kCenter{0.5f, 0.5f};
-constexpr Vec2 kTopLeft{0, 1};
-constexpr Vec2 kTopRight{1, 1};
-constexpr Vec2 kBottomLeft{0, 0};
-constexpr Vec2 kBottomRight{1, 0};
-constexpr Vec2 kTop{0.5f, 1};
-
 // The results stand alone: their backdrop hides the world, where the rider rolls on after the
 // finish and falls off the level's end.
 void Cover(tv::Node& backdrop) {

@@ -27,11 +27,6 @@ using namespace ui;
 using tv::Vec2;
 namespace pal = ui::palette;
 
-constexpr Vec2 kCenter{0.5f, 0.5f};
-constexpr Vec2 kTop{0.5f, 1};
-constexpr Vec2 kBottom{0.5f, 0};
-constexpr Vec2 kTopRight{1, 1};
-
 constexpr tv::Color kCover{0.14f, 0.18f, 0.32f, 1};
 constexpr tv::Color kCard{0.93f, 0.94f, 0.98f, 1};
 constexpr tv::Color kSky{0.80f, 0.90f, 0.99f, 1};
