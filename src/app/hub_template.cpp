@@ -30,13 +30,11 @@ using tv::Vec2;
 namespace pal = ui::palette;
 
 tv::Node& BuildSimpleScreen(tv::Node& hub, const char* name, const char* title, const char* parameter,
-                            void (LevelUI::*close)(), int order, const char* note = nullptr) {
+                            void (LevelUI::*close)(), int order) {
   tv::Node& c = Screen(hub, name, order);
   Backdrop(c);
   tv::Node& panel = Panel(c, hub_screens::Placeholder, {kCenter, {0, 0}, {1600, 920}});
   Label(panel, "Title", {kTop, {0, -70}, {1200, 100}}, title, 72);
-  // Screens still to be built say so, instead of showing an empty panel.
-  if (note) Label(panel, "Note", {kCenter, {0, 0}, {1300, 260}}, note, 48, pal::kMuted);
   if (close)
     MakeButton(panel, "Close", {kTopRight, {-70, -70}, {100, 100}},
                {"RoundButton", pal::kRed, "IconClose", "", "", 40}, OnLevelUIClick(hub, close));

@@ -90,7 +90,7 @@ void BallTemplate(tv::Node& n, tv::Color color, float bounciness) {
   look.sprite = "Ball";
   look.size = {2 * balls::kRadius, 2 * balls::kRadius};
   look.color = color;
-  look.sorting_layer = "Foreground";
+  look.sorting_layer = sorting::Foreground;
 }
 
 }  // namespace

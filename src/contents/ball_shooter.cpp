@@ -35,7 +35,7 @@ void MuzzleSmoke(tv::Node& n) {
   p.start_color = {0.93f, 0.93f, 0.95f, 0.9f};
   p.end_color = {0.8f, 0.8f, 0.85f, 0};
   p.sprite = "Particle";
-  p.sorting_layer = "Effects";
+  p.sorting_layer = sorting::Effects;
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ tv::Node& BuildBallShooter(const LevelObjectBuild& b, const BallShooterSettings&
   sprite.flip_y = flipped;
   sprite.sprite = "BallShooter";
   sprite.size = {5.8f, 5.8f};
-  sprite.sorting_layer = "Foreground";
+  sprite.sorting_layer = sorting::Foreground;
   sprite.order_in_layer = 5;
   return n;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/layers.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/level.h"
@@ -57,7 +58,7 @@ tv::Node& AddPicture(tv::Node& parent, std::string name, std::string sprite, flo
   auto& r = n.add<tv::SpriteRenderer>();
   r.sprite = std::move(sprite);
   r.size = {size, size};
-  r.sorting_layer = "Default";
+  r.sorting_layer = sorting::Default;
   r.order_in_layer = order;
   r.color = color;
   return n;
@@ -130,7 +131,7 @@ void PickupSparks(tv::Node& pickup, tv::Color color) {
   burst.start_color = color;
   burst.end_color = {color.r, color.g, color.b, 0};
   burst.sprite = "Star";
-  burst.sorting_layer = "Effects";
+  burst.sorting_layer = sorting::Effects;
   pickup.engine().destroy(n, 1.2f);
 }
 

@@ -93,7 +93,7 @@ void SpikesBloodTemplate(tv::Node& n) {
   spurt.start_color = {0.82f, 0.06f, 0.10f, 1};
   spurt.end_color = {0.55f, 0.02f, 0.05f, 0};
   spurt.sprite = "Particle";
-  spurt.sorting_layer = "Effects";
+  spurt.sorting_layer = sorting::Effects;
   // The wound keeps dripping for a while after the first spurt.
   auto& drip = n.add_child("Drip").add<tv::ParticleBurst>();
   drip.count = 0;
@@ -109,7 +109,7 @@ void SpikesBloodTemplate(tv::Node& n) {
   drip.start_color = {0.75f, 0.04f, 0.08f, 1};
   drip.end_color = {0.5f, 0.02f, 0.05f, 0};
   drip.sprite = "Particle";
-  drip.sorting_layer = "Effects";
+  drip.sorting_layer = sorting::Effects;
 }
 
 // --- PathMover -----------------------------------------------------------------------------------
@@ -201,7 +201,7 @@ tv::Node& BuildSpikes(const LevelObjectBuild& b, const SpikesSettings& s) {
     trail.start_width = trail.end_width = 0.07f;
     trail.start_color = trail.end_color = {1, 1, 1, 0.35f};
     trail.corner_vertices = trail.cap_vertices = 4;
-    trail.sorting_layer = "Background";
+    trail.sorting_layer = sorting::Background;
     trail.order_in_layer = 1000;
   }
   tv::Node& teeth = n.add_child("Teeth");
@@ -222,7 +222,7 @@ tv::Node& BuildSpikes(const LevelObjectBuild& b, const SpikesSettings& s) {
     sprite.size = {tile, kHeight};
     sprite.pivot = {0.5f, 0};
     // In front of the rider, so that a pinned limb is run through rather than lying on the tips.
-    sprite.sorting_layer = "Foreground";
+    sprite.sorting_layer = sorting::Foreground;
     sprite.order_in_layer = 20;
   }
   return n;

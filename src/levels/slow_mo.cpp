@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "game/layers.h"
 #include "levels/level_object_kinds.h"
 #include "platform/clock.h"
 #include "platform/engine.h"
@@ -52,7 +53,7 @@ tv::Node& BuildSlowMo(const LevelObjectBuild& b, const SlowMoSettings& s) {
   look.fill_color = {0.55f, 0.75f, 1.0f, 0.18f};
   look.outline_color = {0.55f, 0.75f, 1.0f, 0.45f};
   look.outline_width = 0.04f;
-  look.sorting_layer = "Background";
+  look.sorting_layer = sorting::Background;
   return n;
 }
 
