@@ -7,11 +7,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "drawing/drawing.h"
+#include "levels/level_file.h"
 #include "levels/levels_manager.h"
 #include "rider/replay.h"
+#include "wardrobe/catalogues.h"
+#include "wardrobe/shop_manager.h"
 
 namespace tolvane::test {
 namespace {
@@ -43,6 +47,24 @@ void ExpectWholeLines(const Drawing& drawing, const std::vector<std::vector<tv::
 }
 
 class LevelSolution : public ::testing::TestWithParam<int> {};
+
+// The good line takes every material drop of the level and its colour pickup, if it has one.
+void ExpectEveryCollectable(ReplayGame& g, int level) {
+  const Level& record = g.gm->_lms->AllLevels[static_cast<size_t>(level - 1)];
+  for (size_t i = 0; i < record.MaterialInfo.size(); ++i)
+    EXPECT_TRUE(record.MaterialInfo[i]) << "material pickup " << i << " was not collected";
+  ShopManager& shop = *g.gm->_sm;
+  if (shop.ColorsData.empty()) shop.LoadColors();
+  std::ifstream in(LevelFilePath(level));
+  nlohmann::json file = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(file.is_object());
+  for (const auto& o : file["objects"])
+    if (o.value("type", "") == "color_pickup") {
+      int c = Colors::GetColorIndexByName(o.value("color", ""));
+      EXPECT_TRUE(c >= 0 && shop.ColorsData[static_cast<size_t>(c)])
+          << "the colour pickup " << o.value("color", "") << " was not collected";
+    }
+}
 
 // Replays the solution member `key` of the level's file; the stars it lights.
 int ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
@@ -83,6 +105,7 @@ int ReplayReachesTheChestInOnePiece(int level, const std::string& key) {
 
   const Level& record = g.gm->_lms->AllLevels[static_cast<size_t>(level - 1)];
   EXPECT_TRUE(g.frames_until([&] { return record.Completed; }));
+  if (key == "solution") ExpectEveryCollectable(g, level);
   return g.gm->_lms->StarsGotAmount(level - 1);
 }
 
