@@ -16,6 +16,7 @@
 #include "platform/render/graphics.h"
 #include "platform/render/screenshot_note.h"
 #include "platform/services/notifications.h"
+#include "platform/services/open_url.h"
 #include "platform/services/simulated_services.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/interface.h"
@@ -74,6 +75,11 @@ void add_modules(tv::Engine& engine) {
   engine.add_module<tv::Audio>(engine);
   engine.add_module<tv::DesktopNotifications>(engine);
   engine.add_module<tv::HttpClient>(engine);
+  // A run without a window (tests, benchmarks) keeps the links it was asked to open.
+  if (engine.config().headless)
+    engine.add_module<tv::RecordingUrlOpener>();
+  else
+    engine.add_module<tv::DesktopUrlOpener>();
   // The desktop has no social network, game service or adverts; the phone platforms are tried here
   // with stand-ins that answer the way the phone's services do.
   const std::string& platform = engine.platform();

@@ -1,5 +1,6 @@
 #include "hub/back_button.h"
 
+#include "game/level_canvas_names.h"
 #include "game/level_state.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
@@ -47,6 +48,12 @@ void BackButton::on_update() {
     if (tv::Node* menu_popups = engine().find_by_tag(tags::MenuPopupCanvas);
         menu_popups && menu_popups->child_count() > 0)
       return;
+  // An open menu closes first, as a popup does, before the question to quit.
+  if (state == level_state::Drawing && _gm->_lui && _gm->DrawingCanvas)
+    if (tv::Node* menu = _gm->DrawingCanvas->find(level_canvas::Menu); menu && menu->active_in_hierarchy()) {
+      _gm->_lui->OpenOrCloseMenu();
+      return;
+    }
   if (state == level_state::Drawing || state == level_state::Menu) {
     if (ExitPressed) {
       Quit();

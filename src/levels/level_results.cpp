@@ -56,6 +56,24 @@ void DefaultChestItem(tv::Node& item) {
   ui::AddImage(icon, "").preserve_aspect = true;
 }
 
+// The ending's subtitle says how far the campaign really is: the last level can be opened straight,
+// with others still to do.
+std::string EndingSubtitle(const LevelsManager& lms) {
+  const int count = static_cast<int>(lms.AllLevels.size());
+  int done = 0;
+  bool everyStar = true;
+  for (int i = 0; i < count; ++i) {
+    done += lms.AllLevels[static_cast<size_t>(i)].Completed;
+    // The last level gives no stars.
+    if (i < count - 1 && lms.StarsGotAmount(i) < 3) everyStar = false;
+  }
+  if (done < count)
+    return std::to_string(done) + " of " + std::to_string(count) +
+           " levels are done. Can you finish the rest?";
+  if (everyStar) return "Every level is done and every star is won!";
+  return "Every level is done. Can you win every star?";
+}
+
 }  // namespace
 
 std::string LevelManager::FloatToTimeString(float time) {
@@ -77,6 +95,7 @@ void LevelManager::GameOver() {
 
   if (FinalLevel) {
     // The end of the game: no stars, no chest, no bests.
+    if (_lms) set_text(gm.EndingCanvas, "Panel/Subtitle", EndingSubtitle(*_lms));
     open_screen(gm.EndingCanvas);
   } else {
     tv::Node* completed = gm.CompletedCanvas;

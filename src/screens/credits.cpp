@@ -98,11 +98,7 @@ void UIFlyIn::on_fixed_update() {
 }
 
 void OpenLink::on_create() {
-  if (!Opener)
-    Opener = [](std::string_view address) {
-      static tv::DesktopUrlOpener opener;
-      opener.open(address);
-    };
+  if (!Opener) Opener = [e = &engine()](std::string_view address) { tv::open_url(*e, address); };
 }
 
 void OpenLink::Open(std::string_view url) {

@@ -383,9 +383,7 @@ void LevelUI::Rate() {
 }
 
 void LevelUI::OpenLink(std::string_view link) {
-  if (link.empty()) return;
-  static tv::DesktopUrlOpener opener;
-  opener.open(link);
+  tv::open_url(engine(), link);
 }
 
 void LevelUI::CollectAccessories(bool adLoaded) {

@@ -105,9 +105,9 @@ void BuildDaily(tv::Node& root) {
                                {"Pill", pal::kBlue, "", "", "SHARE", 44});
   tv::Node& share_icon = Box(share, "IconHolder", {{0, 0.5f}, {70, 0}, {70, 70}});
   AddImage(share_icon, "IconShare");
-  // Both overlays grey the button out when there is no one to share with.
-  AddImage(Fill(share_icon, "Overlay"), "Circle", {1, 1, 1, 0.6f});
-  AddImage(Fill(share, "Overlay"), "Pill", {1, 1, 1, 0.6f}, true);
+  // The button looks like every other one; pressed with no one to share with, this note above it
+  // says why instead.
+  Label(share, "Overlay", {{0.5f, 1}, {0, 34}, {860, 46}}, "", 30, pal::kMuted).set_active(false);
 }
 
 void SetAmount(tv::Node& popup, const char* path, int amount) {
@@ -399,16 +399,27 @@ void MainMenuManager::FillDaily(tv::Node& popup, int day) {
     if (tv::Node* today = popup.find("Placeholder/AwardHolder/Unmaxed/Day" + std::to_string(day)))
       if (auto* face = today->get<tv::ImageWidget>()) face->color = {1.0f, 0.93f, 0.62f, 1};
   }
-  const bool can_share = _gm && _gm->FacebookConnected;
-  Show(popup, "Placeholder/ShareButton/Overlay", !can_share);
-  Show(popup, "Placeholder/ShareButton/IconHolder/Overlay", !can_share);
+  // The note shows only once a press found no one to share with.
+  Show(popup, "Placeholder/ShareButton/Overlay", false);
   if (tv::Node* share = popup.find("Placeholder/ShareButton"))
     if (tv::Button* b = ButtonOf(*share)) {
       tv::Weak<tv::Node> hub(_gm ? &_gm->node() : nullptr);
-      b->on_click.connect([hub] {
+      tv::Weak<tv::Node> shown(&popup);
+      tv::Engine* engine = &this->engine();
+      tv::Weak<MainMenuManager> self(this);
+      b->on_click.connect([self, hub, shown, engine] {
+        if (MainMenuManager* me = self.get()) me->play_sound("UISFX");
         tv::Node* h = hub.get();
         GameManager* gm = h ? h->get<GameManager>() : nullptr;
-        if (gm && gm->FacebookConnected && gm->_fbm) gm->_fbm->ShareDailyReward();
+        if (gm && gm->FacebookConnected && gm->_fbm) {
+          gm->_fbm->ShareDailyReward();
+          return;
+        }
+        tv::Node* p = shown.get();
+        tv::Node* note = p ? p->find("Placeholder/ShareButton/Overlay") : nullptr;
+        if (!note) return;
+        if (auto* text = note->get<tv::TextWidget>()) text->text = popup_look::NoShareReason(*engine);
+        note->set_active(true);
       });
     }
 }

@@ -95,6 +95,8 @@ void PadControls::on_update() {
   if (!pad) return;
   tv::PadControl::Mode mode = WantedMode();
   pad->set_mode(mode);
+  // An open menu takes the arrows: its entries, not the screen under it.
+  pad->set_scope(!popup_open() && menu_open() ? _gm->DrawingCanvas->find(level_canvas::Menu) : nullptr);
   stick_tilt(mode == tv::PadControl::Mode::None && _gm && _gm->LevelState == level_state::Playing);
   if (mode == tv::PadControl::Mode::Focus && engine().input().pad_went_down(SDL_CONTROLLER_BUTTON_B)) back();
 }

@@ -6,12 +6,14 @@
 #include <ctime>
 
 #include "audio/sound_manager.h"
+#include "game/level_state.h"
 #include "game/preference_keys.h"
 #include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "platform/log.h"
 #include "platform/services/notifications.h"
 #include "platform/services/open_url.h"
+#include "platform/services/social_network.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
@@ -92,11 +94,17 @@ void AddAnimator(tv::Node& root) {
   animator.update_mode = tv::Animator::UpdateMode::RealTime;
 }
 
+std::string NoShareReason(tv::Engine& engine) {
+  if (!engine.module<tv::SocialNetwork>()) return "Sharing is not available on this computer.";
+  return "Sign in from Settings to share your reward.";
+}
+
 }  // namespace popup_look
 
 namespace {
 
 using popup_look::AddAnimator;
+using popup_look::NoShareReason;
 
 void BuildRate(tv::Node& root) {
   tv::Node& panel = Frame(root, "Enjoying Tolvane?");
@@ -170,9 +178,11 @@ void BuildDaily(tv::Node& root) {
     check.set_active(false);
   }
   tv::Node& share = FunctionButton(panel, {"", "", "SHARE", "IconShare", ui::palette::kBlue});
-  // Greys the button out when there is no one to share with.
-  tv::Node& overlay = ui::Fill(share, "Overlay");
-  ui::AddImage(overlay, "Pill", {1, 1, 1, 0.6f}, true);
+  // The button looks like every other one; pressed with no one to share with, this note above it
+  // says why instead.
+  tv::Node& overlay =
+      ui::Label(share, "Overlay", {{0.5f, 1}, {0, 32}, {kPanelWidth - 140, 46}}, "", 30, ui::palette::kMuted);
+  overlay.set_active(false);
 }
 
 void BuildConfirmation(tv::Node& root) {
@@ -183,6 +193,40 @@ void BuildConfirmation(tv::Node& root) {
 
 tv::TextWidget* TextOf(tv::Node* n) {
   return n ? n->get<tv::TextWidget>() : nullptr;
+}
+
+constexpr const char* kNetworks[] = {"Instagram", "Twitter", "Facebook", "Youtube"};
+
+std::string SocialLinkKey(std::string_view network) {
+  std::string key = "social_link_" + std::string(network);
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  return key;
+}
+
+// Of a row of link buttons under `row`, hides those whose link this build does not have (or could
+// not open) and centres the others on the row, as far apart as the row had them.
+void KeepLinkedButtons(tv::Node& popup, const char* row,
+                       const std::vector<std::pair<std::string, std::string>>& links) {
+  tv::Node* holder = popup.find(row);
+  if (!holder) return;
+  std::vector<float> xs;
+  std::vector<tv::RectTransform*> kept;
+  for (const auto& [name, link] : links) {
+    tv::Node* b = holder->find_child(name);
+    auto* rect = b ? b->get<tv::RectTransform>() : nullptr;
+    if (!rect) continue;
+    xs.push_back(rect->anchored_position().x);
+    const bool linked = tv::url_allowed(link);
+    b->set_active(linked);
+    if (linked) kept.push_back(rect);
+  }
+  if (kept.empty() || kept.size() == xs.size()) return;
+  const float step = xs.size() > 1 ? (xs.back() - xs.front()) / static_cast<float>(xs.size() - 1) : 0;
+  const float middle = (xs.front() + xs.back()) / 2;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const float offset = static_cast<float>(k) - static_cast<float>(kept.size() - 1) / 2;
+    kept[k]->set_anchored_position({middle + step * offset, kept[k]->anchored_position().y});
+  }
 }
 
 }  // namespace
@@ -216,11 +260,7 @@ void PopupsManager::on_create() {
   _gm = node().get<GameManager>();
   if (!_gm) _gm = GameManager::gm;
   for (const Kind& kind : Kinds()) Templates[std::string(kind.name)] = PopupTemplate(kind.name);
-  if (!OpenLink)
-    OpenLink = [](std::string_view address) {
-      static tv::DesktopUrlOpener opener;
-      opener.open(address);
-    };
+  if (!OpenLink) OpenLink = [e = &engine()](std::string_view address) { tv::open_url(*e, address); };
 }
 
 void PopupsManager::on_update() {
@@ -317,32 +357,47 @@ const std::vector<PopupsManager::Kind>& PopupsManager::Kinds() {
          });
        }},
       {"social", BuildSocial,
-       [](const PopupsManager& pm) { return Get(pm.engine().prefs(), keys::social) == 0; },
+       [](const PopupsManager& pm) {
+         if (Get(pm.engine().prefs(), keys::social) != 0) return false;
+         for (const char* network : kNetworks)
+           if (tv::url_allowed(pm.engine().settings().get(SocialLinkKey(network)))) return true;
+         return false;
+       },
        [](PopupsManager& pm, tv::Node& popup) {
          pm.on_click(popup, "Placeholder/FunctionButton", [&pm] {
            pm.click_sound();
            Set(pm.engine().prefs(), keys::social, 1);
            pm.close_current();
          });
-         for (const char* network : {"Instagram", "Twitter", "Facebook", "Youtube"}) {
-           std::string key = "social_link_" + std::string(network);
-           std::transform(key.begin(), key.end(), key.begin(),
-                          [](unsigned char c) { return std::tolower(c); });
+         std::vector<std::pair<std::string, std::string>> links;
+         for (const char* network : kNetworks) {
+           std::string key = SocialLinkKey(network);
+           links.emplace_back(network, pm.engine().settings().get(key));
            pm.on_click(popup, ("Placeholder/Middle/" + std::string(network)).c_str(), [&pm, key] {
              pm.click_sound();
              if (pm.OpenLink) pm.OpenLink(pm.engine().settings().get(key));
            });
          }
+         KeepLinkedButtons(popup, "Placeholder/Middle", links);
        }},
       {"info", BuildInfo},
-      {"mobile", BuildMobile, nullptr,
+      // Offered only where the build has a store page to open; a button without one is left out.
+      {"mobile", BuildMobile,
+       [](const PopupsManager& pm) {
+         return pm._gm && (tv::url_allowed(pm._gm->AndroidAppLink) || tv::url_allowed(pm._gm->iOSAppLink));
+       },
        [](PopupsManager& pm, tv::Node& popup) {
          pm.on_click(popup, "Placeholder/Buttons/GooglePlay", [&pm] {
+           pm.click_sound();
            if (pm._gm && pm.OpenLink) pm.OpenLink(pm._gm->AndroidAppLink);
          });
          pm.on_click(popup, "Placeholder/Buttons/AppStore", [&pm] {
+           pm.click_sound();
            if (pm._gm && pm.OpenLink) pm.OpenLink(pm._gm->iOSAppLink);
          });
+         if (pm._gm)
+           KeepLinkedButtons(popup, "Placeholder/Buttons",
+                             {{"GooglePlay", pm._gm->AndroidAppLink}, {"AppStore", pm._gm->iOSAppLink}});
          pm.on_click(popup, "Placeholder/Close", [&pm] {
            tv::Preferences& prefs = pm.engine().prefs();
            Set(prefs, keys::mobileAd, Get(prefs, keys::mobileAd) + 1);
@@ -351,8 +406,19 @@ const std::vector<PopupsManager::Kind>& PopupsManager::Kinds() {
       {"daily", BuildDaily, nullptr,
        [](PopupsManager& pm, tv::Node& popup) {
          pm.build_daily(popup);
-         pm.on_click(popup, "Placeholder/FunctionButton", [&pm] {
-           if (pm._gm && pm._gm->FacebookConnected && pm.ShareDailyReward) pm.ShareDailyReward();
+         tv::Weak<tv::Node> shown(&popup);
+         pm.on_click(popup, "Placeholder/FunctionButton", [&pm, shown] {
+           pm.click_sound();
+           if (pm._gm && pm._gm->FacebookConnected && pm.ShareDailyReward) {
+             pm.ShareDailyReward();
+             return;
+           }
+           // No dead end: the press says why nothing is shared.
+           tv::Node* popup = shown.get();
+           tv::Node* note = popup ? popup->find("Placeholder/FunctionButton/Overlay") : nullptr;
+           if (!note) return;
+           if (auto* text = note->get<tv::TextWidget>()) text->text = NoShareReason(pm.engine());
+           note->set_active(true);
          });
        }},
       // Its own buttons answer; neither closes it (the one who asked does).
@@ -392,8 +458,8 @@ void PopupsManager::build_daily(tv::Node& popup) {
       }
     }
   }
-  if (tv::Node* overlay = popup.find("Placeholder/FunctionButton/Overlay"))
-    overlay->set_active(!(_gm && _gm->FacebookConnected));
+  // The note shows only once a press found no one to share with.
+  if (tv::Node* overlay = popup.find("Placeholder/FunctionButton/Overlay")) overlay->set_active(false);
 }
 
 void PopupsManager::grant_color(const std::string& colorName) {
@@ -474,10 +540,26 @@ void PopupsManager::CheckDailyReward() {
   int days = Get(prefs, keys::DaysInRow);
   if ((gap_hours >= 24 && days < 5) || days == 0) {
     Set(prefs, keys::DaysInRow, days + 1);
-    start_routine(SpawnPopup("daily", "", "YES", 0));
+    // The day's colour is the player's from now on, even if they leave before the popup shows.
+    if (_gm && static_cast<size_t>(days) < _gm->DailyRewardColors.size())
+      grant_color(_gm->DailyRewardColors[static_cast<size_t>(days)]);
+    start_routine(ShowDailyWhenSeen());
     RequestNotifications();
   }
   Set(prefs, keys::LastOpened, std::to_string(Now()));
+}
+
+tv::Routine PopupsManager::ShowDailyWhenSeen() {
+  // The player sees the level they opened first, and the popup never lands on a stroke being drawn
+  // or on a ride.
+  co_await tv::wait_seconds(kDailyRewardDelay);
+  auto free = [this] {
+    if (engine().input().pointer_held()) return false;
+    const std::string& state = _gm ? _gm->LevelState : std::string();
+    return state != level_state::Playing && state != level_state::Loading && state != level_state::Loaded;
+  };
+  if (!free()) co_await tv::wait_until(free);
+  start_routine(SpawnPopup("daily", "", "YES", 0));
 }
 
 void PopupsManager::RequestNotifications() {
@@ -499,12 +581,12 @@ void PopupsManager::RequestNotifications() {
 std::vector<std::string> PopupsManager::OfferCandidates() const {
   const tv::Preferences& prefs = engine().prefs();
   std::vector<std::string> out;
-  if (Get(prefs, keys::social) == 0) out.push_back("social");
+  if (shows("social")) out.push_back("social");
   const std::string& platform = _gm ? _gm->platform : engine().platform();
   if (platform == "android" || platform == "ios") {
     if (_gm && _gm->FacebookConnected) out.push_back("share");
     if (Get(prefs, keys::rate) == 0) out.push_back("rate");
-  } else if (Get(prefs, keys::mobileAd) <= 2) {
+  } else if (Get(prefs, keys::mobileAd) <= 2 && shows("mobile")) {
     out.push_back("mobile");
   }
   return out;

@@ -53,8 +53,10 @@ class PopupsManager : public tv::Component {
   // Asks a yes/no question; closing it any other way than by its buttons counts as cancelled.
   tv::Routine ConfirmationPopup(std::string infoText, std::string functionButtonText,
                                 ConfirmationAction ifConfirms, ConfirmationAction ifCancels = {});
-  // Called by the hub each time a level scene has been loaded.
+  // Called by the hub each time a level scene has been loaded. A new reward day's popup shows
+  // kDailyRewardDelay seconds into the level, once the player is neither drawing nor riding.
   void CheckDailyReward();
+  static constexpr float kDailyRewardDelay = 1.5f;
   void RequestNotifications();
 
   // The after-level offer: the kinds that may be offered now, in order, and the one a draw from
@@ -92,6 +94,7 @@ class PopupsManager : public tv::Component {
   void grant_color(const std::string& colorName);
   void click_sound() const;
   void close_current();
+  tv::Routine ShowDailyWhenSeen();
 
   bool popup_open_ = false;
   bool closing_ = false;
@@ -110,6 +113,8 @@ tv::Node& Frame(tv::Node& root, const char* title, float height = kPanelHeight,
 tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, float height = 170);
 // The opening pop and the closing state "PopupClose" behind the bool "Close", in real time.
 void AddAnimator(tv::Node& root);
+// Why a share button shares nothing: no social network on this machine, or one not signed in to.
+std::string NoShareReason(tv::Engine& engine);
 }  // namespace popup_look
 
 }  // namespace tolvane

@@ -343,5 +343,39 @@ TEST(Results, TheFinalLevelShowsOnlyTheEnding) {
   EXPECT_TRUE(l.Completed) << "saved";
 }
 
+// The ending's subtitle tells the truth about the campaign: how many levels are done when some
+// are not, and whether every star is won when all are.
+TEST(Results, TheEndingSaysHowFarTheCampaignIs) {
+  ResultsGame g;
+  g.open(1);
+  GameManager& gm = *g.gm;
+  const int count = static_cast<int>(gm._lms->AllLevels.size());
+  struct Case {
+    int done;  // levels completed before the last one, from the first on
+    bool every_star;
+    std::string subtitle;
+  };
+  const Case cases[] = {
+      {0, false, "1 of " + std::to_string(count) + " levels are done. Can you finish the rest?"},
+      {count - 2, true,
+       std::to_string(count - 1) + " of " + std::to_string(count) +
+           " levels are done. Can you finish the rest?"},
+      {count - 1, false, "Every level is done. Can you win every star?"},
+      {count - 1, true, "Every level is done and every star is won!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subtitle);
+    for (int i = 0; i < count; ++i) {
+      Level& l = g.level(i);
+      l.Completed = i < c.done;
+      l.ConfirmedPickups = c.every_star || i > 0 ? l.Star3Threshold : 0;
+    }
+    gm.CurrentLevel = count - 1;
+    g.lm().FinalLevel = true;
+    complete(g, 0, 30);
+    EXPECT_EQ(text_at(gm.EndingCanvas, "Panel/Subtitle"), c.subtitle);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane

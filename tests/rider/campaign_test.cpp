@@ -12,6 +12,7 @@
 #include "levels/level_file.h"
 #include "levels/levels_manager.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
 #include "rider/replay.h"
 #include "screens/popups_manager.h"
 #include "wardrobe/catalogues.h"
@@ -62,6 +63,9 @@ TEST(Campaign, EveryLevelInTurnToTheEndingScreen) {
     ASSERT_GE(g.ride(*s), 0) << "the chest was not reached";
     if (n == kFinalLevelNumber) {
       EXPECT_TRUE(g.frames_until([&] { return g.gm->EndingCanvas->active_self(); }));
+      tv::Node* subtitle = g.gm->EndingCanvas->find("Panel/Subtitle");
+      ASSERT_TRUE(subtitle && subtitle->get<tv::TextWidget>());
+      EXPECT_TRUE(subtitle->get<tv::TextWidget>()->text.starts_with("Every level is done"));
       break;
     }
     tv::Node* completed = g.gm->CompletedCanvas;

@@ -13,6 +13,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
 #include "rider/replay.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
@@ -80,6 +81,11 @@ TEST(FinalLevel, TheLastRideEndsOnTheEndingScreen) {
   ASSERT_TRUE(g.frames_until([&] { return g.gm->EndingCanvas->active_self(); }));
   EXPECT_FALSE(g.gm->CompletedCanvas->active_self());
   EXPECT_TRUE(g.gm->_lms->AllLevels.back().Completed);
+  // Opened straight, with the other levels still to do: the ending does not claim they are done.
+  tv::Node* subtitle = g.gm->EndingCanvas->find("Panel/Subtitle");
+  ASSERT_TRUE(subtitle && subtitle->get<tv::TextWidget>());
+  EXPECT_EQ(subtitle->get<tv::TextWidget>()->text,
+            "1 of " + std::to_string(kShippedLevels) + " levels are done. Can you finish the rest?");
 
   // PLAY AGAIN, tapped: the game starts over at level 1.
   g.frames(60);

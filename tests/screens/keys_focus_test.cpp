@@ -56,6 +56,34 @@ TEST(KeysFocus, ThePauseTakesTheArrowsAndContinueChoosesWithoutResuming) {
   EXPECT_TRUE(g.gm->Paused) << "Continue chose the highlighted button alone";
 }
 
+TEST(KeysFocus, TheFirstArrowOnTheOpenMenuHighlightsOneOfItsEntries) {
+  test::LevelGame g;
+  g.open(1);
+  g.gm->_lui->OpenOrCloseMenu();
+  g.frames(20);
+  ASSERT_TRUE(g.gm->DrawingCanvas->find("Menu")->active_self());
+  key(g, "Down", "Dismount");
+  ASSERT_TRUE(pad(g).focus_shown());
+  tv::Node* f = pad(g).focused();
+  ASSERT_NE(f, nullptr);
+  tv::Node* entry = f->parent();
+  EXPECT_EQ(entry && entry->parent() ? entry->parent()->name() : "", "Menu")
+      << "on the menu, not the screen under it";
+  // Where the player can see it: wholly on screen, not the click-beside-the-menu area.
+  tv::Rectangle r = f->get<tv::RectTransform>()->pixel_rect();
+  EXPECT_GT(r.min.x, 0);
+  EXPECT_GT(r.min.y, 0);
+  EXPECT_LT(r.max.x, 1920);
+  EXPECT_LT(r.max.y, 1080);
+  const std::string first = focused(g);
+  key(g, "Down", "Dismount");
+  EXPECT_NE(focused(g), first) << "the next press moves it";
+  key(g, "Escape", "Back");
+  g.frames(2);
+  EXPECT_FALSE(g.gm->DrawingCanvas->find("Menu")->active_self()) << "Escape closes the menu";
+  EXPECT_EQ(g.gm->PopupCanvas->child_count(), 0u) << "and does not ask to quit";
+}
+
 TEST(KeysFocus, TheShopIsDressedByKeysAndTheMouseHidesTheHighlight) {
   test::LevelGame g;
   g.open(1);

@@ -9,6 +9,7 @@
 #include "hub/back_button.h"
 #include "hub/game_manager.h"
 #include "platform/services/notifications.h"
+#include "platform/services/open_url.h"
 #include "platform/ui/button.h"
 #include "screens/popups_manager.h"
 #include "support/headless.h"
@@ -19,22 +20,34 @@ namespace tolvane::test {
 // 1 March 2026, 12:00 local time, in ticks.
 inline constexpr long long kSomeDay = 639'079'632'000'000'000LL;
 
+// The store pages and the studio's pages of a build that has them.
+inline constexpr const char* kAndroidStore = "https://example.org/store/android";
+inline constexpr const char* kIosStore = "https://example.org/store/ios";
+inline constexpr const char* kYoutube = "https://example.org/videos";
+
 class PopupsHub {
  public:
-  PopupsHub() {
+  // `links`: the build has its store links and one of the studio's pages (else none of them).
+  explicit PopupsHub(bool links = true) {
     tvtest::reset_hub();
     tv::Engine& e = engine();
     h.empty_scene();
     add_modules(e);
+    if (links) {
+      e.settings().set("store_link_android", kAndroidStore);
+      e.settings().set("store_link_ios", kIosStore);
+      e.settings().set("social_link_youtube", kYoutube);
+    }
     notifications = &e.add_module<tv::RecordingNotifications>();
     tv::Node& hub = e.instantiate([](tv::Node& n) { BuildHub(n); }, nullptr, {}, 0, "GameManager");
     gm = hub.get<GameManager>();
     pm = hub.get<PopupsManager>();
     back = hub.get<BackButton>();
     pm->Now = [this] { return now; };
-    pm->OpenLink = [this](std::string_view link) { opened.emplace_back(link); };
     frames(2);
   }
+  // The links handed to the desktop so far (a windowless run keeps them).
+  const std::vector<std::string>& opened() { return engine().module<tv::RecordingUrlOpener>()->opened(); }
   tv::Engine& engine() { return h.engine(); }
   void frames(int n = 1) { h.frames(n); }
   // The kind of the popup on screen ("" for none).
@@ -71,7 +84,6 @@ class PopupsHub {
   PopupsManager* pm = nullptr;
   BackButton* back = nullptr;
   tv::RecordingNotifications* notifications = nullptr;
-  std::vector<std::string> opened;
   long long now = kSomeDay;
 };
 

@@ -8,6 +8,7 @@
 #include "game/preference_keys.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/image_widget.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/popups_hub.h"
 #include "wardrobe/catalogues.h"
@@ -92,6 +93,64 @@ TEST(PopupQueue, RequestsWhoseConditionFailsPassTheirTurnAtOnce) {
   EXPECT_EQ(Get(hub.engine().prefs(), keys::social), 1);
 }
 
+TEST(PopupButtons, TheStoreButtonsOpenTheBuildsStorePagesAndOnlyThose) {
+  PopupsHub hub;
+  hub.spawn("mobile");
+  hub.frames(1);
+  ASSERT_EQ(hub.shown(), "mobile");
+  hub.press("Placeholder/Buttons/GooglePlay");
+  hub.press("Placeholder/Buttons/AppStore");
+  hub.frames(1);
+  EXPECT_EQ(hub.shown(), "mobile") << "the offer stays open";
+  EXPECT_EQ(hub.opened(), (std::vector<std::string>{test::kAndroidStore, test::kIosStore}));
+
+  // A build with one store page offers that button alone, in the middle; one whose links are
+  // missing or not web addresses does not offer the popup at all.
+  struct Case {
+    const char* android;
+    const char* ios;
+    bool shown, google, apple;
+  };
+  for (const Case& c :
+       {Case{"", test::kIosStore, true, false, true},
+        Case{test::kAndroidStore, "javascript:alert(1)", true, true, false},
+        Case{"", "", false, false, false}, Case{"file:///etc/passwd", "", false, false, false}}) {
+    SCOPED_TRACE(std::string(c.android) + " " + c.ios);
+    PopupsHub one(false);
+    one.gm->AndroidAppLink = c.android;
+    one.gm->iOSAppLink = c.ios;
+    EXPECT_EQ(!one.pm->OfferCandidates().empty(), c.shown);
+    one.spawn("mobile");
+    one.spawn("info");
+    one.frames(1);
+    ASSERT_EQ(one.shown(), c.shown ? "mobile" : "info") << "a popup that is not offered passes its turn";
+    if (!c.shown) continue;
+    tv::Node* buttons = one.pm->CurrentPopup->find("Placeholder/Buttons");
+    EXPECT_EQ(buttons->find_child("GooglePlay")->active_self(), c.google);
+    EXPECT_EQ(buttons->find_child("AppStore")->active_self(), c.apple);
+    tv::Node* kept = buttons->find_child(c.google ? "GooglePlay" : "AppStore");
+    EXPECT_FLOAT_EQ(kept->get<tv::RectTransform>()->anchored_position().x, 0);
+    one.press(c.google ? "Placeholder/Buttons/GooglePlay" : "Placeholder/Buttons/AppStore");
+    EXPECT_EQ(one.opened(), std::vector<std::string>{c.google ? c.android : c.ios});
+  }
+}
+
+TEST(PopupButtons, TheSocialPagesShowOnlyThePagesTheBuildHas) {
+  PopupsHub hub;
+  hub.spawn("social");
+  hub.frames(1);
+  ASSERT_EQ(hub.shown(), "social");
+  tv::Node* middle = hub.pm->CurrentPopup->find("Placeholder/Middle");
+  for (const char* network : {"Instagram", "Twitter", "Facebook"})
+    EXPECT_FALSE(middle->find_child(network)->active_self()) << network;
+  ASSERT_TRUE(middle->find_child("Youtube")->active_self());
+  hub.press("Placeholder/Middle/Youtube");
+  EXPECT_EQ(hub.opened(), std::vector<std::string>{test::kYoutube});
+
+  PopupsHub none(false);
+  EXPECT_TRUE(none.pm->OfferCandidates().empty()) << "no pages, no store: nothing to offer";
+}
+
 TEST(PopupButtons, RateStoresTheAnswerAndOpensTheStorePage) {
   PopupsHub hub;
   hub.gm->AppLink = "https://example.org/store";
@@ -101,7 +160,7 @@ TEST(PopupButtons, RateStoresTheAnswerAndOpensTheStorePage) {
   hub.close_and_wait();
   EXPECT_EQ(hub.shown(), "");
   EXPECT_EQ(Get(hub.engine().prefs(), keys::rate), 1);
-  EXPECT_EQ(hub.opened, std::vector<std::string>{"https://example.org/store"});
+  EXPECT_EQ(hub.opened(), std::vector<std::string>{"https://example.org/store"});
 }
 
 struct Asked {
@@ -157,6 +216,9 @@ TEST(Confirmation, CancelByButtonOrBackKeyRunsTheCancelActionAndCloses) {
   }
 }
 
+// Frames (at 60 a second) until the daily popup has come up.
+constexpr int kPastTheDelay = static_cast<int>(PopupsManager::kDailyRewardDelay * 60) + 5;
+
 class DailyReward : public ::testing::Test {
  protected:
   int days() { return Get(hub.engine().prefs(), keys::DaysInRow); }
@@ -164,7 +226,7 @@ class DailyReward : public ::testing::Test {
   bool load_at(long long ticks) {
     hub.now = ticks;
     hub.pm->CheckDailyReward();
-    hub.frames(1);
+    hub.frames(kPastTheDelay);
     bool daily = hub.shown() == "daily";
     if (daily) {
       hub.press("Placeholder/Close");
@@ -185,7 +247,8 @@ class DailyReward : public ::testing::Test {
 TEST_F(DailyReward, FirstLoadGrantsDayOneAndSchedulesTheReminders) {
   hub.now = kSomeDay;
   hub.pm->CheckDailyReward();
-  hub.frames(1);
+  EXPECT_TRUE(owned(hub.gm->DailyRewardColors[0])) << "granted at once, whenever the popup shows";
+  hub.frames(kPastTheDelay);
   ASSERT_EQ(hub.shown(), "daily");
   EXPECT_EQ(days(), 1);
   EXPECT_EQ(Get(hub.engine().prefs(), keys::LastOpened), std::to_string(kSomeDay));
@@ -195,7 +258,6 @@ TEST_F(DailyReward, FirstLoadGrantsDayOneAndSchedulesTheReminders) {
   EXPECT_TRUE(middle->find("Day2/Locked")->active_self());
   EXPECT_EQ(middle->find("Day2/ColorIcon")->get<tv::ImageWidget>()->color,
             Colors::GetColor(hub.gm->DailyRewardColors[1]).to_color());
-  EXPECT_TRUE(hub.pm->CurrentPopup->find("Placeholder/FunctionButton/Overlay")->active_self());
   EXPECT_TRUE(owned(hub.gm->DailyRewardColors[0]));
   EXPECT_FALSE(owned(hub.gm->DailyRewardColors[1]));
   EXPECT_EQ(Get(hub.engine().prefs(), keys::ShowBadge), 1);
@@ -220,13 +282,43 @@ TEST_F(DailyReward, NeedsTwentyFourHoursBetweenTwoLoads) {
   hub.now = kSomeDay + 94 * h;
   Set(hub.engine().prefs(), keys::DaysInRow, 1);
   hub.pm->CheckDailyReward();
-  hub.frames(1);
+  hub.frames(kPastTheDelay);
   popup = hub.pm->CurrentPopup.get();
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(popup->find("Placeholder/Middle/Day1/Checkmark")->active_self());
   EXPECT_FALSE(popup->find("Placeholder/Middle/Day1/ColorIcon")->active_self());
   EXPECT_FALSE(popup->find("Placeholder/Middle/Day2/Locked")->active_self());
   EXPECT_TRUE(owned(hub.gm->DailyRewardColors[1]));
+}
+
+TEST_F(DailyReward, ThePlayerSeesTheLevelFirstAndNoStrokeOrRideIsCovered) {
+  hub.gm->LevelState = "drawing";
+  hub.pm->CheckDailyReward();
+  hub.frames(kPastTheDelay - 15);
+  EXPECT_EQ(hub.shown(), "") << "the level shows first";
+  hub.engine().input().pointer_down({900, 500});  // a stroke under way
+  hub.frames(40);
+  EXPECT_EQ(hub.shown(), "");
+  hub.gm->LevelState = "playing";
+  hub.engine().input().pointer_up({950, 520});
+  hub.frames(40);
+  EXPECT_EQ(hub.shown(), "") << "nor on a ride";
+  hub.gm->LevelState = "completed";
+  hub.frames(2);
+  EXPECT_EQ(hub.shown(), "daily");
+}
+
+TEST_F(DailyReward, TheShareButtonLooksLiveAndSaysWhyItCannotShare) {
+  hub.pm->CheckDailyReward();
+  hub.frames(kPastTheDelay);
+  ASSERT_EQ(hub.shown(), "daily");
+  tv::Node* note = hub.pm->CurrentPopup->find("Placeholder/FunctionButton/Overlay");
+  EXPECT_FALSE(note->active_self()) << "nothing greys the button out";
+  hub.press("Placeholder/FunctionButton");
+  hub.frames(1);
+  EXPECT_EQ(hub.shown(), "daily");
+  EXPECT_TRUE(note->active_in_hierarchy());
+  EXPECT_EQ(note->get<tv::TextWidget>()->text, "Sharing is not available on this computer.");
 }
 
 TEST_F(DailyReward, StopsAfterDayFiveAndCountsABackwardClockAsAGap) {
@@ -305,7 +397,7 @@ TEST(PopupScreenshot, DailyPopupOverADimmedScreen) {
     if (before > 0)
       Set(hub.engine().prefs(), keys::LastOpened, std::to_string(test::kSomeDay - 25 * kTicksPerHour));
     hub.pm->CheckDailyReward();
-    hub.frames(30);  // past the opening animation
+    hub.frames(kPastTheDelay + 30);  // past the opening animation
     ASSERT_EQ(hub.shown(), "daily");
     auto dir = std::filesystem::path(TOLVANE_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(dir);

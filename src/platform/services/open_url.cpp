@@ -68,6 +68,13 @@ bool UrlOpener::open(std::string_view address) {
   return launch(std::string(address));
 }
 
+bool open_url(Engine& engine, std::string_view address) {
+  if (address.empty()) return false;
+  if (auto* opener = engine.module<UrlOpener>()) return opener->open(address);
+  warning("There is nothing to open web addresses with in this run");
+  return false;
+}
+
 bool DesktopUrlOpener::launch(const std::string& address) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -6,14 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine.h"
+
 namespace tv {
 
 // Whether `address` may be handed to the desktop. On refusal `why` says why (empty address: no reason).
 bool url_allowed(std::string_view address, std::string* why = nullptr);
 
-class UrlOpener {
+// An engine module: the game opens links through the one the engine has (open_url below).
+class UrlOpener : public Module {
  public:
-  virtual ~UrlOpener() = default;
   // Opens an allowed address; an empty one does nothing, a refused one logs one warning. True when
   // the address was handed on.
   bool open(std::string_view address);
@@ -43,5 +45,8 @@ class RecordingUrlOpener : public UrlOpener {
  private:
   std::vector<std::string> opened_;
 };
+
+// Opens `address` through the engine's opener; without one, a warning line and false.
+bool open_url(Engine& engine, std::string_view address);
 
 }  // namespace tv

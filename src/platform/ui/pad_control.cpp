@@ -94,6 +94,24 @@ void PadControl::navigate(float dt) {
   last_pointer_ = pointer;
   auto* ui = engine_.module<Interface>();
   std::vector<Node*> buttons = ui ? ui->reachable_buttons() : std::vector<Node*>{};
+  // A button as big as the screen (a click beside an open menu closes it) would be highlighted all
+  // round the screen's edges, where no one sees it: it is left out while there is anything else.
+  const Vec2 out = output_size(engine_);
+  auto covers_screen = [out](Node* b) {
+    Vec2 s = pixels_of(*b).size();
+    return s.x >= 0.9f * out.x && s.y >= 0.9f * out.y;
+  };
+  if (std::any_of(buttons.begin(), buttons.end(), [&](Node* b) { return !covers_screen(b); }))
+    std::erase_if(buttons, covers_screen);
+  if (Node* scope = scope_.get()) {
+    auto outside = [scope](Node* b) {
+      for (Node* n = b; n; n = n->parent())
+        if (n == scope) return false;
+      return true;
+    };
+    if (std::any_of(buttons.begin(), buttons.end(), [&](Node* b) { return !outside(b); }))
+      std::erase_if(buttons, outside);
+  }
   if (buttons.empty()) {
     focused_.reset();
     return;

@@ -39,6 +39,9 @@ class PadControl : public Module {
   void set_cursor(Vec2 p) { cursor_ = p; }
   bool cursor_shown() const;
   Node* focused() const { return focused_.get(); }
+  // Keeps the highlight on the buttons under `root` while it has any (an open menu's panel);
+  // nullptr lets it reach every button.
+  void set_scope(Node* root) { scope_ = Weak<Node>(root); }
   bool focus_shown() const;
   // The keys move the highlight: "Continue" is the highlighted button's, not the screen's.
   bool keys_focus_shown() const { return mode_ == Mode::Focus && keys_ && focused_.get() != nullptr; }
@@ -56,6 +59,7 @@ class PadControl : public Module {
   float held_full_ = 0;  // seconds the stick has been near full tilt
   bool pointer_down_ = false;
   Weak<Node> focused_;
+  Weak<Node> scope_;
   bool keys_ = false;  // the arrow keys moved the highlight since the mouse was last used
   Vec2 last_pointer_{-1, -1};
   Vec2 flick_;            // the stick's direction that moved the highlight last
