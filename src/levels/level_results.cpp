@@ -68,8 +68,8 @@ std::string EndingSubtitle(const LevelsManager& lms) {
     if (i < count - 1 && lms.StarsGotAmount(i) < 3) everyStar = false;
   }
   if (done < count)
-    return std::to_string(done) + " of " + std::to_string(count) +
-           " levels are done. Can you finish the rest?";
+    return "Levels done: " + std::to_string(done) + " of " + std::to_string(count) +
+           ". Can you finish the rest?";
   if (everyStar) return "Every level is done and every star is won!";
   return "Every level is done. Can you win every star?";
 }

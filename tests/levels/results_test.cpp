@@ -356,10 +356,10 @@ TEST(Results, TheEndingSaysHowFarTheCampaignIs) {
     std::string subtitle;
   };
   const Case cases[] = {
-      {0, false, "1 of " + std::to_string(count) + " levels are done. Can you finish the rest?"},
+      {0, false, "Levels done: 1 of " + std::to_string(count) + ". Can you finish the rest?"},
       {count - 2, true,
-       std::to_string(count - 1) + " of " + std::to_string(count) +
-           " levels are done. Can you finish the rest?"},
+       "Levels done: " + std::to_string(count - 1) + " of " + std::to_string(count) +
+           ". Can you finish the rest?"},
       {count - 1, false, "Every level is done. Can you win every star?"},
       {count - 1, true, "Every level is done and every star is won!"},
   };

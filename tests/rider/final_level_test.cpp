@@ -85,7 +85,7 @@ TEST(FinalLevel, TheLastRideEndsOnTheEndingScreen) {
   tv::Node* subtitle = g.gm->EndingCanvas->find("Panel/Subtitle");
   ASSERT_TRUE(subtitle && subtitle->get<tv::TextWidget>());
   EXPECT_EQ(subtitle->get<tv::TextWidget>()->text,
-            "1 of " + std::to_string(kShippedLevels) + " levels are done. Can you finish the rest?");
+            "Levels done: 1 of " + std::to_string(kShippedLevels) + ". Can you finish the rest?");
 
   // PLAY AGAIN, tapped: the game starts over at level 1.
   g.frames(60);
