@@ -10,6 +10,7 @@
 #include "game/ui_kit.h"
 #include "levels/area_bounds.h"
 #include "levels/camera_follow.h"
+#include "levels/chest_hint.h"
 #include "levels/finish.h"
 #include "levels/ground_look.h"
 #include "levels/level_manager.h"
@@ -195,6 +196,17 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   arrow.get<tv::SpriteRenderer>()->size = {0.8f, 0.8f};
   arrow.get<tv::SpriteRenderer>()->set_enabled(false);
   arrow.add<TargetArrow>();
+
+  // Shown only while drawing with the chest off screen.
+  tv::Node& hint = root.add_child("ChestHint");
+  auto& chest_hint = hint.add<ChestHint>();
+  tv::Node& hint_arrow = AddSprite(hint, "Arrow", "Arrow", {}, 1, sorting::Effects, 0, {1, 0.78f, 0.2f, 1});
+  hint_arrow.get<tv::SpriteRenderer>()->size = {1.2f, 1.2f};
+  tv::Node& hint_chest =
+      AddSprite(hint, "Chest", fmt::format("ChestClosed_{}", level.chest), {}, 1, sorting::Effects, 0);
+  hint_chest.get<tv::SpriteRenderer>()->size = {1.26f, 1.08f};
+  chest_hint.Arrow = tv::Weak<tv::Node>(&hint_arrow);
+  chest_hint.Icon = tv::Weak<tv::Node>(&hint_chest);
 
   tv::Node& ground = root.add_child("Ground");
   for (size_t i = 0; i < level.ground.size(); ++i) {

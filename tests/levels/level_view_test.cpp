@@ -8,6 +8,7 @@
 
 #include "drawing/level_game.h"
 #include "levels/camera_follow.h"
+#include "levels/chest_hint.h"
 #include "levels/ground_look.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/polygon_renderer.h"
@@ -63,6 +64,46 @@ TEST(LevelView, TheTargetArrowPointsAtTheChestOverTheLines) {
   EXPECT_TRUE(White(PixelAt(g, at + dir * 0.1f - side * 0.15f)));
   Rgb tail = PixelAt(g, at - dir * 0.2f + side * 0.15f);
   EXPECT_LT(tail.r, 80) << "beside the narrow tail the line shows";
+}
+
+// While drawing, a chest beyond the screen's edge is shown at that edge, pointed at, away from the
+// corner buttons; in view, or once riding (the target arrow's time), it is not.
+TEST(LevelView, WhileDrawingAnOffScreenChestIsPointedAtFromTheEdge) {
+  LevelGame g;
+  g.open(1);
+  ASSERT_EQ(g.gm->LevelState, "drawing");
+  tv::Node& cam = *g.engine().find_by_tag("MainCamera");
+  const tv::Vec2 home = cam.position();
+  tv::Node& hint = *g.engine().find_by_name("ChestHint");
+  auto* rules = hint.get<ChestHint>();
+  ASSERT_TRUE(rules);
+  g.frames(2);
+  EXPECT_FALSE(rules->shown()) << "the chest is in view";
+
+  cam.set_position({-10, 0});  // the chest is off the right edge now
+  g.frames(2);
+  ASSERT_TRUE(rules->shown());
+  tv::Node& arrow = *rules->Arrow.get();
+  EXPECT_TRUE(arrow.get<tv::SpriteRenderer>()->enabled());
+  tv::Vec2 dir = tv::rotate(tv::Vec2{-1, 0}, arrow.rotation());
+  tv::Vec2 to_chest = (g.engine().find_by_tag("Finish")->position() - arrow.position()).normalized();
+  EXPECT_GT(tv::dot(dir, to_chest), 0.98f);
+  const tv::Vec2 px = g.screen(arrow.position());
+  const tv::Vec2 size{static_cast<float>(g.engine().display().width()),
+                      static_cast<float>(g.engine().display().height())};
+  EXPECT_GT(px.x, 0.85f * size.x);
+  EXPECT_LT(px.x, size.x);
+  EXPECT_GT(px.y, 0.25f * size.y);
+  EXPECT_LT(px.y, 0.75f * size.y);
+
+  g.gm->LevelState = "playing";
+  g.frames(1);
+  EXPECT_FALSE(rules->shown());
+  EXPECT_FALSE(arrow.get<tv::SpriteRenderer>()->enabled());
+  g.gm->LevelState = "drawing";
+  cam.set_position(home);
+  g.frames(1);
+  EXPECT_FALSE(rules->shown());
 }
 
 TEST(LevelView, EveryRiderHasTheSameSkin) {
