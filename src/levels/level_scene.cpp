@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 #include "drawing/drawing.h"
 #include "game/ui_kit.h"
 #include "levels/area_bounds.h"
@@ -22,6 +26,7 @@
 #include "platform/physics/layers.h"
 #include "platform/physics/polygon_collider.h"
 #include "platform/render/camera.h"
+#include "platform/render/graphics.h"
 #include "platform/render/particle_burst.h"
 #include "platform/render/polygon_renderer.h"
 #include "platform/render/sprite_renderer.h"
@@ -78,6 +83,43 @@ tv::Node& AddSprite(tv::Node& parent, std::string name, std::string sprite, tv::
 
 std::vector<tv::Vec2> RectPoints(const LevelRect& r) {
   return {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+}
+
+// The colour along the bottom edge of each backdrop picture (hills, dunes), which stand on it.
+std::optional<tv::Color> BackdropFloorColor(std::string_view sprite) {
+  struct Floor {
+    std::string_view sprite;
+    tv::Color color;
+  };
+  static constexpr Floor kFloors[] = {
+      {"Hill", {0xa9 / 255.0f, 0xdb / 255.0f, 0xa0 / 255.0f, 1}},
+      {"Dune", {0xf4 / 255.0f, 0xdc / 255.0f, 0xaa / 255.0f, 1}},
+      {"SnowHill", {0xe6 / 255.0f, 0xee / 255.0f, 0xf7 / 255.0f, 1}},
+  };
+  for (const Floor& f : kFloors)
+    if (f.sprite == sprite) return f.color;
+  return std::nullopt;
+}
+
+// A backdrop picture ends at its bottom edge; a tall window, or a deep pit, would show the sky
+// below it. Its floor colour goes on down under it, drawn just behind the picture.
+void AddBackdropFloor(tv::Node& piece, const SceneryPiece& s, int order) {
+  std::optional<tv::Color> floor = BackdropFloorColor(s.sprite);
+  if (!floor) return;
+  const auto* look = piece.get<tv::SpriteRenderer>();
+  tv::Graphics* graphics = piece.engine().module<tv::Graphics>();
+  if (!look || !graphics) return;
+  const tv::Vec2 size = look->local_size(*graphics);  // in the piece's local units
+  if (size.x <= 0 || size.y <= 0) return;
+  const float left = -size.x * look->pivot.x, right = left + size.x;
+  const float bottom = -size.y * look->pivot.y + 0.002f * size.y;  // a hair under the edge: no seam
+  const float depth = 200.0f / std::max(s.scale, 0.01f);           // far below any view
+  tv::Node& n = piece.add_child("Floor");
+  auto& fill = n.add<tv::PolygonRenderer>();
+  fill.set_points({{left, bottom}, {right, bottom}, {right, bottom - depth}, {left, bottom - depth}});
+  fill.fill_color = {floor->r * s.color.r, floor->g * s.color.g, floor->b * s.color.b, s.color.a};
+  fill.sorting_layer = sorting::Background;
+  fill.order_in_layer = order - 1;
 }
 
 tv::ParticleBurst& AddBurst(tv::Node& parent, std::string name, tv::Color color, int count, float speed,
@@ -154,8 +196,12 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
 
   tv::Node& background = root.add_child("Background");
   int order = 0;
-  for (const SceneryPiece& s : level.scenery)
-    AddSprite(background, s.sprite, s.sprite, s.position, s.scale, sorting::Background, order++, s.color);
+  for (const SceneryPiece& s : level.scenery) {
+    tv::Node& piece =
+        AddSprite(background, s.sprite, s.sprite, s.position, s.scale, sorting::Background, order, s.color);
+    AddBackdropFloor(piece, s, order);
+    order += 2;
+  }
 
   tv::Node& start = root.add_child("Start");
   start.set_tag(tags::Start);

@@ -167,6 +167,14 @@ TEST(LevelView, GroundThatReachesThePlayAreaEdgeGoesOnDown) {
   int r = static_cast<int>(px >> 24), gr = static_cast<int>((px >> 16) & 0xFF),
       b = static_cast<int>((px >> 8) & 0xFF);
   EXPECT_TRUE(gr > r && gr > b) << "sky or black below the ground: " << r << "," << gr << "," << b;
+
+  // Down the pit between the two banks, well below the hills' pictures, the hills' floor goes on.
+  const float pit_x = 0;  // level 1's pit lies between its banks at x -2.4 and 2.4
+  cam.set_position({pit_x, -12});
+  g.frames(1);
+  Rgb deep = PixelAt(g, {pit_x, -14});
+  EXPECT_TRUE(deep.g > deep.r && deep.g > deep.b)
+      << "sky under the hills: " << deep.r << "," << deep.g << "," << deep.b;
 }
 
 TEST(LevelView, RocksAndEarthAreDrawnNotPlainBoxes) {
