@@ -120,13 +120,27 @@ tv::Routine Tutorial::TutorialPart2() {
 }
 
 void Tutorial::on_trigger_begin(tv::Collider& other) {
-  if (Triggered || other.node().layer() != kLayerPlayer) return;
+  if (other.node().layer() != kLayerPlayer) return;
+  Begin();
+}
+
+void Tutorial::Begin() {
   // A run being watched again teaches nothing: it was recorded without its stopped frames.
-  if (!_gm || _gm->LevelState != level_state::Playing || WatchingAReplay(_gm)) return;
+  if (Triggered || !_gm || _gm->LevelState != level_state::Playing || WatchingAReplay(_gm)) return;
   Triggered = true;
   if (TutorialPart == 3) start_routine(TutorialPart3());
   Movement* m = Rider(_gm);
   if (TutorialPart == 4 && !(m && m->Dismounted)) start_routine(TutorialPart4());
+}
+
+// The flip lesson is for the jump, wherever the player's line takes off: the area lies before the
+// level's own jump (holding the tilt into the kicker is what brings the rider round), and a rider
+// who leaves the ground without having met it, over it or before it, gets the lesson there and
+// then. A short hop over a seam of the line is not a jump.
+void Tutorial::WatchTakeOff() {
+  if (Triggered || TutorialPart != 3) return;
+  Movement* m = Rider(_gm);
+  if (m && m->Boosted && !m->Dismounted && m->AirTime >= TakeOffSeconds) Begin();
 }
 
 tv::Routine Tutorial::TutorialPart3() {
@@ -174,6 +188,7 @@ void Tutorial::StopDraw() {
 }
 
 void Tutorial::on_update() {
+  WatchTakeOff();
   bool guiding = _anim && _anim->is_in_state("Drawing");
   if (guiding) {
     // The hand starts over: so does its line.
