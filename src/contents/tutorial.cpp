@@ -1,5 +1,6 @@
 #include "contents/tutorial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -41,6 +42,8 @@ constexpr const char* kHint4 = "Hint4";
 constexpr const char* kHintDraw = "HintDraw";  // the level's own word while the player draws
 
 inline constexpr NodeName kOverlay{"Overlay"};
+// The lowest point of the part-2 arrow above its drop (its lowest bob, less half its size).
+constexpr float kPointerTip = 0.7f;
 
 void Show(tv::Node* root, std::string_view path, bool on) {
   if (!root) return;
@@ -106,7 +109,14 @@ tv::Routine Tutorial::TutorialPart2() {
     }
     co_return;
   }
-  if (tv::Node* pointer = node().find_child("Pointer")) pointer->set_position(pickup_node->position());
+  if (tv::Node* pointer = node().find_child("Pointer")) {
+    // Over a drop that shows its award, the arrow points from above the number.
+    float lift = 0;
+    if (tv::Node* award = pickup_node->find("Bob/Award"))
+      if (auto* look = award->get<tv::SpriteRenderer>())
+        lift = std::max(0.0f, award->local_position().y + look->size.y * 0.5f + 0.05f - kPointerTip);
+    pointer->set_position(pickup_node->position() + tv::Vec2{0, lift});
+  }
   if (_anim) _anim->set_bool("Tutorial21", true);
   tv::Weak<MaterialPickup> watched(pickup);
   // Gone counts as collected: a pickup only goes once its collect animation has played.

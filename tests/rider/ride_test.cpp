@@ -10,6 +10,7 @@
 #include "game/layers.h"
 #include "levels/area_bounds.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/button.h"
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "rider/ragdoll.h"
@@ -152,7 +153,7 @@ TEST_F(Ride, ARiderLyingStillIsShownHowToRetry) {
     bool pit;      // a pit beyond the edge with a wall to crash into; else flat ground on and on
     int dismount;  // the frame the rider jumps off, or -1
   } cases[] = {
-      {"jumped off on the flat", false, 20},
+      {"jumped off on the flat", false, 40},
       {"crashed into a pit", true, -1},
   };
   for (const Case& c : cases) {
@@ -206,6 +207,23 @@ TEST_F(Ride, ARiderLyingStillIsShownHowToRetry) {
     EXPECT_EQ(retry->local_scale().x, 1.0f);
     Scenery();
   }
+}
+
+// The dismount button takes the place of Play on the screen: the second click of a double click
+// on Play must not throw the rider off at the launch. A moment later it works as ever.
+TEST_F(Ride, ADoubleClickOnPlayDoesNotDismount) {
+  tv::Node* touch = g.gm->GameplayCanvas->find("Dismount/TouchDetect");
+  ASSERT_NE(touch, nullptr);
+  g.gm->_lui->Play();
+  g.frames(6);  // a tenth of a second: the second click of the double click
+  ASSERT_TRUE(touch->active_in_hierarchy());
+  touch->get<tv::Button>()->click();
+  g.frames(1);
+  EXPECT_FALSE(m->Dismounted);
+  g.frames(30);
+  touch->get<tv::Button>()->click();
+  g.frames(1);
+  EXPECT_TRUE(m->Dismounted);
 }
 
 }  // namespace
