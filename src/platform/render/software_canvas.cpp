@@ -499,7 +499,7 @@ class SoftwareCanvas final : public Canvas {
     const double pixels = area(c);
     work_ += pixels;
     // Big pictures learn where they are opaque, so that those runs are copied, not blended.
-    if (pixels >= 16384 && image.opaque_revision != image.revision)
+    if (pixels >= 4096 && image.opaque_revision != image.revision)
       const_cast<Image&>(image).find_opaque_runs();
     commands_.push_back(c);
   }
@@ -746,23 +746,14 @@ class SoftwareCanvas final : public Canvas {
         return;
       }
       case Command::Kind::Blit: {
-        const Image& img = *c.image;
-        if ((c.color >> 24) != 255 || img.opaque_revision != img.revision ||
-            img.opaque_runs.size() != size_t(img.height))
-          return;
+        if ((c.color >> 24) != 255) return;
         const BlitGeometry g(c, clip);
         if (g.empty()) return;
         const int* columns = columns_.data() + c.columns;
-        const int n = g.ix1 - g.ix0, c0 = columns[0];
-        if (c.inside_lo >= c.inside_hi || columns[n - 1] - c0 != n - 1) return;  // scaled or mirrored
-        for (int y = g.iy0; y < g.iy1; ++y) {
-          const int ty = g.row(y);
-          if (ty < 0 || ty >= img.height) continue;
-          const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
-          if (r.shown_end <= r.shown_first) continue;
-          const int a = std::clamp(r.opaque_first - c0, 0, n), b = std::clamp(r.opaque_end - c0, a, n);
-          cover.add(index, y, g.ix0 + a, g.ix0 + b);
-        }
+        const int n = g.ix1 - g.ix0;
+        BlitRow part;
+        for (int y = g.iy0; y < g.iy1; ++y)
+          if (blit_row(c, columns, n, g.row(y), part)) cover.add(index, y, g.ix0 + part.a, g.ix0 + part.b);
         return;
       }
       case Command::Kind::Triangles: {
@@ -845,74 +836,87 @@ class SoftwareCanvas final : public Canvas {
     }
   }
 
+  // What a picture's row `ty` shows of its span ([lo, hi), in the span's pixels, the columns
+  // `columns`) and, where the tint leaves it opaque, the part of it made of opaque texels ([a, b),
+  // drawn without reading what is underneath); false when the row shows nothing.
+  struct BlitRow {
+    int lo = 0, hi = 0, a = 0, b = 0;
+  };
+  static bool blit_row(const Command& c, const int* columns, int n, int ty, BlitRow& out) {
+    const Image& img = *c.image;
+    if (ty < 0 || ty >= img.height || c.inside_lo >= c.inside_hi) return false;
+    int lo = c.inside_lo, hi = c.inside_hi, a = lo, b = lo;
+    const bool spans = img.opaque_revision == img.revision && img.opaque_runs.size() == size_t(img.height);
+    // Only the part of the row where the picture shows is visited (columns rise, unless mirrored).
+    if (spans && columns[n - 1] >= columns[0]) {
+      const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
+      if (r.shown_end <= r.shown_first) return false;
+      lo = std::max(lo, static_cast<int>(std::lower_bound(columns, columns + n, r.shown_first) - columns));
+      hi = std::min(hi, static_cast<int>(std::lower_bound(columns + lo, columns + n, r.shown_end) - columns));
+      if (lo >= hi) return false;
+      a = b = lo;
+      if ((c.color >> 24) == 255) {
+        const int c0 = columns[0];
+        if (columns[n - 1] - c0 == n - 1) {
+          a = std::clamp(r.opaque_first - c0, lo, hi);
+          b = std::clamp(r.opaque_end - c0, a, hi);
+        } else {
+          a = static_cast<int>(std::lower_bound(columns + lo, columns + hi, r.opaque_first) - columns);
+          b = static_cast<int>(std::lower_bound(columns + a, columns + hi, r.opaque_end) - columns);
+        }
+      }
+    }
+    out = {lo, hi, a, b};
+    return true;
+  }
+
   void run_blit(const Command& c, const SDL_Rect& clip, const BandCover& cover) {
     const BlitGeometry g(c, clip);
-    if (g.empty()) return;
-    const int ix0 = g.ix0, ix1 = g.ix1, iy0 = g.iy0, iy1 = g.iy1;
+    if (g.empty() || c.inside_lo >= c.inside_hi) return;
+    const int ix0 = g.ix0, n = g.ix1 - g.ix0;
     const Image& img = *c.image;
-    const int iw = img.width, ih = img.height;
     const int* columns = columns_.data() + c.columns;
-    const int inside_lo = c.inside_lo, inside_hi = c.inside_hi;
-    if (inside_lo >= inside_hi) return;
     const Tint tint = make_tint(c.color);
-    const int n = ix1 - ix0;
-    // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span, and
-    // its opaque run is copied (untinted) or tinted without reading what is underneath.
-    const bool straight = columns[size_t(n - 1)] - columns[0] == n - 1;
-    const bool spans = img.opaque_revision == img.revision && img.opaque_runs.size() == size_t(ih);
-    const bool ascending = columns[size_t(n - 1)] >= columns[0];
-    for (int y = iy0; y < iy1; ++y) {
+    // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span.
+    const bool straight = columns[n - 1] - columns[0] == n - 1;
+    BlitRow part;
+    for (int y = g.iy0; y < g.iy1; ++y) {
       const int ty = g.row(y);
-      if (ty < 0 || ty >= ih) continue;
-      const u32* src = img.pixels.data() + size_t(ty) * size_t(iw);
+      if (!blit_row(c, columns, n, ty, part)) continue;
+      const u32* src = img.pixels.data() + size_t(ty) * size_t(img.width);
       u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
-      // Only the part of the row where the picture shows is visited.
-      int lo = inside_lo, hi = inside_hi;
-      if (spans && ascending) {
-        const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
-        if (r.shown_end <= r.shown_first) continue;
-        const int* col = columns;
-        lo = std::max(lo, static_cast<int>(std::lower_bound(col, col + n, r.shown_first) - col));
-        hi = std::min(hi, static_cast<int>(std::lower_bound(col + lo, col + n, r.shown_end) - col));
-        if (lo >= hi) continue;
-      }
-      if (straight) {
-        // The span's pixel i is src[c0 + i]; its first pixel may lie in a cut margin.
-        const int c0 = columns[0];
-        int run_a = lo, run_b = lo;  // the opaque run, in this span's pixels
-        if (spans && tint.a == 256) {
-          const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
-          run_a = std::clamp(r.opaque_first - c0, lo, hi);
-          run_b = std::clamp(r.opaque_end - c0, run_a, hi);
-        }
-        cover.uncovered(y, ix0 + lo, ix0 + hi, [&](int from, int to) {
-          from -= ix0;
-          to -= ix0;
-          const int a = std::clamp(run_a, from, to), b = std::clamp(run_b, a, to);
-          if (tint.identity) {
-            for (int i = from; i < a; ++i) blend(row[i], src[c0 + i]);
-            if (b > a) std::memcpy(row + a, src + c0 + a, size_t(b - a) * 4);
-            for (int i = b; i < to; ++i) blend(row[i], src[c0 + i]);
-          } else {
-            for (int i = from; i < a; ++i)
-              if (src[c0 + i]) blend(row[i], modulate(src[c0 + i], tint));
-            for (int i = a; i < b; ++i) row[i] = modulate(src[c0 + i], tint);
-            for (int i = b; i < to; ++i)
-              if (src[c0 + i]) blend(row[i], modulate(src[c0 + i], tint));
-          }
-        });
-        continue;
-      }
-      cover.uncovered(y, ix0 + lo, ix0 + hi, [&](int from, int to) {
+      // The opaque part is copied (untinted) or tinted without reading what is underneath.
+      cover.uncovered(y, ix0 + part.lo, ix0 + part.hi, [&](int from, int to) {
         from -= ix0;
         to -= ix0;
-        if (tint.identity) {
-          for (int i = from; i < to; ++i) blend(row[i], src[columns[size_t(i)]]);
-        } else {
-          for (int i = from; i < to; ++i) {
-            u32 s = src[columns[size_t(i)]];
-            if (s) blend(row[i], modulate(s, tint));
+        const int a = std::clamp(part.a, from, to), b = std::clamp(part.b, a, to);
+        if (straight) {
+          // The span's pixel i is src[c0 + i]; its first pixel may lie in a cut margin.
+          const u32* s = src + columns[0];
+          if (tint.identity) {
+            for (int i = from; i < a; ++i) blend(row[i], s[i]);
+            if (b > a) std::memcpy(row + a, s + a, size_t(b - a) * 4);
+            for (int i = b; i < to; ++i) blend(row[i], s[i]);
+          } else {
+            for (int i = from; i < a; ++i)
+              if (s[i]) blend(row[i], modulate(s[i], tint));
+            for (int i = a; i < b; ++i) row[i] = modulate(s[i], tint);
+            for (int i = b; i < to; ++i)
+              if (s[i]) blend(row[i], modulate(s[i], tint));
           }
+          return;
+        }
+        if (tint.identity) {
+          for (int i = from; i < a; ++i) blend(row[i], src[columns[i]]);
+          for (int i = a; i < b; ++i) row[i] = src[columns[i]];
+          for (int i = b; i < to; ++i) blend(row[i], src[columns[i]]);
+        } else {
+          auto over = [&](int i) {
+            if (const u32 s = src[columns[i]]) blend(row[i], modulate(s, tint));
+          };
+          for (int i = from; i < a; ++i) over(i);
+          for (int i = a; i < b; ++i) row[i] = modulate(src[columns[i]], tint);
+          for (int i = b; i < to; ++i) over(i);
         }
       });
     }
