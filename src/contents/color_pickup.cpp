@@ -30,7 +30,7 @@ void ColorPickup::on_start() {
 }
 
 void ColorPickup::on_trigger_begin(tv::Collider& other) {
-  if (PickedUp || !TouchedByRider(other)) return;
+  if (PickedUp || !TouchedByRider(other) || !CanBeCollected(_gm)) return;
   PickedUp = true;
   start_routine(PickUp());
 }

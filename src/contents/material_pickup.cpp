@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +18,9 @@
 #include "platform/engine.h"
 #include "platform/node.h"
 #include "platform/physics/collider.h"
+#include "platform/render/graphics.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/sprites.h"
 #include "platform/ui/animator.h"
 #include "screens/level_ui_drawing.h"
 
@@ -23,7 +28,9 @@ namespace tolvane {
 
 namespace {
 constexpr size_t kNamePrefix = 14;  // "MaterialPickup"
-}
+// The award of most drops; richer ones are drawn bigger, glow gold and carry their award.
+constexpr int kUsualAward = 30;
+}  // namespace
 
 void MaterialPickup::on_create() {
   _gm = GameManager::gm;
@@ -36,10 +43,40 @@ void MaterialPickup::on_start() {
 }
 
 void MaterialPickup::on_trigger_begin(tv::Collider& other) {
-  if (PickedUp || !TouchedByRider(other)) return;
+  if (PickedUp || !TouchedByRider(other) || !CanBeCollected(_gm)) return;
   PickedUp = true;
   start_routine(PickUp());
 }
+
+float MaterialPickupScale(int award) {
+  float share = static_cast<float>(std::max(award, 1)) / static_cast<float>(kUsualAward);
+  return std::clamp(std::sqrt(share), 0.75f, 1.45f);
+}
+
+namespace {
+
+// "+70" in gold over a rich drop, bobbing with it. The picture is made once per award.
+void AddAwardLabel(tv::Node& pickup, int award, float scale) {
+  const std::string sprite = fmt::format("MaterialAward{}", award);
+  const std::string text = fmt::format("+{}", award);
+  if (auto* graphics = pickup.engine().module<tv::Graphics>(); graphics && !graphics->sprites().has(sprite)) {
+    const int width = 40 + 36 * static_cast<int>(text.size());
+    graphics->add_sprite_svg(
+        sprite,
+        fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {0} 80" width="{0}" )"
+                    R"(height="80"><text x="{1}" y="62" font-family="DejaVu Sans" font-weight="bold" )"
+                    R"(font-size="60" text-anchor="middle" fill="#ffd84a" stroke="#2b2b3a" )"
+                    R"(stroke-width="9" stroke-linejoin="round" paint-order="stroke">{2}</text></svg>)",
+                    width, width / 2, text));
+  }
+  tv::Node& label = AddPickupLayer(pickup, "Award", sprite);
+  const float height = 0.6f * scale;
+  if (auto* r = label.get<tv::SpriteRenderer>())
+    r->size = {height * static_cast<float>(40 + 36 * text.size()) / 80.0f, height};
+  label.set_local_position({0, 0.55f * scale + 0.42f});
+}
+
+}  // namespace
 
 tv::Routine MaterialPickup::PickUp() {
   if (LevelManager* lm = _gm ? _gm->_lm.get() : nullptr) {
@@ -89,9 +126,18 @@ tv::Node& BuildMaterialPickup(const LevelObjectBuild& b, const MaterialPickupSet
   int slot = 0;
   for (size_t i = 0; i < b.index; ++i)
     if (b.level.objects[i].type == "material_pickup") ++slot;
-  tv::Node& n = BuildPickupNode(b, s, fmt::format("MaterialPickup{}", slot), "MaterialPickup", "Sprite",
-                                "MaterialPickup", "MaterialPickup", {0.62f, 0.86f, 1.0f, 0.5f});
+  const bool rich = s.award > kUsualAward;
+  tv::Node& n = BuildPickupNode(
+      b, s, fmt::format("MaterialPickup{}", slot), "MaterialPickup", "Sprite", "MaterialPickup",
+      "MaterialPickup", rich ? tv::Color{1.0f, 0.8f, 0.25f, 0.75f} : tv::Color{0.62f, 0.86f, 1.0f, 0.5f});
   n.add<MaterialPickup>().MaterialAward = s.award;
+  // The look grows with the award, so that a drop worth a detour is seen to be; the trigger keeps
+  // the file's radius.
+  const float scale = MaterialPickupScale(s.award);
+  for (const char* part : {"Bob/Sprite", "Bob/Glow"})
+    if (tv::Node* p = n.find(part))
+      if (auto* r = p->get<tv::SpriteRenderer>()) r->size = r->size * scale;
+  if (rich) AddAwardLabel(n, s.award, scale);
   return n;
 }
 

@@ -9,6 +9,7 @@
 //     radius  optional, world units the rider must come within (default 0.6)
 // Each material pickup of a level takes the next slot, in the order of the file: the first is
 // MaterialPickup0. Adding or removing one in a shipped level moves the later ones' slots.
+// A drop worth more than the usual 30 is drawn bigger, glows gold and shows its award ("+70").
 #include "platform/component.h"
 #include "platform/routine.h"
 
@@ -20,6 +21,9 @@ class Collider;
 namespace tolvane {
 
 class GameManager;
+
+// How much bigger than the usual drop one of `award` is drawn (smaller for less).
+float MaterialPickupScale(int award);
 
 class MaterialPickup : public tv::Component {
  public:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/layers.h"
+#include "game/level_state.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/level.h"
@@ -105,6 +106,10 @@ tv::Node& AddPickupLayer(tv::Node& pickup, std::string name, std::string sprite)
 
 bool WatchingAReplay(const GameManager* gm) {
   return gm && gm->_lm && gm->_lm->Replaying;
+}
+
+bool CanBeCollected(const GameManager* gm) {
+  return !gm || gm->LevelState != level_state::Completed;
 }
 
 bool TouchedByRider(const tv::Collider& other) {

@@ -41,6 +41,10 @@ tv::Node& AddPickupLayer(tv::Node& pickup, std::string name, std::string sprite)
 // A limb of the rider (the object tagged "Player").
 bool TouchedByRider(const tv::Collider& other);
 
+// A rider's touch collects a pickup only before the finish: a ragdoll tumbling on past the chest
+// gains nothing more.
+bool CanBeCollected(const GameManager* gm);
+
 // The catalogue record of the level being played, or null (no hub, or a level outside it).
 Level* CurrentLevelRecord(GameManager* gm);
 

@@ -1,5 +1,6 @@
 #include "contents/tutorial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -41,6 +42,8 @@ constexpr const char* kHint4 = "Hint4";
 constexpr const char* kHintDraw = "HintDraw";  // the level's own word while the player draws
 
 inline constexpr NodeName kOverlay{"Overlay"};
+// The lowest point of the part-2 arrow above its drop (its lowest bob, less half its size).
+constexpr float kPointerTip = 0.7f;
 
 void Show(tv::Node* root, std::string_view path, bool on) {
   if (!root) return;
@@ -106,7 +109,14 @@ tv::Routine Tutorial::TutorialPart2() {
     }
     co_return;
   }
-  if (tv::Node* pointer = node().find_child("Pointer")) pointer->set_position(pickup_node->position());
+  if (tv::Node* pointer = node().find_child("Pointer")) {
+    // Over a drop that shows its award, the arrow points from above the number.
+    float lift = 0;
+    if (tv::Node* award = pickup_node->find("Bob/Award"))
+      if (auto* look = award->get<tv::SpriteRenderer>())
+        lift = std::max(0.0f, award->local_position().y + look->size.y * 0.5f + 0.05f - kPointerTip);
+    pointer->set_position(pickup_node->position() + tv::Vec2{0, lift});
+  }
   if (_anim) _anim->set_bool("Tutorial21", true);
   tv::Weak<MaterialPickup> watched(pickup);
   // Gone counts as collected: a pickup only goes once its collect animation has played.
@@ -120,13 +130,27 @@ tv::Routine Tutorial::TutorialPart2() {
 }
 
 void Tutorial::on_trigger_begin(tv::Collider& other) {
-  if (Triggered || other.node().layer() != kLayerPlayer) return;
+  if (other.node().layer() != kLayerPlayer) return;
+  Begin();
+}
+
+void Tutorial::Begin() {
   // A run being watched again teaches nothing: it was recorded without its stopped frames.
-  if (!_gm || _gm->LevelState != level_state::Playing || WatchingAReplay(_gm)) return;
+  if (Triggered || !_gm || _gm->LevelState != level_state::Playing || WatchingAReplay(_gm)) return;
   Triggered = true;
   if (TutorialPart == 3) start_routine(TutorialPart3());
   Movement* m = Rider(_gm);
   if (TutorialPart == 4 && !(m && m->Dismounted)) start_routine(TutorialPart4());
+}
+
+// The flip lesson is for the jump, wherever the player's line takes off: the area lies before the
+// level's own jump (holding the tilt into the kicker is what brings the rider round), and a rider
+// who leaves the ground without having met it, over it or before it, gets the lesson there and
+// then. A short hop over a seam of the line is not a jump.
+void Tutorial::WatchTakeOff() {
+  if (Triggered || TutorialPart != 3) return;
+  Movement* m = Rider(_gm);
+  if (m && m->Boosted && !m->Dismounted && m->AirTime >= TakeOffSeconds) Begin();
 }
 
 tv::Routine Tutorial::TutorialPart3() {
@@ -174,6 +198,7 @@ void Tutorial::StopDraw() {
 }
 
 void Tutorial::on_update() {
+  WatchTakeOff();
   bool guiding = _anim && _anim->is_in_state("Drawing");
   if (guiding) {
     // The hand starts over: so does its line.

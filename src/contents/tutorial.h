@@ -2,7 +2,8 @@
 // A tutorial level's teacher: the object "Tutorial" of the scene, giving one of four parts. Part 1
 // shows a hand drawing the way to the chest; part 2 points at the first material drop and draws
 // through it; part 3 stops the game on entering its area until the tilt button is held, again and
-// again until the first flip, with the other tilt and the dismount button blocked; part 4 stops the
+// again until the first flip, with the other tilt and the dismount button blocked (it also begins
+// when the rider takes off, should the player's jump miss the area); part 4 stops the
 // game on entering its area until the rider jumps off.
 //
 // In a level file ("objects"):
@@ -42,6 +43,8 @@ class Tutorial : public tv::Component {
   std::vector<tv::Vec2> pointsList;
   float Gap = 0.2f;
   bool Triggered = false;
+  // In the air this long (seconds), the rider has taken off: the flip lesson begins.
+  float TakeOffSeconds = 0.15f;
 
   void on_start() override;
   void on_update() override;
@@ -55,6 +58,8 @@ class Tutorial : public tv::Component {
   void StopDraw();
 
  private:
+  void Begin();
+  void WatchTakeOff();
   void FollowTarget();
   void ShowHints();
   // The gameplay screen's buttons as part 3 leaves them while it teaches (true) and after.

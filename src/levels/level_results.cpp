@@ -132,7 +132,8 @@ void LevelManager::GameOver() {
       newBestScore = true;
     }
     bool newBest = newBestScore;
-    if (level->BestTime == 0 || level->BestTime > runTime) {
+    // Faster only at the shown hundredths: the player must see the time beat the best.
+    if (IsNewBestTime(level->BestTime, runTime)) {
       level->BestTime = runTime;
       show(block, level_canvas::Best, true);
       newBest = true;

@@ -9,4 +9,11 @@ namespace tolvane {
 // non-finite time shows as zero.
 std::string FloatToTimeString(float seconds);
 
+// The time in the hundredths that FloatToTimeString shows.
+long long ShownHundredths(float seconds);
+
+// A run beats the best time only when the player can see it: its shown time is below the best's.
+// A best of 0 (never finished), below 0 or not finite (a damaged record) is beaten by any run.
+bool IsNewBestTime(float best, float run);
+
 }  // namespace tolvane

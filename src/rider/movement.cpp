@@ -203,6 +203,11 @@ void Movement::Boost() {
       if (auto* tyre = w->node().get<tv::CircleCollider>())
         if (tyre->radius() > 0) w->set_angular_velocity(-speed / tyre->radius() * 57.29578f);
   Boosted = true;
+  boost_real_time_ = engine().clock().real_time();
+}
+
+bool Movement::TakesDismountButton() const {
+  return Boosted && engine().clock().real_time() - boost_real_time_ >= kDismountButtonDelay;
 }
 
 void Movement::Dismount() {

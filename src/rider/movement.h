@@ -67,6 +67,10 @@ class Movement : public tv::Component {
 
   void Boost();
   void Dismount();
+  // The on-screen dismount button sits where Play was: a double click on Play must not throw the
+  // rider off at the launch, so the button is taken only a moment after it.
+  bool TakesDismountButton() const;
+  static constexpr double kDismountButtonDelay = 0.4;  // seconds of real time after the launch
   tv::Routine FellInVoid();
 
   // Tricks.
@@ -81,6 +85,7 @@ class Movement : public tv::Component {
 
  private:
   bool in_final_level() const;
+  double boost_real_time_ = 0;
   void landing_check();
 };
 

@@ -15,6 +15,7 @@
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "rider/ragdoll.h"
+#include "rider/retry_hint.h"
 
 namespace tolvane {
 
@@ -419,6 +420,7 @@ void BuildPlayer(tv::Node& root) {
   }
 
   auto& m = scooter.add<Movement>();
+  scooter.add<RetryHint>();
 
   // Impact sounds: parts sound whatever they hit once they have come off the rider.
   tv::Weak<Movement> rider(&m);

@@ -158,7 +158,7 @@ void LevelUI::StopTiltLeft() {
   if (_gm && _gm->_m) _gm->_m->TiltingLeft = false;
 }
 void LevelUI::Dismount() {
-  if (_gm && _gm->_m && !_gm->_m->Dismounted) _gm->_m->Dismount();
+  if (_gm && _gm->_m && !_gm->_m->Dismounted && _gm->_m->TakesDismountButton()) _gm->_m->Dismount();
 }
 
 tv::Routine LevelUI::ManagePlay() {

@@ -9,12 +9,17 @@
 #include "contents/material_pickup.h"
 #include "drawing/level_game.h"
 #include "game/preference_keys.h"
+#include "levels/finish.h"
 #include "levels/level_file.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/physics/circle_collider.h"
 #include "platform/physics/collider.h"
+#include "platform/render/graphics.h"
 #include "platform/render/particle_burst.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/sprites.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
 #include "wardrobe/catalogues.h"
@@ -210,6 +215,78 @@ TEST_F(Pickups, LeavingDuringTheCollectAnimationKeepsWhatWasCollected) {
   load(0);
   EXPECT_EQ(find("ColorPickup4"), nullptr);
   EXPECT_EQ(find("MaterialPickup3"), nullptr);
+}
+
+// The finish reached first (the ragdoll tumbles on): pickups met after it give nothing, change no
+// colour and save nothing.
+TEST_F(Pickups, AfterTheFinishNothingIsCollected) {
+  g.open(1);
+  play();
+  g.frames(2);
+  const int material = g.lm().MaterialAmount, score = g.lm().Score;
+  g.engine().find_by_tag("Finish")->get<Finish>()->Finished();
+  ASSERT_EQ(g.gm->LevelState, "completed");
+  Movement& rider = *g.gm->_m.get();
+  ASSERT_TRUE(ride_until([&] { return rider.node().position().x > 1; }))
+      << "the rider rides on through both pickups";
+  tv::Node* material_pickup = find("MaterialPickup3");
+  tv::Node* colour_pickup = find("ColorPickup4");
+  ASSERT_TRUE(material_pickup && colour_pickup) << "both wait where they were";
+  EXPECT_FALSE(material_pickup->get<MaterialPickup>()->PickedUp);
+  EXPECT_FALSE(colour_pickup->get<ColorPickup>()->PickedUp);
+  EXPECT_EQ(g.lm().MaterialAmount, material);
+  EXPECT_EQ(g.lm().Score, score);
+  EXPECT_EQ(pickup_sounds(), 0);
+  EXPECT_EQ(record().ConfirmedPickups, 0);
+  EXPECT_FALSE(owned());
+  g.gm->_sm->ColorsData.clear();
+  g.gm->_sm->LoadColors();
+  EXPECT_FALSE(owned());
+  g.gm->_lms->LoadLevels();
+  EXPECT_EQ(record().MaterialInfo, std::vector<bool>(4, false));
+}
+
+// A bigger award looks it: the drop grows with its award, and one worth more than the usual 30
+// glows gold under its award written over it.
+TEST(MaterialPickupLook, ARicherDropIsDrawnBiggerWithItsAward) {
+  LevelGame g;
+  std::string error;
+  auto level = ParseLevelFile(R"({
+    "camera": {"position": [0, 0], "size": 7}, "play_area": [[-16, -10], [40, 18]],
+    "no_draw_zone": [[-11.5, -1], [-5.8, 2.6]], "spawn": [-8.6, -0.66], "finish": [30, -0.4],
+    "ground": [{"points": [[-16, -6], [34, -6], [34, -1], [-16, -1]]}],
+    "objects": [
+      {"type": "material_pickup", "position": [0, 5], "award": 10},
+      {"type": "material_pickup", "position": [2, 5]},
+      {"type": "material_pickup", "position": [4, 5], "award": 40},
+      {"type": "material_pickup", "position": [6, 5], "award": 70}
+    ]})",
+                              "level1.json", error);
+  ASSERT_TRUE(level) << error;
+  LevelFile drops = *level;
+  std::vector<tv::SceneDefinition> list;
+  for (int i = 0; i < 3; ++i) list.push_back(*g.engine().scenes().definition(i));
+  list.push_back({"level 1", [&drops](tv::Scene& s) { BuildLevelNodes(s, drops); }, 1});
+  g.engine().scenes().set_build_list(std::move(list));
+  g.open(1);
+  const char* award_sprites[] = {"", "", "MaterialAward40", "MaterialAward70"};
+  float last = 0;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    tv::Node* drop = g.engine().find_by_name("MaterialPickup" + std::to_string(i));
+    ASSERT_NE(drop, nullptr);
+    float size = drop->find("Bob/Sprite")->get<tv::SpriteRenderer>()->size.x;
+    EXPECT_GT(size, last) << "bigger than the drop before";
+    last = size;
+    EXPECT_EQ(drop->get<tv::CircleCollider>()->radius(), 0.6f) << "it is collected as before";
+    tv::Node* award = drop->find("Bob/Award");
+    ASSERT_EQ(award != nullptr, *award_sprites[i] != 0);
+    if (!award) continue;
+    EXPECT_EQ(award->get<tv::SpriteRenderer>()->sprite, award_sprites[i]);
+    auto* graphics = g.engine().module<tv::Graphics>();
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_GT(graphics->sprites().natural_size(award_sprites[i]).x, 0) << "its picture is a readable SVG";
+  }
 }
 
 }  // namespace

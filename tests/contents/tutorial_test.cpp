@@ -6,6 +6,7 @@
 
 #include "contents/material_pickup.h"
 #include "contents/tutorial.h"
+#include "drawing/drawing.h"
 #include "drawing/level_game.h"
 #include "levels/level_file.h"
 #include "levels/level_manager.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "rider/movement.h"
+#include "rider/replay.h"
 #include "screens/level_ui.h"
 
 namespace tolvane::test {
@@ -255,6 +257,93 @@ TEST(TutorialFile, ABadEntryNamesTheObjectAndTheField) {
     EXPECT_FALSE(ParseLevelFile(Meadow(entry), "level1.json", error)) << entry;
     EXPECT_NE(error.find(field), std::string::npos) << error;
     EXPECT_NE(error.find("level1.json"), std::string::npos) << error;
+  }
+}
+
+// Rides with the flip lesson's hint answered as a player would: the tilt held from the moment the
+// lesson begins until the first flip. Returns how long the rider had been in the air, at most, before
+// the lesson began (-1: it never did).
+template <typename Game>
+float LessonLateness(Game& g, Movement& m, Tutorial& lesson) {
+  tv::Input& in = g.engine().input();
+  float longest = 0;
+  bool holding = false;
+  for (int f = 0; f < 900 && g.gm->LevelState == "playing" && !lesson.Triggered; ++f) {
+    longest = std::max(longest, m.AirTime);
+    g.frames(1);
+  }
+  if (!lesson.Triggered) return -1;
+  in.button_down("TiltLeft");
+  holding = true;
+  for (int f = 0; f < 600 && g.gm->LevelState == "playing" && holding; ++f) {
+    g.frames(1);
+    if (m.BackFlipCount > 0 || m.FrontFlipCount > 0) holding = false;
+  }
+  in.button_up("TiltLeft");
+  g.frames(2);
+  return longest;
+}
+
+// The lesson's area lies on the ground before the level's own jump. A line that takes off before
+// it and flies over it still gets the lesson, at the take-off.
+TEST_F(TutorialLevel, PartThreeBeginsAtTheTakeOffOfAJumpThatMissesItsArea) {
+  struct Case {
+    const char* name;
+    std::vector<tv::Vec2> line;
+  } cases[] = {
+      {"no line: along the ground through the area", {}},
+      {"a kicker past the area", {{3.6f, -1}, {4.6f, -0.8f}, {5.4f, -0.4f}}},
+      {"a kicker before the area, over it", {{-4.5f, -1}, {-3.0f, -0.7f}, {-2.0f, -0.2f}, {-1.4f, 0.4f}}},
+      {"a steep kicker far before it", {{-5.5f, -1}, {-4.8f, -0.6f}, {-4.3f, 0.1f}, {-4.0f, 0.8f}}},
+  };
+  Build(R"({"type": "tutorial", "part": 3, "position": [3, -0.2], "size": [0.6, 1.6]})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) {
+      g.gm->_lui->Restart();
+      ASSERT_TRUE(g.headless().frames_until([&] { return g.gm->LevelState == "loading"; }));
+      load(0);
+      g.lm().Drawing->ClearAll();  // the line of the case before was saved with the level
+      g.frames(1);
+    }
+    if (!c.line.empty()) {
+      g.down(c.line.front());
+      for (size_t i = 1; i < c.line.size(); ++i) g.move(c.line[i]);
+      g.up(c.line.back());
+    }
+    play();
+    float late = LessonLateness(g, rider(), tutorial());
+    EXPECT_GE(late, 0) << "the lesson never began";
+    EXPECT_LE(late, 0.3f) << "the lesson began late in the flight";
+  }
+}
+
+// The shipped level 3 with lines a player might draw for its jump: the lesson comes by the take-off
+// every time.
+TEST(TiltLesson, ComesByTheTakeOffOfAnyJumpOfTheLevel) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<tv::Vec2>> strokes;
+  } cases[] = {
+      {"the level's own kicker",
+       {{{-7.0f, 1.44f}, {-5, 1.42f}, {-3.3f, 1.44f}},
+        {{-3.2f, 1.5f}, {-2.68f, 1.55f}, {-2.17f, 1.68f}, {-1.7f, 1.9f}, {-1.27f, 2.2f}, {-1.08f, 2.38f}}}},
+      {"a kicker at the rock's end", {{{-2.6f, 1.5f}, {-1.6f, 1.62f}, {-0.8f, 1.9f}, {-0.2f, 2.3f}}}},
+      {"no kicker, off the edge", {}},
+      {"an early steep kicker", {{{-7.4f, 1.5f}, {-6.8f, 1.7f}, {-6.3f, 2.1f}, {-5.9f, 2.6f}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplayGame g(4);
+    ASSERT_TRUE(g.open(3));
+    g.draw(c.strokes);
+    g.frames(30);
+    g.engine().input().button_down("Continue");
+    g.frames(1);
+    g.engine().input().button_up("Continue");
+    float late = LessonLateness(g, *g.gm->_m.get(), *g.engine().find_by_name("Tutorial")->get<Tutorial>());
+    EXPECT_GE(late, 0) << "the lesson never began";
+    EXPECT_LE(late, 0.3f) << "the lesson began late in the flight";
   }
 }
 

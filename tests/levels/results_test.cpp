@@ -64,6 +64,9 @@ TEST(Results, BestsTotalScoreAndWhatIsSent) {
       {"better score, slower", 300, 15, 500, 20, 500, 15, 1200, true, true},
       {"faster, lower score", 800, 30, 500, 20, 800, 20, 1000, true, true},
       {"no improvement", 800, 15, 500, 20, 800, 15, 1000, false, false},
+      // Faster by less than the shown hundredth: both read 00:20.00, so nothing is new.
+      {"faster unseen", 800, 20.004f, 500, 20, 800, 20.004f, 1000, false, false},
+      {"faster by a hundredth", 800, 20.01f, 500, 20, 800, 20, 1000, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,5 +31,22 @@ TEST(TimeText, RoundsToHundredthsAndCarries) {
   for (const Case& c : cases) EXPECT_EQ(FloatToTimeString(c.seconds), c.text) << c.seconds;
 }
 
+TEST(TimeText, ANewBestTimeIsOneThatShowsFaster) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float best, run;
+    bool new_best;
+  } cases[] = {
+      {0, 20, true},                                     // never finished
+      {20.01f, 20.0f, true},   {20.0f, 19.996f, false},  // both show 00:20.00
+      {20.004f, 20.0f, false}, {20.0f, 20.0f, false},
+      {19.0f, 20.0f, false},   {60.004f, 59.999f, false},  // 01:00.00 either way, across the carry
+      {-1, 20, true},                                      // a damaged record
+      {nan, 20, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsNewBestTime(c.best, c.run), c.new_best) << c.best << " against " << c.run;
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -10,9 +10,11 @@
 #include "game/layers.h"
 #include "levels/area_bounds.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/button.h"
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "rider/ragdoll.h"
+#include "rider/retry_hint.h"
 #include "screens/level_ui.h"
 
 namespace tolvane {
@@ -22,6 +24,9 @@ class Ride : public ::testing::Test {
  protected:
   void SetUp() override {
     g.open(1);
+    Scenery();
+  }
+  void Scenery() {
     m = g.gm->_m.get();
     ASSERT_NE(m, nullptr);
     // Our own scenery, placed from the spawn point: the level's ground and finish go, flat ground
@@ -138,6 +143,87 @@ TEST_F(Ride, ABarAtHeadHeightTakesTheHeadOff) {
   EXPECT_TRUE(g.lm().Character->find_child("pHead")->get<JointBreak>()->Broke);
   EXPECT_TRUE(m->Dismounted) << "losing the head makes the rider fall";
   EXPECT_NE(g.lm().Character->find("pHead/BloodParticles"), nullptr);
+}
+
+// A rider who has come to rest short of the finish, head still in the play area, is told how to
+// retry: the Retry button pulses and a line says how. The level itself is not restarted.
+TEST_F(Ride, ARiderLyingStillIsShownHowToRetry) {
+  struct Case {
+    const char* name;
+    bool pit;      // a pit beyond the edge with a wall to crash into; else flat ground on and on
+    int dismount;  // the frame the rider jumps off, or -1
+  } cases[] = {
+      {"jumped off on the flat", false, 40},
+      {"crashed into a pit", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pit) {
+      float x = x_edge, y = spawn_top;
+      solid({{x, y - 6}, {x + 3.5f, y - 6}, {x + 3.5f, y - 3}, {x, y - 3}});
+      solid({{x + 3.5f, y - 6}, {x + 6, y - 6}, {x + 6, y + 5}, {x + 3.5f, y + 5}});
+      g.engine().find_by_tag("LevelManager")->get<AreaBounds>()->X1Y1_world.y = y - 40;
+    } else {
+      solid({{x_edge - 1, spawn_top - 4},
+             {x_edge + 60, spawn_top - 4},
+             {x_edge + 60, spawn_top},
+             {x_edge - 1, spawn_top}});
+    }
+    RetryHint* hint = m->node().get<RetryHint>();
+    ASSERT_NE(hint, nullptr);
+    tv::Node* retry = g.gm->GameplayCanvas->find_child("Retry");
+    g.gm->_lui->Play();
+    int shown_at = -1;
+    float smallest = 1, largest = 1;
+    for (int f = 0; f < 900 && g.gm->LevelState == "playing"; ++f) {
+      if (f == c.dismount) g.gm->_lui->Dismount();
+      g.frames(1);
+      if (f < 60) {
+        ASSERT_FALSE(hint->Shown()) << "not while the ride has only begun, frame " << f;
+      }
+      if (shown_at < 0 && hint->Shown()) shown_at = f;
+      if (shown_at >= 0) {
+        smallest = std::min(smallest, retry->local_scale().x);
+        largest = std::max(largest, retry->local_scale().x);
+      }
+      if (shown_at >= 0 && f > shown_at + 300) break;
+    }
+    ASSERT_GE(shown_at, 0) << "the hint never came";
+    EXPECT_EQ(g.gm->LevelState, "playing") << "the level is not restarted on its own";
+    EXPECT_TRUE(hint->Shown());
+    tv::Node* line = g.gm->GameplayCanvas->find_child("RetryHint");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->active_self());
+    EXPECT_GT(largest, 1.05f) << "Retry pulses";
+    EXPECT_GE(smallest, 1.0f);
+
+    // Retry as the hint says: the level starts again, and the hint and the pulse are gone.
+    g.engine().input().button_down("Continue");
+    g.frames(1);
+    g.engine().input().button_up("Continue");
+    ASSERT_TRUE(g.headless().frames_until([&] { return g.gm->LevelState == "drawing" && g.gm->_m.get(); }));
+    g.frames(2);
+    EXPECT_FALSE(line->active_self());
+    EXPECT_EQ(retry->local_scale().x, 1.0f);
+    Scenery();
+  }
+}
+
+// The dismount button takes the place of Play on the screen: the second click of a double click
+// on Play must not throw the rider off at the launch. A moment later it works as ever.
+TEST_F(Ride, ADoubleClickOnPlayDoesNotDismount) {
+  tv::Node* touch = g.gm->GameplayCanvas->find("Dismount/TouchDetect");
+  ASSERT_NE(touch, nullptr);
+  g.gm->_lui->Play();
+  g.frames(6);  // a tenth of a second: the second click of the double click
+  ASSERT_TRUE(touch->active_in_hierarchy());
+  touch->get<tv::Button>()->click();
+  g.frames(1);
+  EXPECT_FALSE(m->Dismounted);
+  g.frames(30);
+  touch->get<tv::Button>()->click();
+  g.frames(1);
+  EXPECT_TRUE(m->Dismounted);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // Coverage follows pixel centres with half-open edges, so triangles that share an edge never touch
 // a pixel twice (a translucent line shows no seams).
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -18,6 +19,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/log.h"
 #include "platform/render/canvas.h"
@@ -106,6 +110,22 @@ inline int floor_int(float v) {
   return i - (float(i) > v ? 1 : 0);
 }
 
+// The pixels whose centres lie in [lo, hi), within the clip.
+inline void pixel_range(float lo, float hi, int clip_lo, int clip_hi, int& out_lo, int& out_hi) {
+  out_lo = std::max(clip_lo, ceil_int(lo - 0.5f));
+  out_hi = std::min(clip_hi, ceil_int(hi - 0.5f));
+}
+
+// One opaque colour over a span, four pixels to a store where the machine has them.
+inline void fill_span(u32* row, int n, u32 color) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i c4 = _mm_set1_epi32(static_cast<int>(color));
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), c4);
+#endif
+  for (; i < n; ++i) row[i] = color;
+}
+
 // A quick 64-bit hash of a frame's primitives (not for security: a change must change it).
 class Hasher {
  public:
@@ -151,6 +171,143 @@ struct Command {
   u32 color = 0;
   int first = 0, count = 0;
   float top = 0, bottom = 0;  // rows the command can touch, for skipping it in other bands
+  // A picture's texel column for each pixel of its span, the same in every band: where they start
+  // in the frame's list of columns, and the part of them inside the stored pixels.
+  int columns = 0, inside_lo = 0, inside_hi = 0;
+};
+
+// A triangle's rows and the pixels each covers: the corners sorted from the top, edges in 16.16
+// fixed point less half a pixel, stepped a row at a time. Each edge starts from its own upper end
+// at the same row in every triangle that shares it, so that they agree exactly.
+struct TriangleEdges {
+  const SoftVertex *p0 = nullptr, *p1 = nullptr, *p2 = nullptr;
+  float det = 0;
+  int iy0 = 0, iy1 = 0;
+
+  // False when the triangle shows nothing in the clip (outside, degenerate or not finite).
+  bool set_up(const SoftVertex& va, const SoftVertex& vb, const SoftVertex& vc, const SDL_Rect& clip) {
+    p0 = &va;
+    p1 = &vb;
+    p2 = &vc;
+    auto above = [](const SoftVertex* a, const SoftVertex* b) {
+      return a->y < b->y || (a->y == b->y && a->x < b->x);
+    };
+    if (above(p1, p0)) std::swap(p0, p1);
+    if (above(p2, p1)) std::swap(p1, p2);
+    if (above(p1, p0)) std::swap(p0, p1);
+    if (!(p2->y > float(clip.y) - 0.5f) || !(p0->y < float(clip.y + clip.h) + 0.5f)) return false;
+    const float dx1 = p1->x - p0->x, dy1 = p1->y - p0->y, dx2 = p2->x - p0->x, dy2 = p2->y - p0->y;
+    det = dx1 * dy2 - dx2 * dy1;
+    if (!(std::fabs(det) > 1e-6f)) return false;
+    const float xmin = std::min({p0->x, p1->x, p2->x}), xmax = std::max({p0->x, p1->x, p2->x});
+    if (!(xmax > float(clip.x) - 0.5f) || !(xmin < float(clip.x + clip.w) + 0.5f)) return false;
+    pixel_range(p0->y, p2->y, clip.y, clip.y + clip.h, iy0, iy1);
+    return iy0 < iy1;
+  }
+
+  // Calls span(y, x0, x1) for every row with pixels in the clip.
+  template <class Span>
+  void rows(const SDL_Rect& clip, Span&& span) const {
+    const float slope_long = (p2->x - p0->x) / (p2->y - p0->y);
+    const float slope_top = p1->y > p0->y ? (p1->x - p0->x) / (p1->y - p0->y) : 0.0f;
+    const float slope_bottom = p2->y > p1->y ? (p2->x - p1->x) / (p2->y - p1->y) : 0.0f;
+    const bool long_left = det > 0;
+    auto fixed = [](float v) { return static_cast<std::int64_t>(std::clamp(v, -1e9f, 1e9f) * 65536.0f); };
+    auto start = [&](const SoftVertex* top, float slope, int row) {
+      return fixed(top->x + (float(row) + 0.5f - top->y) * slope - 0.5f);
+    };
+    const int mid_row = std::clamp(ceil_int(p1->y - 0.5f), iy0, iy1);
+    std::int64_t long_x = start(p0, slope_long, iy0), short_x = start(p0, slope_top, iy0);
+    const std::int64_t long_step = fixed(slope_long);
+    std::int64_t short_step = fixed(slope_top);
+    for (int y = iy0; y < iy1; ++y, long_x += long_step, short_x += short_step) {
+      if (y == mid_row) {
+        short_x = start(p1, slope_bottom, y);
+        short_step = fixed(slope_bottom);
+      }
+      const std::int64_t left = long_left ? long_x : short_x, right = long_left ? short_x : long_x;
+      const int x0 = std::max(clip.x, static_cast<int>((left + 0xFFFF) >> 16));
+      const int x1 = std::min(clip.x + clip.w, static_cast<int>((right + 0xFFFF) >> 16));
+      if (x0 < x1) span(y, x0, x1);
+    }
+  }
+};
+
+// The rows of a band, 32 at most.
+constexpr int kBandRows = 32;
+
+// What the later opaque primitives of a band cover, row by row, so that an earlier one skips it.
+// One run a row (runs that touch are joined; of two apart the longer is kept), remembered as the
+// steps it grew by, going back from the last primitive, so that each primitive is drawn knowing
+// what the ones after it cover.
+class BandCover {
+ public:
+  void start(int y0, int rows) {
+    y0_ = y0;
+    rows_ = rows;
+    any_ = false;
+    for (int r = 0; r < rows; ++r) {
+      steps_[size_t(r)].clear();
+      run_[size_t(r)] = {};
+    }
+  }
+  // Primitive `index` writes [a, b) of row y opaque; primitives are added from the last back.
+  void add(int index, int y, int a, int b) {
+    if (a >= b) return;
+    Run& cur = run_[size_t(y - y0_)];
+    if (cur.lo < cur.hi && a <= cur.hi && b >= cur.lo) {
+      a = std::min(a, cur.lo);
+      b = std::max(b, cur.hi);
+    } else if (cur.hi - cur.lo >= b - a) {
+      return;
+    }
+    if (a == cur.lo && b == cur.hi) return;
+    cur = {a, b};
+    steps_[size_t(y - y0_)].push_back({index, cur});
+    any_ = true;
+  }
+  // Then the primitives are drawn in order, each after advance(its index).
+  void begin_drawing() {
+    for (int r = 0; r < rows_; ++r) {
+      next_[size_t(r)] = steps_[size_t(r)].size();
+      run_[size_t(r)] = {};
+    }
+  }
+  void advance(int index) {
+    if (!any_) return;
+    for (int r = 0; r < rows_; ++r) {
+      const auto& steps = steps_[size_t(r)];
+      size_t& k = next_[size_t(r)];
+      while (k > 0 && steps[k - 1].index <= index) --k;
+      run_[size_t(r)] = k > 0 ? steps[k - 1].run : Run{};
+    }
+  }
+  // Calls draw(from, to) for the parts of [a, b) of row y that nothing later covers.
+  template <class Draw>
+  void uncovered(int y, int a, int b, Draw&& draw) const {
+    if (a >= b) return;
+    const Run& c = run_[size_t(y - y0_)];
+    if (c.lo >= c.hi || c.hi <= a || c.lo >= b) {
+      draw(a, b);
+      return;
+    }
+    if (a < c.lo) draw(a, c.lo);
+    if (c.hi < b) draw(c.hi, b);
+  }
+
+ private:
+  struct Run {
+    int lo = 0, hi = 0;
+  };
+  struct Step {
+    int index;
+    Run run;
+  };
+  int y0_ = 0, rows_ = 0;
+  bool any_ = false;
+  std::array<std::vector<Step>, kBandRows> steps_;
+  std::array<size_t, kBandRows> next_{};
+  std::array<Run, kBandRows> run_{};
 };
 
 // Below this much work (about pixels blended) a frame is rasterised on the calling thread alone:
@@ -342,7 +499,7 @@ class SoftwareCanvas final : public Canvas {
     const double pixels = area(c);
     work_ += pixels;
     // Big pictures learn where they are opaque, so that those runs are copied, not blended.
-    if (pixels >= 16384 && image.opaque_revision != image.revision)
+    if (pixels >= 4096 && image.opaque_revision != image.revision)
       const_cast<Image&>(image).find_opaque_runs();
     commands_.push_back(c);
   }
@@ -437,7 +594,8 @@ class SoftwareCanvas final : public Canvas {
     double work = all.work - (reuse ? background.work : 0);
     if (reuse || keep) work += double(width_) * double(height_) * 0.25;
 
-    const int band_rows = 32;
+    find_columns(first);
+    const int band_rows = kBandRows;
     const int bands = (height_ + band_rows - 1) / band_rows;
     std::function<void(int)> job = [&](int band) {
       const int y0 = band * band_rows, y1 = std::min(height_, y0 + band_rows);
@@ -533,161 +691,246 @@ class SoftwareCanvas final : public Canvas {
   }
 
   void run_band(size_t first, size_t last, int y0, int y1) {
+    // What later opaque primitives cover is found first, from the last one back, so that the sky
+    // under the hills and the hills under the ground are not filled only to be overwritten.
+    thread_local BandCover cover;
+    cover.start(y0, y1 - y0);
+    for (size_t i = last; i-- > first;) {
+      SDL_Rect clip;
+      if (band_clip(commands_[i], y0, y1, clip)) add_cover(commands_[i], clip, int(i), cover);
+    }
+    cover.begin_drawing();
     for (size_t i = first; i < last; ++i) {
       const Command& c = commands_[i];
-      if (c.bottom < float(y0) - 1 || c.top > float(y1) + 1) continue;
-      SDL_Rect clip = c.clip;
-      int top = std::max(clip.y, y0), bottom = std::min(clip.y + clip.h, y1);
-      if (top >= bottom) continue;
-      clip.y = top;
-      clip.h = bottom - top;
+      SDL_Rect clip;
+      if (!band_clip(c, y0, y1, clip)) continue;
+      cover.advance(int(i));
       switch (c.kind) {
         case Command::Kind::Fill:
-          run_fill(c, clip);
+          run_fill(c, clip, cover);
           break;
         case Command::Kind::Blit:
-          run_blit(c, clip);
+          run_blit(c, clip, cover);
           break;
         case Command::Kind::Triangles:
           for (int i = c.first; i < c.first + c.count; i += 3)
             raster_triangle(vertices_[indices_[i]], vertices_[indices_[i + 1]], vertices_[indices_[i + 2]],
-                            c.image, clip);
+                            c.image, clip, cover);
           break;
       }
     }
   }
 
-  static void pixel_range(float lo, float hi, int clip_lo, int clip_hi, int& out_lo, int& out_hi) {
-    out_lo = std::max(clip_lo, ceil_int(lo - 0.5f));
-    out_hi = std::min(clip_hi, ceil_int(hi - 0.5f));
+  // The command's clip within the band's rows; false when it cannot touch them.
+  static bool band_clip(const Command& c, int y0, int y1, SDL_Rect& clip) {
+    if (c.bottom < float(y0) - 1 || c.top > float(y1) + 1) return false;
+    clip = c.clip;
+    const int top = std::max(clip.y, y0), bottom = std::min(clip.y + clip.h, y1);
+    if (top >= bottom) return false;
+    clip.y = top;
+    clip.h = bottom - top;
+    return true;
   }
 
-  void run_fill(const Command& c, const SDL_Rect& clip) {
+  // Adds the pixels the command is sure to write opaque: exactly those its drawing below writes
+  // with full alpha (an opaque fill, untextured triangles opaque at every corner, the opaque run of
+  // a picture's rows shown at its own size), nothing else.
+  void add_cover(const Command& c, const SDL_Rect& clip, int index, BandCover& cover) const {
+    switch (c.kind) {
+      case Command::Kind::Fill: {
+        if ((c.color >> 24) != 255) return;
+        int ix0, ix1, iy0, iy1;
+        pixel_range(c.x0, c.x1, clip.x, clip.x + clip.w, ix0, ix1);
+        pixel_range(c.y0, c.y1, clip.y, clip.y + clip.h, iy0, iy1);
+        for (int y = iy0; y < iy1 && ix0 < ix1; ++y) cover.add(index, y, ix0, ix1);
+        return;
+      }
+      case Command::Kind::Blit: {
+        if ((c.color >> 24) != 255) return;
+        const BlitGeometry g(c, clip);
+        if (g.empty()) return;
+        const int* columns = columns_.data() + c.columns;
+        const int n = g.ix1 - g.ix0;
+        BlitRow part;
+        for (int y = g.iy0; y < g.iy1; ++y)
+          if (blit_row(c, columns, n, g.row(y), part)) cover.add(index, y, g.ix0 + part.a, g.ix0 + part.b);
+        return;
+      }
+      case Command::Kind::Triangles: {
+        if (c.image) return;
+        for (int i = c.first; i < c.first + c.count; i += 3) {
+          const SoftVertex &a = vertices_[indices_[i]], &b = vertices_[indices_[i + 1]],
+                           &d = vertices_[indices_[i + 2]];
+          if ((a.color >> 24) != 255 || (b.color >> 24) != 255 || (d.color >> 24) != 255) continue;
+          TriangleEdges e;
+          if (e.set_up(a, b, d, clip)) e.rows(clip, [&](int y, int x0, int x1) { cover.add(index, y, x0, x1); });
+        }
+        return;
+      }
+    }
+  }
+
+  // Where a picture's command lands in a clip and which texel each pixel shows.
+  struct BlitGeometry {
+    BlitGeometry(const Command& c, const SDL_Rect& clip) : cmd(c), img(*c.image) {
+      pixel_range(c.x0, c.x1, clip.x, clip.x + clip.w, ix0, ix1);
+      pixel_range(c.y0, c.y1, clip.y, clip.y + clip.h, iy0, iy1);
+      du = (c.uv.u1 - c.uv.u0) / (c.x1 - c.x0);
+      dv = (c.uv.v1 - c.uv.v0) / (c.y1 - c.y0);
+    }
+    bool empty() const { return ix0 >= ix1 || iy0 >= iy1; }
+    // Texels are found in the whole picture; its cut margins are clear and skipped.
+    int column(int x) const {
+      const float u = cmd.uv.u0 + (float(x) + 0.5f - cmd.x0) * du;
+      return std::clamp(floor_int(u * float(img.full_width())), 0, img.full_width() - 1) - img.cut_left;
+    }
+    int row(int y) const {
+      const float v = cmd.uv.v0 + (float(y) + 0.5f - cmd.y0) * dv;
+      return std::clamp(floor_int(v * float(img.full_height())), 0, img.full_height() - 1) - img.cut_top;
+    }
+    const Command& cmd;
+    const Image& img;
+    int ix0 = 0, ix1 = 0, iy0 = 0, iy1 = 0;
+    float du = 0, dv = 0;
+  };
+
+  void run_fill(const Command& c, const SDL_Rect& clip, const BandCover& cover) {
     int ix0, ix1, iy0, iy1;
     pixel_range(c.x0, c.x1, clip.x, clip.x + clip.w, ix0, ix1);
     pixel_range(c.y0, c.y1, clip.y, clip.y + clip.h, iy0, iy1);
     if (ix0 >= ix1 || iy0 >= iy1) return;
+    const bool opaque = (c.color >> 24) == 255;
     for (int y = iy0; y < iy1; ++y) {
       u32* row = frame_ + size_t(y) * size_t(stride_);
-      if ((c.color >> 24) == 255) {
-        std::fill(row + ix0, row + ix1, c.color);
-      } else {
-        blend_span(row + ix0, ix1 - ix0, c.color);
-      }
+      cover.uncovered(y, ix0, ix1, [&](int a, int b) {
+        if (opaque)
+          fill_span(row + a, b - a, c.color);
+        else
+          blend_span(row + a, b - a, c.color);
+      });
     }
   }
 
-  void run_blit(const Command& c, const SDL_Rect& clip) {
-    int ix0, ix1, iy0, iy1;
-    pixel_range(c.x0, c.x1, clip.x, clip.x + clip.w, ix0, ix1);
-    pixel_range(c.y0, c.y1, clip.y, clip.y + clip.h, iy0, iy1);
-    if (ix0 >= ix1 || iy0 >= iy1) return;
-    const Image& img = *c.image;
-    const int iw = img.width, ih = img.height;
-    // Texels are found in the whole picture; its cut margins are clear and skipped.
-    const int fw = img.full_width(), fh = img.full_height();
-    thread_local std::vector<int> columns;
-    columns.resize(size_t(ix1 - ix0));
-    const float du = (c.uv.u1 - c.uv.u0) / (c.x1 - c.x0);
-    for (int x = ix0; x < ix1; ++x) {
-      float u = c.uv.u0 + (float(x) + 0.5f - c.x0) * du;
-      columns[size_t(x - ix0)] = std::clamp(floor_int(u * float(fw)), 0, fw - 1) - img.cut_left;
-    }
-    const float dv = (c.uv.v1 - c.uv.v0) / (c.y1 - c.y0);
-    const Tint tint = make_tint(c.color);
-    const int n = ix1 - ix0;
-    // The columns are monotonic, so those inside the stored pixels are one range.
-    int inside_lo = 0, inside_hi = n;
-    if (img.cut_left || img.cut_right) {
-      auto inside = [&](int i) { return columns[size_t(i)] >= 0 && columns[size_t(i)] < iw; };
-      while (inside_lo < inside_hi && !inside(inside_lo)) ++inside_lo;
-      while (inside_hi > inside_lo && !inside(inside_hi - 1)) --inside_hi;
-      if (inside_lo >= inside_hi) return;
-    }
-    // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span, and
-    // its opaque run is copied (untinted) or tinted without reading what is underneath.
-    const bool straight = columns[size_t(n - 1)] - columns[0] == n - 1;
-    const bool spans = img.opaque_revision == img.revision && img.opaque_runs.size() == size_t(ih);
-    const bool ascending = columns[size_t(n - 1)] >= columns[0];
-    for (int y = iy0; y < iy1; ++y) {
-      float v = c.uv.v0 + (float(y) + 0.5f - c.y0) * dv;
-      int ty = std::clamp(floor_int(v * float(fh)), 0, fh - 1) - img.cut_top;
-      if (ty < 0 || ty >= ih) continue;
-      const u32* src = img.pixels.data() + size_t(ty) * size_t(iw);
-      u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
-      // Only the part of the row where the picture shows is visited.
-      int lo = inside_lo, hi = inside_hi;
-      if (spans && ascending) {
-        const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
-        if (r.shown_end <= r.shown_first) continue;
-        const int* col = columns.data();
-        lo = std::max(lo, static_cast<int>(std::lower_bound(col, col + n, r.shown_first) - col));
-        hi = std::min(hi, static_cast<int>(std::lower_bound(col + lo, col + n, r.shown_end) - col));
-        if (lo >= hi) continue;
+  // The texel columns of the pictures from command `first` on, once for all bands.
+  void find_columns(size_t first) {
+    columns_.clear();
+    for (size_t i = first; i < commands_.size(); ++i) {
+      Command& c = commands_[i];
+      if (c.kind != Command::Kind::Blit) continue;
+      const BlitGeometry g(c, c.clip);
+      c.columns = static_cast<int>(columns_.size());
+      c.inside_lo = c.inside_hi = 0;
+      if (g.ix0 >= g.ix1) continue;
+      for (int x = g.ix0; x < g.ix1; ++x) columns_.push_back(g.column(x));
+      const int* col = columns_.data() + c.columns;
+      // The columns are monotonic, so those inside the stored pixels are one range.
+      const int iw = c.image->width;
+      int lo = 0, hi = g.ix1 - g.ix0;
+      if (c.image->cut_left || c.image->cut_right) {
+        auto inside = [&](int k) { return col[k] >= 0 && col[k] < iw; };
+        while (lo < hi && !inside(lo)) ++lo;
+        while (hi > lo && !inside(hi - 1)) --hi;
       }
-      if (straight) {
-        // The span's pixel i is src[c0 + i]; its first pixel may lie in a cut margin.
+      c.inside_lo = lo;
+      c.inside_hi = hi;
+    }
+  }
+
+  // What a picture's row `ty` shows of its span ([lo, hi), in the span's pixels, the columns
+  // `columns`) and, where the tint leaves it opaque, the part of it made of opaque texels ([a, b),
+  // drawn without reading what is underneath); false when the row shows nothing.
+  struct BlitRow {
+    int lo = 0, hi = 0, a = 0, b = 0;
+  };
+  static bool blit_row(const Command& c, const int* columns, int n, int ty, BlitRow& out) {
+    const Image& img = *c.image;
+    if (ty < 0 || ty >= img.height || c.inside_lo >= c.inside_hi) return false;
+    int lo = c.inside_lo, hi = c.inside_hi, a = lo, b = lo;
+    const bool spans = img.opaque_revision == img.revision && img.opaque_runs.size() == size_t(img.height);
+    // Only the part of the row where the picture shows is visited (columns rise, unless mirrored).
+    if (spans && columns[n - 1] >= columns[0]) {
+      const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
+      if (r.shown_end <= r.shown_first) return false;
+      lo = std::max(lo, static_cast<int>(std::lower_bound(columns, columns + n, r.shown_first) - columns));
+      hi = std::min(hi, static_cast<int>(std::lower_bound(columns + lo, columns + n, r.shown_end) - columns));
+      if (lo >= hi) return false;
+      a = b = lo;
+      if ((c.color >> 24) == 255) {
         const int c0 = columns[0];
-        int a = lo, b = lo;  // the opaque run, in this span's pixels
-        if (spans && tint.a == 256) {
-          const Image::RowSpans& r = img.opaque_runs[size_t(ty)];
+        if (columns[n - 1] - c0 == n - 1) {
           a = std::clamp(r.opaque_first - c0, lo, hi);
           b = std::clamp(r.opaque_end - c0, a, hi);
+        } else {
+          a = static_cast<int>(std::lower_bound(columns + lo, columns + hi, r.opaque_first) - columns);
+          b = static_cast<int>(std::lower_bound(columns + a, columns + hi, r.opaque_end) - columns);
+        }
+      }
+    }
+    out = {lo, hi, a, b};
+    return true;
+  }
+
+  void run_blit(const Command& c, const SDL_Rect& clip, const BandCover& cover) {
+    const BlitGeometry g(c, clip);
+    if (g.empty() || c.inside_lo >= c.inside_hi) return;
+    const int ix0 = g.ix0, n = g.ix1 - g.ix0;
+    const Image& img = *c.image;
+    const int* columns = columns_.data() + c.columns;
+    const Tint tint = make_tint(c.color);
+    // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span.
+    const bool straight = columns[n - 1] - columns[0] == n - 1;
+    BlitRow part;
+    for (int y = g.iy0; y < g.iy1; ++y) {
+      const int ty = g.row(y);
+      if (!blit_row(c, columns, n, ty, part)) continue;
+      const u32* src = img.pixels.data() + size_t(ty) * size_t(img.width);
+      u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
+      // The opaque part is copied (untinted) or tinted without reading what is underneath.
+      cover.uncovered(y, ix0 + part.lo, ix0 + part.hi, [&](int from, int to) {
+        from -= ix0;
+        to -= ix0;
+        const int a = std::clamp(part.a, from, to), b = std::clamp(part.b, a, to);
+        if (straight) {
+          // The span's pixel i is src[c0 + i]; its first pixel may lie in a cut margin.
+          const u32* s = src + columns[0];
+          if (tint.identity) {
+            for (int i = from; i < a; ++i) blend(row[i], s[i]);
+            if (b > a) std::memcpy(row + a, s + a, size_t(b - a) * 4);
+            for (int i = b; i < to; ++i) blend(row[i], s[i]);
+          } else {
+            for (int i = from; i < a; ++i)
+              if (s[i]) blend(row[i], modulate(s[i], tint));
+            for (int i = a; i < b; ++i) row[i] = modulate(s[i], tint);
+            for (int i = b; i < to; ++i)
+              if (s[i]) blend(row[i], modulate(s[i], tint));
+          }
+          return;
         }
         if (tint.identity) {
-          for (int i = lo; i < a; ++i) blend(row[i], src[c0 + i]);
-          if (b > a) std::memcpy(row + a, src + c0 + a, size_t(b - a) * 4);
-          for (int i = b; i < hi; ++i) blend(row[i], src[c0 + i]);
+          for (int i = from; i < a; ++i) blend(row[i], src[columns[i]]);
+          for (int i = a; i < b; ++i) row[i] = src[columns[i]];
+          for (int i = b; i < to; ++i) blend(row[i], src[columns[i]]);
         } else {
-          for (int i = lo; i < a; ++i)
-            if (src[c0 + i]) blend(row[i], modulate(src[c0 + i], tint));
-          for (int i = a; i < b; ++i) row[i] = modulate(src[c0 + i], tint);
-          for (int i = b; i < hi; ++i)
-            if (src[c0 + i]) blend(row[i], modulate(src[c0 + i], tint));
+          auto over = [&](int i) {
+            if (const u32 s = src[columns[i]]) blend(row[i], modulate(s, tint));
+          };
+          for (int i = from; i < a; ++i) over(i);
+          for (int i = a; i < b; ++i) row[i] = modulate(src[columns[i]], tint);
+          for (int i = b; i < to; ++i) over(i);
         }
-        continue;
-      }
-      if (tint.identity) {
-        for (int i = lo; i < hi; ++i) blend(row[i], src[columns[size_t(i)]]);
-      } else {
-        for (int i = lo; i < hi; ++i) {
-          u32 s = src[columns[size_t(i)]];
-          if (s) blend(row[i], modulate(s, tint));
-        }
-      }
+      });
     }
   }
 
   void raster_triangle(const SoftVertex& va, const SoftVertex& vb, const SoftVertex& vc, const Image* img,
-                       const SDL_Rect& clip) {
-    const SoftVertex* p0 = &va;
-    const SoftVertex* p1 = &vb;
-    const SoftVertex* p2 = &vc;
-    auto above = [](const SoftVertex* a, const SoftVertex* b) {
-      return a->y < b->y || (a->y == b->y && a->x < b->x);
-    };
-    if (above(p1, p0)) std::swap(p0, p1);
-    if (above(p2, p1)) std::swap(p1, p2);
-    if (above(p1, p0)) std::swap(p0, p1);
-    // Outside the band, or not finite: nothing to do.
-    if (!(p2->y > float(clip.y) - 0.5f) || !(p0->y < float(clip.y + clip.h) + 0.5f)) return;
+                       const SDL_Rect& clip, const BandCover& cover) {
+    TriangleEdges e;
+    if (!e.set_up(va, vb, vc, clip)) return;
+    const SoftVertex* p0 = e.p0;
+    const SoftVertex* p1 = e.p1;
+    const SoftVertex* p2 = e.p2;
     const float dx1 = p1->x - p0->x, dy1 = p1->y - p0->y, dx2 = p2->x - p0->x, dy2 = p2->y - p0->y;
-    const float det = dx1 * dy2 - dx2 * dy1;
-    if (!(std::fabs(det) > 1e-6f)) return;
-    const float xmin = std::min({p0->x, p1->x, p2->x}), xmax = std::max({p0->x, p1->x, p2->x});
-    if (!(xmax > float(clip.x) - 0.5f) || !(xmin < float(clip.x + clip.w) + 0.5f)) return;
-
-    int iy0, iy1;
-    pixel_range(p0->y, p2->y, clip.y, clip.y + clip.h, iy0, iy1);
-    if (iy0 >= iy1) return;
-
-    // Each edge is evaluated from its upper end the same way in every triangle that shares it.
-    const float slope_long = (p2->x - p0->x) / (p2->y - p0->y);
-    const float slope_top = p1->y > p0->y ? (p1->x - p0->x) / (p1->y - p0->y) : 0.0f;
-    const float slope_bottom = p2->y > p1->y ? (p2->x - p1->x) / (p2->y - p1->y) : 0.0f;
-    const bool long_left = det > 0;
-
-    const float inv_det = 1.0f / det;
+    const float inv_det = 1.0f / e.det;
     auto gradient = [&](float f0, float f1, float f2, float& ddx, float& ddy) {
       ddx = ((f1 - f0) * dy2 - (f2 - f0) * dy1) * inv_det;
       ddy = ((f2 - f0) * dx1 - (f1 - f0) * dx2) * inv_det;
@@ -714,36 +957,19 @@ class SoftwareCanvas final : public Canvas {
     const u32 flat = p0->color;
     const Tint flat_tint = make_tint(flat);
 
-    // Edges in 16.16 fixed point, less half a pixel, stepped a row at a time. Each starts from its
-    // own upper end at the same row in every triangle that shares it, so they agree exactly.
-    auto fixed = [](float v) { return static_cast<std::int64_t>(std::clamp(v, -1e9f, 1e9f) * 65536.0f); };
-    auto start = [&](const SoftVertex* top, float slope, int row) {
-      return fixed(top->x + (float(row) + 0.5f - top->y) * slope - 0.5f);
-    };
-    const int mid_row = std::clamp(ceil_int(p1->y - 0.5f), iy0, iy1);
-    std::int64_t long_x = start(p0, slope_long, iy0), short_x = start(p0, slope_top, iy0);
-    const std::int64_t long_step = fixed(slope_long);
-    std::int64_t short_step = fixed(slope_top);
-    for (int y = iy0; y < iy1; ++y, long_x += long_step, short_x += short_step) {
-      if (y == mid_row) {
-        short_x = start(p1, slope_bottom, y);
-        short_step = fixed(slope_bottom);
-      }
-      const float yc = float(y) + 0.5f;
-      const std::int64_t left = long_left ? long_x : short_x, right = long_left ? short_x : long_x;
-      const int ix0 = std::max(clip.x, static_cast<int>((left + 0xFFFF) >> 16));
-      const int ix1 = std::min(clip.x + clip.w, static_cast<int>((right + 0xFFFF) >> 16));
-      if (ix0 >= ix1) continue;
+    e.rows(clip, [&](int y, int ix0, int ix1) {
       u32* row = frame_ + size_t(y) * size_t(stride_);
-      const float rx = float(ix0) + 0.5f - p0->x, ry = yc - p0->y;
-
       if (!img && uniform) {
-        if ((flat >> 24) == 255)
-          std::fill(row + ix0, row + ix1, flat);
-        else
-          blend_span(row + ix0, ix1 - ix0, flat);
-        continue;
+        cover.uncovered(y, ix0, ix1, [&](int a, int b) {
+          if ((flat >> 24) == 255)
+            fill_span(row + a, b - a, flat);
+          else
+            blend_span(row + a, b - a, flat);
+        });
+        return;
       }
+      // Stepped along the whole span (the steps add up the same whatever is hidden).
+      const float rx = float(ix0) + 0.5f - p0->x, ry = float(y) + 0.5f - p0->y;
       float c[4] = {}, dc[4] = {};
       if (!uniform)
         for (int k = 0; k < 4; ++k) {
@@ -755,7 +981,7 @@ class SoftwareCanvas final : public Canvas {
           blend(row[x], pack_channels(c[0], c[1], c[2], c[3]));
           for (int k = 0; k < 4; ++k) c[k] += dc[k];
         }
-        continue;
+        return;
       }
       // Texture coordinates in 16.16 texels, stepped along the span.
       const float u = p0->u * float(iw) + dudx * rx + dudy * ry;
@@ -784,7 +1010,7 @@ class SoftwareCanvas final : public Canvas {
         }
         blend(row[x], s);
       }
-    }
+    });
   }
 
   PixelOrder order_;
@@ -798,6 +1024,7 @@ class SoftwareCanvas final : public Canvas {
   std::vector<Command> commands_;
   std::vector<SoftVertex> vertices_;
   std::vector<int> indices_;
+  std::vector<int> columns_;
   SDL_Surface* surface_ = nullptr;  // drawn into directly, when the renderer shows it
   double work_ = 0;
   Mark background_mark_;

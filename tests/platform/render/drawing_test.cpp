@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "platform/log.h"
+#include "platform/render/canvas.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/particle_burst.h"
 #include "platform/render/polygon_renderer.h"
@@ -432,6 +435,92 @@ TEST_F(Drawing, BigPicturesWithClearMarginsDrawAsIfWhole) {
   const auto got = frame_pixels();
   EXPECT_GT(count_unlike({0, 0, 640, 360}, to_rgb(kSky)), 1000) << "the picture shows";
   EXPECT_EQ(got, expected);
+}
+
+// The canvas skips what a later opaque fill, triangle or picture run covers: a stack of
+// overlapping, partly clipped, opaque and translucent primitives drawn in one frame shows exactly
+// what they show drawn one frame each (where nothing can be skipped).
+TEST(SoftwareCanvas, SkippingWhatLaterOpaqueDrawingCoversChangesNoPixel) {
+  constexpr int kW = 320, kH = 200;
+  // A dome, opaque inside with a translucent rim and a clear sky above, big enough to have its
+  // opaque runs found.
+  tv::Image dome(220, 120);
+  for (int y = 0; y < dome.height; ++y)
+    for (int x = 0; x < dome.width; ++x) {
+      const float d = std::hypot(float(x) - 110.0f, float(y) - 130.0f) - 100.0f;
+      const int a = d < -2 ? 255 : d < 2 ? 120 : 0;
+      dome.pixels[size_t(y) * 220 + size_t(x)] = std::uint32_t(a) << 24 | std::uint32_t(a / 2) << 8;
+    }
+  auto tri = [](tv::Vec2 a, tv::Vec2 b, tv::Vec2 c, tv::Color ca, tv::Color cb, tv::Color cc) {
+    return std::vector<tv::Vertex>{{a, ca, {0, 0}}, {b, cb, {1, 0}}, {c, cc, {0, 1}}};
+  };
+  const tv::Color opaque{0.2f, 0.6f, 0.3f, 1}, glass{0.9f, 0.9f, 0.2f, 0.4f}, sky{0.4f, 0.7f, 1, 1};
+  const SDL_Rect left_half{0, 0, 160, 200};
+  using Draw = std::function<void(tv::Canvas&)>;
+  std::vector<Draw> draws = {
+      [&](tv::Canvas& c) { c.fill({0, 0, kW, kH}, sky); },
+      [&](tv::Canvas& c) { c.fill({10.5f, 5, 200, 150}, glass); },
+      [&](tv::Canvas& c) { c.image_rect(dome, {-20.4f, 40.3f, 220, 120}, {}, {1, 1, 1, 1}); },
+      [&](tv::Canvas& c) { c.image_rect(dome, {90.6f, 60, 220, 120}, {}, {1, 0.5f, 1, 1}); },
+      [&](tv::Canvas& c) { c.image_rect(dome, {30, -10, 150, 90}, {}, {1, 1, 1, 1}); },  // scaled
+      [&](tv::Canvas& c) {
+        auto v = tri({5, 20}, {300, 70}, {40, 190}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1});
+        const int i[] = {0, 1, 2};
+        c.triangles(nullptr, v.data(), 3, i, 3);
+      },
+      [&](tv::Canvas& c) { c.fill({100, 30, 60, 40}, opaque); },
+      [&](tv::Canvas& c) { c.fill({120, 35, 40, 20}, glass); },
+      [&](tv::Canvas& c) {
+        // A ground of two opaque triangles sharing an edge, clipped to the left half.
+        c.set_clip(&left_half);
+        std::vector<tv::Vertex> v = {{{-10, 120.3f}, opaque, {}},
+                                     {{330, 140.7f}, opaque, {}},
+                                     {{330, 210}, opaque, {}},
+                                     {{-10, 210}, opaque, {}}};
+        const int i[] = {0, 1, 2, 0, 2, 3};
+        c.triangles(nullptr, v.data(), 4, i, 6);
+        c.set_clip(nullptr);
+      },
+      [&](tv::Canvas& c) {
+        auto v = tri({150, 90}, {250, 100}, {200, 180}, glass, glass, glass);
+        const int i[] = {0, 1, 2};
+        c.triangles(&dome, v.data(), 3, i, 3);
+      },
+      [&](tv::Canvas& c) { c.image_rect(dome, {60.2f, 110.5f, 220, 120}, {}, {1, 1, 1, 1}); },
+      [&](tv::Canvas& c) { c.fill({200, 0, 130, 90}, opaque); },
+  };
+  SDL_Surface* one_by_one = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* together = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_TRUE(one_by_one && together);
+  SDL_Renderer* r1 = SDL_CreateSoftwareRenderer(one_by_one);
+  SDL_Renderer* r2 = SDL_CreateSoftwareRenderer(together);
+  ASSERT_TRUE(r1 && r2);
+  for (int threads : {1, 3}) {
+    SDL_FillRect(one_by_one, nullptr, 0);
+    SDL_FillRect(together, nullptr, 0);
+    auto a = tv::make_software_canvas(tv::PixelOrder::ARGB, threads);
+    for (const Draw& d : draws) {
+      ASSERT_TRUE(a->begin(r1, kW, kH, one_by_one));
+      d(*a);
+      a->end();
+    }
+    auto b = tv::make_software_canvas(tv::PixelOrder::ARGB, threads);
+    ASSERT_TRUE(b->begin(r2, kW, kH, together));
+    for (const Draw& d : draws) d(*b);
+    b->end();
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const auto* p = static_cast<const std::uint32_t*>(one_by_one->pixels) + y * one_by_one->pitch / 4;
+        const auto* q = static_cast<const std::uint32_t*>(together->pixels) + y * together->pitch / 4;
+        differ += p[x] != q[x];
+      }
+    EXPECT_EQ(differ, 0) << threads << " thread(s)";
+  }
+  SDL_DestroyRenderer(r1);
+  SDL_DestroyRenderer(r2);
+  SDL_FreeSurface(one_by_one);
+  SDL_FreeSurface(together);
 }
 
 }  // namespace
