@@ -24,8 +24,7 @@ void ChestHint::show(bool on) {
   if (on == shown_) return;
   shown_ = on;
   for (tv::Node* n : {Arrow.get(), Icon.get()})
-    if (n)
-      if (auto* r = n->get<tv::SpriteRenderer>()) r->set_enabled(on);
+    if (n) n->set_active(on);
 }
 
 void ChestHint::on_update() {
@@ -53,7 +52,7 @@ void ChestHint::on_update() {
     // The arrow's picture points left.
     arrow->set_rotation(std::atan2(dir.y, dir.x) * 57.29578f + 180.0f);
   }
-  if (tv::Node* icon = Icon.get()) icon->set_position(tip - dir * 1.5f);
+  if (tv::Node* icon = Icon.get()) icon->set_position(tip - dir * 1.35f);
   show(true);
 }
 

@@ -15,7 +15,8 @@ class GameManager;
 
 class ChestHint : public tv::Component {
  public:
-  // Children of this node: the arrow, pointing at the chest, and the chest's picture beside it.
+  // Children of this node: the arrow, pointing at the chest, and a badge with the chest's picture
+  // beside it (a badge, so that it is not taken for the chest itself).
   tv::Weak<tv::Node> Arrow, Icon;
   tv::Weak<tv::Node> Target;  // the closed chest
   GameManager* _gm = nullptr;

@@ -248,9 +248,11 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   auto& chest_hint = hint.add<ChestHint>();
   tv::Node& hint_arrow = AddSprite(hint, "Arrow", "Arrow", {}, 1, sorting::Effects, 0, {1, 0.78f, 0.2f, 1});
   hint_arrow.get<tv::SpriteRenderer>()->size = {1.2f, 1.2f};
-  tv::Node& hint_chest =
-      AddSprite(hint, "Chest", fmt::format("ChestClosed_{}", level.chest), {}, 1, sorting::Effects, 0);
-  hint_chest.get<tv::SpriteRenderer>()->size = {1.26f, 1.08f};
+  tv::Node& hint_chest = AddSprite(hint, "Badge", "Circle", {}, 1, sorting::Effects, 0, {1, 1, 1, 0.85f});
+  hint_chest.get<tv::SpriteRenderer>()->size = {1.5f, 1.5f};
+  AddSprite(hint_chest, "Chest", fmt::format("ChestClosed_{}", level.chest), {}, 1, sorting::Effects, 1)
+      .get<tv::SpriteRenderer>()
+      ->size = {1.05f, 0.9f};
   chest_hint.Arrow = tv::Weak<tv::Node>(&hint_arrow);
   chest_hint.Icon = tv::Weak<tv::Node>(&hint_chest);
 

@@ -84,7 +84,8 @@ TEST(LevelView, WhileDrawingAnOffScreenChestIsPointedAtFromTheEdge) {
   g.frames(2);
   ASSERT_TRUE(rules->shown());
   tv::Node& arrow = *rules->Arrow.get();
-  EXPECT_TRUE(arrow.get<tv::SpriteRenderer>()->enabled());
+  EXPECT_TRUE(arrow.active_in_hierarchy());
+  EXPECT_TRUE(rules->Icon.get()->active_in_hierarchy());
   tv::Vec2 dir = tv::rotate(tv::Vec2{-1, 0}, arrow.rotation());
   tv::Vec2 to_chest = (g.engine().find_by_tag("Finish")->position() - arrow.position()).normalized();
   EXPECT_GT(tv::dot(dir, to_chest), 0.98f);
@@ -99,7 +100,7 @@ TEST(LevelView, WhileDrawingAnOffScreenChestIsPointedAtFromTheEdge) {
   g.gm->LevelState = "playing";
   g.frames(1);
   EXPECT_FALSE(rules->shown());
-  EXPECT_FALSE(arrow.get<tv::SpriteRenderer>()->enabled());
+  EXPECT_FALSE(arrow.active_in_hierarchy());
   g.gm->LevelState = "drawing";
   cam.set_position(home);
   g.frames(1);
