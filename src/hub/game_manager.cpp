@@ -122,7 +122,7 @@ void GameManager::on_update() {
     if (in.button_went_down("Continue") && Paused)
       _lui->Resume();
     else if (in.button_went_down("Continue") && touch_area_active(RestartTouchDetect))
-      _lui->Restart();
+      _lui->RestartByContinue();
   } else if (LevelState == level_state::Completed) {
     if (in.button_went_down("Continue") && touch_area_active(ContinueTouchDetect)) _lui->LoadLevel(-1);
   }

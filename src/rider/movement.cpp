@@ -100,6 +100,8 @@ void Movement::landing_check() {
 }
 
 void Movement::on_update() {
+  // Frame by frame, unscaled: the moment passes under a frozen game too (a lesson's stop).
+  if (Boosted) since_launch_ += engine().clock().unscaled_delta();
   if (!_gm || (_gm->LevelState != level_state::Playing && _gm->LevelState != level_state::Completed)) return;
   tv::PhysicsWorld* world = engine().module<tv::PhysicsWorld>();
   if (!world || !BackWheel || !FrontWheel) return;
@@ -203,11 +205,11 @@ void Movement::Boost() {
       if (auto* tyre = w->node().get<tv::CircleCollider>())
         if (tyre->radius() > 0) w->set_angular_velocity(-speed / tyre->radius() * 57.29578f);
   Boosted = true;
-  boost_real_time_ = engine().clock().real_time();
+  since_launch_ = 0;
 }
 
-bool Movement::TakesDismountButton() const {
-  return Boosted && engine().clock().real_time() - boost_real_time_ >= kDismountButtonDelay;
+bool Movement::JustLaunched() const {
+  return Boosted && since_launch_ < kLaunchMoment;
 }
 
 void Movement::Dismount() {

@@ -67,10 +67,11 @@ class Movement : public tv::Component {
 
   void Boost();
   void Dismount();
-  // The on-screen dismount button sits where Play was: a double click on Play must not throw the
-  // rider off at the launch, so the button is taken only a moment after it.
-  bool TakesDismountButton() const;
-  static constexpr double kDismountButtonDelay = 0.4;  // seconds of real time after the launch
+  // A moment after the launch, in which a press meant for Play (a double click, a key pressed
+  // twice) must not also act on the ride: the dismount button sits where Play was, and Continue
+  // restarts the level while riding.
+  bool JustLaunched() const;
+  static constexpr float kLaunchMoment = 0.4f;  // seconds, not slowed by the time scale
   tv::Routine FellInVoid();
 
   // Tricks.
@@ -85,7 +86,7 @@ class Movement : public tv::Component {
 
  private:
   bool in_final_level() const;
-  double boost_real_time_ = 0;
+  float since_launch_ = 0;  // unscaled seconds since the launch
   void landing_check();
 };
 

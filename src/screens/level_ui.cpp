@@ -157,8 +157,13 @@ void LevelUI::StartTiltLeft() {
 void LevelUI::StopTiltLeft() {
   if (_gm && _gm->_m) _gm->_m->TiltingLeft = false;
 }
+void LevelUI::RestartByContinue() {
+  if (_gm && _gm->_m && _gm->_m->JustLaunched()) return;
+  Restart();
+}
+
 void LevelUI::Dismount() {
-  if (_gm && _gm->_m && !_gm->_m->Dismounted && _gm->_m->TakesDismountButton()) _gm->_m->Dismount();
+  if (_gm && _gm->_m && !_gm->_m->Dismounted && !_gm->_m->JustLaunched()) _gm->_m->Dismount();
 }
 
 tv::Routine LevelUI::ManagePlay() {

@@ -41,6 +41,8 @@ class LevelUI : public tv::Component {
   // The back key or P while riding: pauses, or resumes when paused.
   void PauseOrResume();
   void Restart();
+  // "Continue" while riding: a restart, unless the press came with the launch (Play pressed twice).
+  void RestartByContinue();
   // -1 is the next level.
   void LoadLevel(int levelIndex);
   void LoadSceneNum(int num);

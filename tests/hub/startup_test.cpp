@@ -298,7 +298,9 @@ TEST(Hub, NamedButtonsActOnlyWhileTheirTouchAreaIsActive) {
   EXPECT_TRUE(gm.GameplayCanvas->active_self());
   game.engine().input().button_up("Continue");
   game.frames(1);
-  // "Continue" while playing restarts the level.
+  // "Continue" while playing restarts the level, once past the moment of the launch (a second
+  // press within it belongs to Play's).
+  game.frames(30);
   game.engine().input().button_down("Continue");
   game.frames(1);
   EXPECT_TRUE(game.frames_until([&] { return game.scene() == "Loading"; }, 5));

@@ -226,5 +226,24 @@ TEST_F(Ride, ADoubleClickOnPlayDoesNotDismount) {
   EXPECT_TRUE(m->Dismounted);
 }
 
+// Continue plays, and restarts the level while riding; pressed twice, it must not do both at once.
+TEST_F(Ride, ContinuePressedTwiceDoesNotRestartAtTheLaunch) {
+  tv::Input& in = g.engine().input();
+  for (int press = 0; press < 2; ++press) {
+    in.button_down("Continue");
+    g.frames(1);
+    in.button_up("Continue");
+    g.frames(3);
+  }
+  EXPECT_EQ(g.gm->LevelState, "playing");
+  EXPECT_TRUE(m->Boosted);
+  g.frames(30);
+  in.button_down("Continue");
+  g.frames(1);
+  in.button_up("Continue");
+  g.frames(1);
+  EXPECT_NE(g.gm->LevelState, "playing") << "a moment later Continue restarts as ever";
+}
+
 }  // namespace
 }  // namespace tolvane
