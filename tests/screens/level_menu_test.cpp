@@ -145,6 +145,7 @@ TEST(LevelMenu, TheMenuScreensAreSolidAndCloseBackToTheLevel) {
     tap(g, centre(*screen->find("Placeholder/Close")));
     EXPECT_FALSE(screen->active_self());
     EXPECT_EQ(g.gm->LevelState, "drawing");
+    EXPECT_FALSE(menu_open(g)) << "the menu closed behind the screen it opened";
   }
 }
 
