@@ -75,8 +75,8 @@ void BuildRate(tv::Node& root) {
 // It shows the streak and grants nothing.
 void BuildDaily(tv::Node& root) {
   tv::Node& panel = popup_look::Frame(root, "Daily bonus", 720, "CloseButton");
-  popup_look::Body(panel, "Text",
-                   "A star for every day you ride. Come back tomorrow to keep your streak going!", -150, 90);
+  popup_look::Body(panel, "Text", "A star for every day you ride. Come back tomorrow for the next one!", -150,
+                   90);
   tv::Node& holder = Box(panel, "AwardHolder", {{0.5f, 0.5f}, {0, -10}, {900, 240}});
   tv::Node& maxed = Panel(holder, "Maxed", {{0.5f, 0.5f}, {0, 0}, {560, 220}}, {1.0f, 0.93f, 0.62f, 1});
   tv::Node& star = Box(maxed, "Star", {{0, 0.5f}, {110, 0}, {140, 140}});
