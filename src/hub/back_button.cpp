@@ -6,6 +6,7 @@
 #include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/ui/button.h"
 #include "screens/level_ui.h"
 #include "screens/popups_manager.h"
 
@@ -56,6 +57,7 @@ void BackButton::on_update() {
     }
   if (state == level_state::Drawing || state == level_state::Menu) {
     if (ExitPressed) {
+      if (engine().clock().real_time() - ExitAskedAt < tv::Button::kSettleSeconds) return;
       Quit();
       return;
     }
@@ -65,6 +67,7 @@ void BackButton::on_update() {
       return;
     }
     ExitPressed = true;
+    ExitAskedAt = engine().clock().real_time();
     start_routine(popups->ConfirmationPopup(
         "Are you sure you want to quit the game?", "QUIT", [this] { Quit(); },
         [this] { ExitPressed = false; }));
@@ -79,6 +82,8 @@ void BackButton::on_update() {
       _gm->_lui->CloseSettings();
     else if (state == level_state::Credits)
       _gm->_lui->CloseCredits();
+    else if (state == level_state::Completed && _gm->CompletedCanvas && _gm->CompletedCanvas->active_in_hierarchy())
+      _gm->_lui->OpenLevelsMenu();  // the results' way back: the list of levels
   }
 }
 

@@ -11,6 +11,9 @@ class BackButton : public tv::Component {
  public:
   GameManager* _gm = nullptr;
   bool ExitPressed = false;
+  // Real time the quit question opened: presses of the key in the moment after are ignored, so two
+  // quick presses do not quit at once.
+  double ExitAskedAt = -1e9;
 
   void on_create() override;
   void on_update() override;

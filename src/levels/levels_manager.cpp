@@ -224,8 +224,9 @@ void LevelsManager::SetUpLevel(bool FirstTime, tv::Node* level, int levelIndex, 
     show(entry, "RightSide/TheEnd", true);
     return;
   }
-  set_text(entry, "RightSide/ScoreHolder/Score", std::to_string(info.BestScore));
-  set_text(entry, "RightSide/TimeHolder/Time", FloatToTimeString(info.BestTime));
+  // A level not finished yet has no best to show: a dash rather than a best of nothing.
+  set_text(entry, "RightSide/ScoreHolder/Score", info.Completed ? std::to_string(info.BestScore) : "–");
+  set_text(entry, "RightSide/TimeHolder/Time", info.Completed ? FloatToTimeString(info.BestTime) : "–");
 }
 
 std::string LevelsManager::LockedHint(const std::vector<int>& unlockedBy) {

@@ -755,7 +755,7 @@ void ReplayManager::refresh_level_list() {
     const bool can = lms->AllLevels[static_cast<size_t>(i)].Completed && HasBestReplay(i + 1);
     tv::Node* button = entry->find_child("Replay");
     if (!button && can)
-      button = &ui::MakeButton(*entry, "Replay", {{1, 1}, {-6, -6}, {76, 76}},
+      button = &ui::MakeButton(*entry, "Replay", {{1, 1}, {-30, -30}, {64, 64}},
                                {"RoundButton", pal::kPurple, "IconPlay", "", "", 28}, [me, i] {
                                  if (ReplayManager* rm = me.get()) rm->WatchBest(i);
                                });

@@ -98,12 +98,12 @@ void UIFlyIn::on_fixed_update() {
 }
 
 void OpenLink::on_create() {
-  if (!Opener) Opener = [e = &engine()](std::string_view address) { tv::open_url(*e, address); };
+  if (!Opener) Opener = [e = &engine()](std::string_view address) { return tv::open_url(*e, address); };
 }
 
-void OpenLink::Open(std::string_view url) {
-  if (url.empty() || !Opener) return;
-  Opener(url);
+bool OpenLink::Open(std::string_view url) {
+  if (url.empty() || !Opener) return false;
+  return Opener(url);
 }
 
 namespace {
@@ -146,14 +146,18 @@ tv::Node& BuildCredits(tv::Node& parent, std::function<void()> close) {
   namespace pal = ui::palette;
   tv::Node& credits = Fill(parent, "Credits");
   Backdrop(credits);
-  tv::Node& panel = Panel(credits, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {1400, 940}});
+  // As large as the settings panel it opens over, so that it covers the settings' own close button.
+  tv::Node& panel = Panel(credits, "Placeholder", {{0.5f, 0.5f}, {0, 0}, {1600, 920}});
   Label(panel, "Title", {{0.5f, 1}, {0, -70}, {1000, 100}}, "Credits", 72);
   MakeButton(panel, "Close", {{1, 1}, {-70, -70}, {100, 100}},
              {"RoundButton", pal::kRed, "IconClose", "", "", 40}, std::move(close));
 
   // The view (the credits' own child, so that its drags and presses reach the credits) and the
   // text block that moves in it.
-  tv::Node& view = Box(credits, "ContentScroll", {{0.5f, 0.5f}, {0, -80}, {1300, 720}});
+  tv::Node& view = Box(credits, "ContentScroll", {{0.5f, 0.5f}, {0, -50}, {1300, 660}});
+  // What became of the last licence asked for; the address stays readable where no browser opens.
+  tv::Node& notice = Label(panel, "LinkNotice", {{0.5f, 0}, {0, 45}, {1340, 50}}, "", 28, pal::kMuted);
+  tv::Weak<tv::TextWidget> notice_text(notice.get<tv::TextWidget>());
   AddImage(view, "", {1, 1, 1, 0}, true);
   tv::Node& content = Box(view, "Content", {{0.5f, 1}, {0, 0}, {1300, 100}, {0.5f, 1}});
   float y = -20;
@@ -178,8 +182,13 @@ tv::Node& BuildCredits(tv::Node& parent, std::function<void()> close) {
     open.Url = c.link;
     tv::Weak<OpenLink> weak(&open);
     if (tv::Button* b = ButtonOf(link))
-      b->on_click.connect([weak] {
-        if (OpenLink* o = weak.get()) o->Open(o->Url);
+      b->on_click.connect([weak, notice_text] {
+        OpenLink* o = weak.get();
+        if (!o) return;
+        bool opened = o->Open(o->Url);
+        if (tv::TextWidget* t = notice_text.get())
+          t->text = opened ? "Opening " + o->Url + " in your browser"
+                           : "No browser could be opened here. The address: " + o->Url;
       });
     y -= 120;
   }

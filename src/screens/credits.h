@@ -72,12 +72,12 @@ class UIFlyIn : public tv::Component {
 class OpenLink : public tv::Component {
  public:
   std::string Url;
-  // Hands the address on (the desktop's browser unless replaced).
-  std::function<void(std::string_view)> Opener;
+  // Hands the address on (the desktop's browser unless replaced); false when nothing took it.
+  std::function<bool(std::string_view)> Opener;
 
   void on_create() override;
-  // Opens `url` outside the game; an empty one does nothing.
-  void Open(std::string_view url);
+  // Opens `url` outside the game; an empty one does nothing. False when it could not be opened.
+  bool Open(std::string_view url);
 };
 
 // The credits panel: who made the game and the free software it is built on, with their licences.

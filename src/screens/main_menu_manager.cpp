@@ -74,10 +74,12 @@ void BuildRate(tv::Node& root) {
 // A streak of days in a row: one entry per day up to the fifth, then one panel for the days after.
 // It shows the streak and grants nothing.
 void BuildDaily(tv::Node& root) {
-  tv::Node& panel = popup_look::Frame(root, "Daily bonus", 720, "CloseButton");
-  popup_look::Body(panel, "Text", "A star for every day you ride. Come back tomorrow for the next one!", -150,
-                   90);
-  tv::Node& holder = Box(panel, "AwardHolder", {{0.5f, 0.5f}, {0, -10}, {900, 240}});
+  // Room for three lines of text above the days, so that a narrow window's wrapping never runs
+  // into them.
+  tv::Node& panel = popup_look::Frame(root, "Daily bonus", 800, "CloseButton");
+  popup_look::Body(panel, "Text",
+                   "A star for every day you ride. Come back tomorrow to keep your streak going!", -145, 150);
+  tv::Node& holder = Box(panel, "AwardHolder", {{0.5f, 0.5f}, {0, -25}, {900, 240}});
   tv::Node& maxed = Panel(holder, "Maxed", {{0.5f, 0.5f}, {0, 0}, {560, 220}}, {1.0f, 0.93f, 0.62f, 1});
   tv::Node& star = Box(maxed, "Star", {{0, 0.5f}, {110, 0}, {140, 140}});
   AddImage(star, "IconStar", pal::kGold);
@@ -96,7 +98,7 @@ void BuildDaily(tv::Node& root) {
     AddImage(locked, "Circle", {0.42f, 0.45f, 0.55f, 1});
     AddImage(Box(locked, "LockIcon", {{0.5f, 0.5f}, {0, 0}, {56, 56}}), "IconLock");
     locked.set_active(false);
-    tv::Node& check = Box(entry, "Checkmark", {{0.5f, 0.5f}, {0, 0}, {110, 110}});
+    tv::Node& check = Box(entry, "Checkmark", {{0.5f, 0.5f}, {0, 20}, {104, 104}});
     AddImage(check, "Circle", pal::kGreen);
     AddImage(Box(check, "CheckIcon", {{0.5f, 0.5f}, {0, 0}, {64, 64}}), "IconCheck");
     check.set_active(false);
@@ -392,7 +394,6 @@ void MainMenuManager::FillDaily(tv::Node& popup, int day) {
       if (n < day) {
         Show(popup, entry + "/Checkmark", true);
         Show(popup, entry + "/IconHolder", false);
-        Show(popup, entry + "/Amount", false);
       }
     }
     // Today's entry stands out.

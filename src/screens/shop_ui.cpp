@@ -232,7 +232,8 @@ tv::Node& BuildShop(tv::Node& hub) {
   GridList(accessories, "AccessoriesList", 3, 4.5f, 16, true);
   Caption(right, "Open reward chests to win more");
 
-  MakeButton(c, "Close", {kTopRight, {-56, -56}, {100, 100}},
+  // Tucked into the corner, clear of the accessories' title.
+  MakeButton(c, "Close", {kTopRight, {-46, -46}, {84, 84}},
              {"RoundButton", pal::kRed, "IconClose", "", "", 40}, OnLevelUIClick(hub, &LevelUI::CloseShop));
   ui::AddOpenAnimator(c, "OpenShop");
   c.set_active(false);

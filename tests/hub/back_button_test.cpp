@@ -35,7 +35,11 @@ TEST(BackKey, AsksOnceWhileDrawingAndQuitsOnTheSecondPress) {
   EXPECT_EQ(hub.pm->CurrentPopup->find("Placeholder/Info")->get<tv::TextWidget>()->text,
             "Are you sure you want to quit the game?");
   EXPECT_FALSE(hub.engine().quitting());
+  hub.back_key();
+  EXPECT_FALSE(hub.engine().quitting()) << "a second press at once is taken for a double press";
+  EXPECT_EQ(hub.shown(), "confirmation");
 
+  hub.frames(20);
   Set(hub.engine().prefs(), keys::TotalScore, 77);
   hub.back_key();
   EXPECT_TRUE(hub.engine().quitting());
@@ -87,7 +91,7 @@ TEST(BackKey, PausesAndResumesTheRideAsPDoes) {
   }
 }
 
-TEST(BackKey, DoesNothingAfterTheFinishOrWhileLoading) {
+TEST(BackKey, DoesNothingAfterTheFinishOrWhileLoadingAndLeadsFromTheResultsToTheLevels) {
   for (const char* state : {"completed", "loading"}) {
     SCOPED_TRACE(state);
     PopupsHub hub;
@@ -98,7 +102,17 @@ TEST(BackKey, DoesNothingAfterTheFinishOrWhileLoading) {
     EXPECT_EQ(hub.shown(), "");
     EXPECT_FALSE(hub.gm->Paused);
     EXPECT_FALSE(hub.engine().quitting());
+    EXPECT_EQ(hub.gm->LevelState, state) << "nothing before the results show";
   }
+  PopupsHub hub;
+  hub.gm->LevelState = "completed";
+  hub.gm->CompletedCanvas->set_active(true);
+  hub.back_key();
+  EXPECT_EQ(hub.gm->LevelState, "levels");
+  hub.frames(20);
+  hub.back_key();
+  EXPECT_EQ(hub.gm->LevelState, "completed") << "and back to the results";
+  EXPECT_FALSE(hub.engine().quitting());
 }
 
 }  // namespace

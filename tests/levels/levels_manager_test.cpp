@@ -67,8 +67,11 @@ TEST(LevelsManager, FirstStartWithoutFilesShowsOnlyTheFirstLevelOpen) {
     EXPECT_TRUE(l.LevelLines.empty());
     EXPECT_TRUE(l.MaterialInfo.empty());
   }
-  EXPECT_EQ(text_of(hub.entry(1), "RightSide/ScoreHolder/Score"), "0");
-  EXPECT_EQ(text_of(hub.entry(1), "RightSide/TimeHolder/Time"), "00:00.00");
+  // Not finished yet: no best to show, open or not.
+  for (int i : {0, 1}) {
+    EXPECT_EQ(text_of(hub.entry(i), "RightSide/ScoreHolder/Score"), "–") << i;
+    EXPECT_EQ(text_of(hub.entry(i), "RightSide/TimeHolder/Time"), "–") << i;
+  }
   // The previous level is added once, when the list is built.
   EXPECT_EQ(hub.lms->AllLevels[2].UnlockedByLevels, std::vector<int>{1});
   EXPECT_TRUE(hub.lms->AllLevels[0].UnlockedByLevels.empty());

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "drawing/level_game.h"
+#include "game/level_canvas_names.h"
+#include "rider/movement.h"
 #include "game/ui_kit.h"
 #include "hub/loading_screen_manager.h"
 #include "platform/audio/audio.h"
@@ -132,6 +134,37 @@ TEST(LevelUI, ASceneChangingButtonActsOnceUntilTheSceneHasChanged) {
     // The next change is taken again.
     EXPECT_FALSE(LoadingScreenManager::SceneChangeUnderWay(e));
   }
+}
+
+TEST(LevelUI, ADoubleClickOnPlayRidesOnAndTheJumpOffButtonTakesALaterClick) {
+  test::LevelGame game;
+  game.open(1);
+  game.stroke({-2, 0.5f}, {game.gap(), 0}, 12);
+  tv::Engine& e = game.engine();
+  game.frames(40);
+  tv::Node* play = game.gm->DrawingCanvas->find(level_canvas::PlayTouchDetect);
+  ASSERT_NE(play, nullptr);
+  const tv::Vec2 at = centre_of(play);
+  tv::Node* dismount = game.gm->GameplayCanvas->find(level_canvas::DismountTouchDetect);
+  ASSERT_NE(dismount, nullptr);
+  auto click = [&] {
+    e.input().pointer_down(at);
+    game.frames(1);
+    e.input().pointer_up(at);
+    game.frames(1);
+  };
+  // Two clicks 100 ms apart, the second where the jump-off button has just come up.
+  click();
+  game.frames(4);
+  ASSERT_EQ(game.gm->LevelState, "playing");
+  ASSERT_TRUE(dismount->active_in_hierarchy());
+  ASSERT_LT(distance(centre_of(dismount), at), 60.0f) << "the jump-off button sits where Play was";
+  click();
+  game.frames(30);
+  EXPECT_FALSE(game.gm->_m->Dismounted) << "the second click of a double click does not jump off";
+  click();
+  game.frames(2);
+  EXPECT_TRUE(game.gm->_m->Dismounted) << "a click once the button has settled jumps off";
 }
 
 TEST(LevelUI, TheLevelListGoesBackToTheScreenItWasOpenedFrom) {

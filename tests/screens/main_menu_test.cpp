@@ -122,6 +122,7 @@ TEST(DailyBonus, CountsDaysInARowByTheLocalTime) {
       std::string entry = "AwardHolder/Unmaxed/Day" + std::to_string(n);
       EXPECT_TRUE(t.shows((entry + "/Checkmark").c_str())) << n;
       EXPECT_FALSE(t.shows((entry + "/IconHolder").c_str())) << n;
+      EXPECT_TRUE(t.shows((entry + "/Amount").c_str())) << "a day done keeps its name: " << n;
     }
     EXPECT_FALSE(t.shows(("AwardHolder/Unmaxed/Day" + std::to_string(s.day) + "/Checkmark").c_str()));
     t.close();

@@ -232,6 +232,25 @@ TEST(Credits, StandStillUntilASecondAfterTheLastTouchAndTheBackKeyClosesThem) {
   EXPECT_EQ(s.gm->LevelState, "drawing");
 }
 
+TEST(Credits, ALicenceSaysOnScreenWhetherItOpenedAndShowsTheAddress) {
+  SettingsGame s("linux");
+  ui::ButtonOf(*s.at("Left/Credits"))->click();
+  s.g.frames(2);
+  tv::Node* credits = s.gm->SettingsCanvas->find("Credits");
+  tv::Node* row = credits->find("ContentScroll/Content/Box2D");
+  ASSERT_NE(row, nullptr);
+  auto* link = row->find("Licence")->get<OpenLink>();
+  const std::string& notice = credits->find("Placeholder/LinkNotice")->get<tv::TextWidget>()->text;
+  EXPECT_EQ(notice, "");
+  for (bool browser : {false, true}) {
+    SCOPED_TRACE(browser ? "a browser" : "no browser");
+    link->Opener = [browser](std::string_view) { return browser; };
+    ui::ButtonOf(*row->find("Licence"))->click();
+    EXPECT_NE(notice.find(browser ? "Opening" : "No browser could be opened"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(link->Url), std::string::npos) << notice;
+  }
+}
+
 TEST(Credits, ShortCreditsDoNotMove) {
   tvtest::Headless h;
   h.empty_scene();
@@ -279,7 +298,10 @@ TEST(Widgets, FlyInHalvesItsWayEachStepAndOpenLinkSkipsEmptyAddresses) {
 
   auto& link = element.add<OpenLink>();
   std::vector<std::string> opened;
-  link.Opener = [&](std::string_view url) { opened.emplace_back(url); };
+  link.Opener = [&](std::string_view url) {
+    opened.emplace_back(url);
+    return true;
+  };
   link.Open("");
   link.Open("https://www.libsdl.org/license.php");
   EXPECT_EQ(opened, std::vector<std::string>{"https://www.libsdl.org/license.php"});

@@ -43,6 +43,11 @@ void Button::refresh_look() {
     g->set_tint(pressed_ ? pressed_color : normal_color);
 }
 
+void Button::note_reachable(long frame, double now) {
+  if (reachable_frame_ != frame && reachable_frame_ != frame - 1) reachable_since_ = now;
+  reachable_frame_ = frame;
+}
+
 void PressDetector::press() {
   if (pressed_) return;
   pressed_ = true;

@@ -30,12 +30,26 @@ class Button : public Component {
   void on_create() override;
   void on_disable() override;
 
+  // Seconds after a button comes into reach (shown, or made usable) during which the second click
+  // of a double click does not reach it: a button that swapped in where the first click landed
+  // must not take the click meant for the one it replaced.
+  static constexpr double kSettleSeconds = 0.3;
+  // True while the button is settling at real time `now`.
+  bool settling(double now) const { return now - reachable_since_ < kSettleSeconds; }
+  // Real time the button last came into reach.
+  double reachable_since() const { return reachable_since_; }
+
   // Called by the interface module.
   void set_pressed(bool pressed) { pressed_ = pressed; }
   void refresh_look();
+  // Notes that the button was laid out and usable in frame `frame`; when it was not in the frame
+  // before, it has just come into reach.
+  void note_reachable(long frame, double now);
 
  private:
   bool pressed_ = false;
+  long reachable_frame_ = -10;
+  double reachable_since_ = -1e9;
 };
 
 // Reports the press and the release of the pointer on its node, held or not in between; the

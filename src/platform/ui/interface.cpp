@@ -246,11 +246,23 @@ void Interface::route_pointer() {
     if (PressDetector* d = press_.detector.get()) d->release();
     if (ScrollView* s = press_.scroll.get(); s && press_.dragging) s->end_drag();
     press_ = {};
+    const double now = engine_.clock().real_time();
+    const Vec2 previous_at = last_down_at_;
+    const double previous_time = last_down_time_;
+    last_down_at_ = down;
+    last_down_time_ = now;
     if (target) {
       press_.active = true;
       press_.down_at = down;
       if (handler) {
-        press_.button = Weak<Button>(enabled_component<Button>(*handler));
+        // The second click of a double click ignores a button that came into reach after the first
+        // one began, as when a click swaps in a new button where it landed. The press is still
+        // taken, so nothing beneath acts on it.
+        Button* b = enabled_component<Button>(*handler);
+        if (b && b->settling(now) && b->reachable_since() > previous_time &&
+            distance(down, previous_at) <= kDoubleClickDistance)
+          b = nullptr;
+        press_.button = Weak<Button>(b);
         press_.detector = Weak<PressDetector>(enabled_component<PressDetector>(*handler));
         press_.field = Weak<InputField>(field);
       }
@@ -288,6 +300,13 @@ void Interface::animate() {
       overlay_ = g->add_overlay([this](Graphics& gr) { draw_groups(gr); });
 
   layout();
+  {
+    const long frame = engine_.clock().frame();
+    const double now = engine_.clock().real_time();
+    for (const Entry& e : entries_)
+      if (Button* b = enabled_component<Button>(*e.node); b && e.raycasts && b->usable())
+        b->note_reachable(frame, now);
+  }
   route_pointer();
   if (InputField* f = focused_.get()) f->take_typing(engine_.input());
 

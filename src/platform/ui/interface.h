@@ -49,6 +49,8 @@ class Interface : public Module {
 
   // Movement (output pixels) the pointer may make after a press before it becomes a drag.
   static constexpr float kDragThreshold = 10;
+  // How near (output pixels) a press must come to the one before to be the second of a double click.
+  static constexpr float kDoubleClickDistance = 40;
 
   void animate() override;
   // Draws every group (the overlay added to the drawing module calls this).
@@ -95,6 +97,9 @@ class Interface : public Module {
   std::vector<SDL_Rect> clips_;
   std::vector<Weak<ScrollView>> scroll_views_;
   Press press_;
+  // Where and when (real time) the last press began, to tell the second click of a double click.
+  Vec2 last_down_at_;
+  double last_down_time_ = -1e9;
   Weak<InputField> focused_;
   int overlay_ = -1;
 };

@@ -230,6 +230,7 @@ TEST_F(Pressing, ButtonThatCannotBeUsedLooksDimmedAndIgnoresClicks) {
   EXPECT_EQ(clicks_, 0);
   EXPECT_EQ(image_->tint(), button_->disabled_color);
   cg.interactable = true;
+  frames(20);  // usable again where the last press landed: past the moment a double click is ignored
   tap(px(960, 540));
   EXPECT_EQ(clicks_, 1);
   EXPECT_EQ(image_->tint(), button_->normal_color);
@@ -241,6 +242,36 @@ TEST_F(Pressing, ButtonThatCannotBeUsedLooksDimmedAndIgnoresClicks) {
   button_->on_click.connect([this] { clicks_ += 10; });
   button_->click();
   EXPECT_EQ(clicks_, 11);
+}
+
+TEST_F(Pressing, TheSecondClickOfADoubleClickSkipsAButtonThatSwappedInUnderIt) {
+  // A click on Play swaps in Stop at the same place, and a far button elsewhere.
+  tv::Node& screen = *button_->node().parent();
+  tv::Node& stop = add_element(screen, "Stop", centred({0, 0}, {300, 120}));
+  stop.add<tv::ImageWidget>();
+  int stops = 0, fars = 0;
+  stop.add<tv::Button>().on_click.connect([&] { ++stops; });
+  tv::Node& far = add_element(screen, "Far", centred({500, 300}, {200, 120}));
+  far.add<tv::ImageWidget>();
+  far.add<tv::Button>().on_click.connect([&] { ++fars; });
+  stop.set_active(false);
+  far.set_active(false);
+  frames(30);
+  button_->on_click.connect([&] {
+    button_->node().set_active(false);
+    stop.set_active(true);
+    far.set_active(true);
+  });
+  tap(px(960, 540));
+  ASSERT_EQ(clicks_, 1);
+  frames(4);
+  tap(px(960, 540));  // 100 ms after the first
+  EXPECT_EQ(stops, 0) << "the second click of the double click";
+  tap(px(960 + 500, 540 + 300));
+  EXPECT_EQ(fars, 1) << "a quick click elsewhere is meant for what it lands on";
+  frames(20);
+  tap(px(960, 540));
+  EXPECT_EQ(stops, 1) << "once settled the new button takes clicks";
 }
 
 TEST_F(Pressing, DetectorReportsDownAndUpWhereverThePointerIsLetGo) {
