@@ -14,8 +14,8 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <thread>
 #ifdef __linux__
 #include <unistd.h>

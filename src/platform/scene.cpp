@@ -108,7 +108,8 @@ void SceneManager::activate(SceneLoad& load) {
   load.progress_ = 1.0f;
   load.done_ = true;
   infof("Scene \"{}\" loaded in {} ms", def.name,
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count());
   scene_loaded.emit(ref, load.mode_);
 }
 

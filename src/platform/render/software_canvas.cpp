@@ -767,7 +767,8 @@ class SoftwareCanvas final : public Canvas {
                            &d = vertices_[indices_[i + 2]];
           if ((a.color >> 24) != 255 || (b.color >> 24) != 255 || (d.color >> 24) != 255) continue;
           TriangleEdges e;
-          if (e.set_up(a, b, d, clip)) e.rows(clip, [&](int y, int x0, int x1) { cover.add(index, y, x0, x1); });
+          if (e.set_up(a, b, d, clip))
+            e.rows(clip, [&](int y, int x0, int x1) { cover.add(index, y, x0, x1); });
         }
         return;
       }

@@ -458,18 +458,32 @@ TEST(SoftwareCanvas, SkippingWhatLaterOpaqueDrawingCoversChangesNoPixel) {
   const SDL_Rect left_half{0, 0, 160, 200};
   using Draw = std::function<void(tv::Canvas&)>;
   std::vector<Draw> draws = {
-      [&](tv::Canvas& c) { c.fill({0, 0, kW, kH}, sky); },
-      [&](tv::Canvas& c) { c.fill({10.5f, 5, 200, 150}, glass); },
-      [&](tv::Canvas& c) { c.image_rect(dome, {-20.4f, 40.3f, 220, 120}, {}, {1, 1, 1, 1}); },
-      [&](tv::Canvas& c) { c.image_rect(dome, {90.6f, 60, 220, 120}, {}, {1, 0.5f, 1, 1}); },
-      [&](tv::Canvas& c) { c.image_rect(dome, {30, -10, 150, 90}, {}, {1, 1, 1, 1}); },  // scaled
+      [&](tv::Canvas& c) {
+        c.fill({0, 0, kW, kH}, sky);
+      },
+      [&](tv::Canvas& c) {
+        c.fill({10.5f, 5, 200, 150}, glass);
+      },
+      [&](tv::Canvas& c) {
+        c.image_rect(dome, {-20.4f, 40.3f, 220, 120}, {}, {1, 1, 1, 1});
+      },
+      [&](tv::Canvas& c) {
+        c.image_rect(dome, {90.6f, 60, 220, 120}, {}, {1, 0.5f, 1, 1});
+      },
+      [&](tv::Canvas& c) {
+        c.image_rect(dome, {30, -10, 150, 90}, {}, {1, 1, 1, 1});  // scaled
+      },
       [&](tv::Canvas& c) {
         auto v = tri({5, 20}, {300, 70}, {40, 190}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1});
         const int i[] = {0, 1, 2};
         c.triangles(nullptr, v.data(), 3, i, 3);
       },
-      [&](tv::Canvas& c) { c.fill({100, 30, 60, 40}, opaque); },
-      [&](tv::Canvas& c) { c.fill({120, 35, 40, 20}, glass); },
+      [&](tv::Canvas& c) {
+        c.fill({100, 30, 60, 40}, opaque);
+      },
+      [&](tv::Canvas& c) {
+        c.fill({120, 35, 40, 20}, glass);
+      },
       [&](tv::Canvas& c) {
         // A ground of two opaque triangles sharing an edge, clipped to the left half.
         c.set_clip(&left_half);
@@ -486,8 +500,12 @@ TEST(SoftwareCanvas, SkippingWhatLaterOpaqueDrawingCoversChangesNoPixel) {
         const int i[] = {0, 1, 2};
         c.triangles(&dome, v.data(), 3, i, 3);
       },
-      [&](tv::Canvas& c) { c.image_rect(dome, {60.2f, 110.5f, 220, 120}, {}, {1, 1, 1, 1}); },
-      [&](tv::Canvas& c) { c.fill({200, 0, 130, 90}, opaque); },
+      [&](tv::Canvas& c) {
+        c.image_rect(dome, {60.2f, 110.5f, 220, 120}, {}, {1, 1, 1, 1});
+      },
+      [&](tv::Canvas& c) {
+        c.fill({200, 0, 130, 90}, opaque);
+      },
   };
   SDL_Surface* one_by_one = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Surface* together = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
