@@ -12,8 +12,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <thread>
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "platform/log.h"
 #include "platform/render/assets.h"
@@ -52,6 +58,28 @@ class StopSignals {
   struct sigaction old_int_ {
   }, old_term_{};
 };
+
+// Seconds since the kernel started this process (before the program and its libraries loaded),
+// or a negative number where that cannot be told.
+double seconds_since_launch() {
+#ifdef __linux__
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command's name, in parentheses, may hold spaces: the fields are counted after it.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i < 22) continue;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = std::strtod(field.c_str(), nullptr);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - ticks / double(sysconf(_SC_CLK_TCK));
+  }
+#endif
+  return -1;
+}
 
 }  // namespace
 
@@ -529,6 +557,7 @@ void Engine::step_frame(double real_seconds) {
   for (auto& m : modules_) m.module->end_of_frame();
   // The same frame again is not handed to the screen again.
   if (display_.renderer() && !unchanged) display_.present();
+  note_shown_scene();
 
   // Deferred destroys, then a pending scene switch.
   process_destroys();
@@ -537,6 +566,19 @@ void Engine::step_frame(double real_seconds) {
   // Written off the frame, so twice a second: a kill loses at most the last half second.
   if (prefs_) prefs_->flush_if_due(clock_.real_time(), 0.5);
   check_saves();
+}
+
+// How long a window took to show each scene first, from the launch (what a player waits).
+void Engine::note_shown_scene() {
+  const Scene* scene = scenes_->active_scene();
+  // A scene made after another may take its place in memory: the build index tells them apart.
+  if (display_.headless() || !display_.renderer() || !scene ||
+      (scene == shown_scene_ && scene->build_index() == shown_index_))
+    return;
+  shown_scene_ = scene;
+  shown_index_ = scene->build_index();
+  if (const double s = seconds_since_launch(); s >= 0)
+    infof("Scene \"{}\" shown {:.3f} s after the launch", scene->name(), s);
 }
 
 void Engine::check_saves() {

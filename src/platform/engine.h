@@ -270,6 +270,7 @@ class Engine {
   void take_screenshots();
   // Takes the writer's outcomes (failures become a notice and a log line) and retries failures.
   void check_saves();
+  void note_shown_scene();
   void feed_script();
   void poll_events();
 
@@ -283,6 +284,8 @@ class Engine {
   SaveHealth save_health_;
   std::optional<std::string> save_notice_;
   double last_save_retry_ = 0;
+  const Scene* shown_scene_ = nullptr;  // the scene of the last frame a window showed
+  int shown_index_ = -1;
   std::unique_ptr<SceneManager> scenes_;
   Display display_;
   Settings settings_;

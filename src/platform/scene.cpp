@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/engine.h"
@@ -96,6 +97,7 @@ void SceneManager::activate(SceneLoad& load) {
   if (load.mode_ == LoadMode::Single) {
     while (!loaded_.empty()) unload_now(*loaded_.back());
   }
+  const auto started = std::chrono::steady_clock::now();
   auto scene = std::make_unique<Scene>(engine_, def.name, load.build_index_);
   Scene& ref = *scene;
   loaded_.push_back(std::move(scene));
@@ -105,7 +107,9 @@ void SceneManager::activate(SceneLoad& load) {
   ref.root_->go_live();
   load.progress_ = 1.0f;
   load.done_ = true;
-  infof("Scene \"{}\" loaded", def.name);
+  infof("Scene \"{}\" loaded in {} ms", def.name,
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count());
   scene_loaded.emit(ref, load.mode_);
 }
 

@@ -574,6 +574,8 @@ class SoftwareCanvas final : public Canvas {
       return;
     }
     last_hash_ = frame_hash;
+    // The surface still shows the last frame: its bands whose primitives are all the same are too.
+    const bool had_last = surface_ && have_last_;
     have_last_ = surface_ != nullptr;
 
     const bool has_background = background.set && background.commands > 0;
@@ -595,9 +597,11 @@ class SoftwareCanvas final : public Canvas {
     if (reuse || keep) work += double(width_) * double(height_) * 0.25;
 
     find_columns(first);
+    const std::vector<std::uint8_t>& same = same_bands(had_last && !keep);
     const int band_rows = kBandRows;
     const int bands = (height_ + band_rows - 1) / band_rows;
     std::function<void(int)> job = [&](int band) {
+      if (same[size_t(band)]) return;
       const int y0 = band * band_rows, y1 = std::min(height_, y0 + band_rows);
       if (reuse) copy_rows(background_pixels_.data(), width_, frame_, stride_, y0, y1);
       if (keep) {
@@ -810,6 +814,48 @@ class SoftwareCanvas final : public Canvas {
           blend_span(row + a, b - a, c.color);
       });
     }
+  }
+
+  // Per band, whether its primitives (those whose rows reach it, in order) are what they were in
+  // the last frame drawn, so that what it shows can stay. Nothing stays when `may_keep` is false.
+  const std::vector<std::uint8_t>& same_bands(bool may_keep) {
+    const int bands = (height_ + kBandRows - 1) / kBandRows;
+    command_hashes_.resize(commands_.size());
+    for (size_t i = 0; i < commands_.size(); ++i) {
+      const Command& c = commands_[i];
+      Hasher h;
+      h.add((std::uint64_t(c.kind) << 32) | c.color);
+      h.add((std::uint64_t(std::uint32_t(c.clip.x)) << 32) | std::uint32_t(c.clip.y));
+      h.add((std::uint64_t(std::uint32_t(c.clip.w)) << 32) | std::uint32_t(c.clip.h));
+      if (c.image) {
+        h.add(c.image->serial);
+        h.add(c.image->revision);
+      }
+      for (float f : {c.x0, c.y0, c.x1, c.y1, c.uv.u0, c.uv.v0, c.uv.u1, c.uv.v1}) h.add_float(f);
+      // The triangles' corners themselves: where they sit in the frame's lists does not matter.
+      if (c.kind == Command::Kind::Triangles) {
+        h.add(std::uint64_t(c.count));
+        for (int k = c.first; k < c.first + c.count; ++k)
+          h.add_bytes(&vertices_[size_t(indices_[size_t(k)])], sizeof(SoftVertex));
+      }
+      command_hashes_[i] = h.value();
+    }
+    std::vector<std::uint64_t> bands_now(size_t(bands), 0);
+    for (int b = 0; b < bands; ++b) {
+      const int y0 = b * kBandRows, y1 = std::min(height_, y0 + kBandRows);
+      Hasher h;
+      for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
+        if (c.bottom < float(y0) - 1 || c.top > float(y1) + 1) continue;
+        h.add(command_hashes_[i]);
+      }
+      bands_now[size_t(b)] = h.value();
+    }
+    same_.assign(size_t(bands), 0);
+    if (may_keep && band_hashes_.size() == size_t(bands))
+      for (int b = 0; b < bands; ++b) same_[size_t(b)] = bands_now[size_t(b)] == band_hashes_[size_t(b)];
+    band_hashes_ = std::move(bands_now);
+    return same_;
   }
 
   // The texel columns of the pictures from command `first` on, once for all bands.
@@ -1026,6 +1072,8 @@ class SoftwareCanvas final : public Canvas {
   std::vector<SoftVertex> vertices_;
   std::vector<int> indices_;
   std::vector<int> columns_;
+  std::vector<std::uint64_t> command_hashes_, band_hashes_;
+  std::vector<std::uint8_t> same_;
   SDL_Surface* surface_ = nullptr;  // drawn into directly, when the renderer shows it
   double work_ = 0;
   Mark background_mark_;

@@ -471,8 +471,8 @@ TEST(SoftwareCanvas, SkippingWhatLaterOpaqueDrawingCoversChangesNoPixel) {
         c.image_rect(dome, {90.6f, 60, 220, 120}, {}, {1, 0.5f, 1, 1});
       },
       [&](tv::Canvas& c) {
-        c.image_rect(dome, {30, -10, 150, 90}, {}, {1, 1, 1, 1});
-      },  // scaled
+        c.image_rect(dome, {30, -10, 150, 90}, {}, {1, 1, 1, 1});  // scaled
+      },
       [&](tv::Canvas& c) {
         auto v = tri({5, 20}, {300, 70}, {40, 190}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1});
         const int i[] = {0, 1, 2};

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "render_fixture.h"
 
@@ -102,6 +103,41 @@ TEST_F(FrameReuse, TheKeptBackgroundShowsWhereAForegroundSpriteWas) {
     EXPECT_TRUE(near(pixel_at({x == 2.0f ? 4.0f : 2.0f, 0}), to_rgb(kGreen)));
   }
   EXPECT_TRUE(near(pixel_at({-1, 0}), to_rgb(kSky)));
+}
+
+// A frame redraws only the bands of rows whose drawing changed: each frame of a sprite moving,
+// turning and changing colour, with the camera still and then moving, shows exactly what the same
+// frame drawn in full shows.
+TEST_F(FrameReuse, RedrawingOnlyTheChangedRowsShowsWhatAFullFrameShows) {
+  const tv::Display& d = engine().display();
+  auto frame_pixels = [&] {
+    std::vector<std::uint32_t> all;
+    for (int y = 0; y < d.height(); ++y)
+      for (int x = 0; x < d.width(); ++x) all.push_back(d.read_pixel(x, y));
+    return all;
+  };
+  auto set_scene = [&](int step) {
+    front->color = step >= 3 ? kYellow : kRed;
+    if (step != 3) {  // the colour alone changes in place
+      front->node().set_position({-4.0f + 0.7f * float(step), 0.3f * float(step % 3)});
+      front->node().set_rotation(10.0f * float(step));
+    }
+    camera().node().set_position({step >= 6 ? 0.4f * float(step - 5) : 0.0f, 0});
+  };
+  constexpr int kSteps = 9;
+  std::vector<std::vector<std::uint32_t>> partly, fully;
+  for (int step = 0; step < kSteps; ++step) {
+    set_scene(step);
+    frames(1);
+    partly.push_back(frame_pixels());
+  }
+  for (int step = 0; step < kSteps; ++step) {
+    set_scene(step);
+    engine().display().damage();
+    frames(1);
+    fully.push_back(frame_pixels());
+  }
+  for (int step = 0; step < kSteps; ++step) EXPECT_EQ(partly[size_t(step)], fully[size_t(step)]) << step;
 }
 
 }  // namespace
