@@ -51,6 +51,9 @@ class Interface : public Module {
   static constexpr float kDragThreshold = 10;
   // How near (output pixels) a press must come to the one before to be the second of a double click.
   static constexpr float kDoubleClickDistance = 40;
+  // The second press of a double click (this soon after the first) presses nothing on a screen
+  // that the first one opened: it is not a choice made on that screen.
+  static constexpr double kDoubleClickSeconds = 0.15;
 
   void animate() override;
   // Draws every group (the overlay added to the drawing module calls this).
@@ -87,6 +90,8 @@ class Interface : public Module {
   int hit(Vec2 pixel) const;
   // The node at or above `from` (up to its group) whose handlers take a press.
   Node* press_handler(Node* from) const;
+  // Whether the screen group holding `node` appeared since the last press, a double click ago.
+  bool just_shown(const Node& node) const;
   ScrollView* scroll_above(Node* from) const;
   void route_pointer();
   void draw_entry(Graphics& graphics, const Entry& entry);
