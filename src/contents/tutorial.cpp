@@ -306,7 +306,8 @@ void AddBanner(tv::Node& overlay, const char* name, const char* text, tv::Color 
   float width = static_cast<float>(std::string_view(text).size()) * 23.0f + 110.0f;
   tv::Node& banner = Panel(overlay, name, {{0.5f, 1}, {0, -290}, {width, 84}}, color);
   Label(banner, "Text", {{0.5f, 0.5f}, {0, 3}, {width - 40, 70}}, text, 40, palette::kWhite);
-  banner.add<tv::CanvasGroup>();
+  // It only tells: a stroke may begin under it (it often names the very place to draw).
+  banner.add<tv::CanvasGroup>().blocks_raycasts = false;
   banner.set_active(false);
 }
 

@@ -16,6 +16,7 @@ inline constexpr NodeName Play{"Play"}, Clear{"Clear"}, Undo{"Undo"}, Redo{"Redo
 inline constexpr NodeName ClearIcon{"ClearIcon"}, UndoIcon{"UndoIcon"}, RedoIcon{"RedoIcon"};
 inline constexpr NodeName Material{"Material"}, MaterialText{"MaterialText"};
 inline constexpr NodeName LevelNumber{"LevelNumber"}, DrawHint{"DrawHint"}, Label{"Label"}, Menu{"Menu"};
+inline constexpr NodeName MenuButton{"MenuButton"};
 // GameplayCanvas
 inline constexpr NodeName Score{"Score"}, ScoreText{"ScoreText"}, Retry{"Retry"};
 inline constexpr NodeName Dismount{"Dismount"}, RotateLeft{"RotateLeft"}, RotateRight{"RotateRight"};

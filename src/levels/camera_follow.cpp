@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/level_canvas_names.h"
 #include "game/tags.h"
 #include "hub/game_manager.h"
 #include "levels/area_bounds.h"
@@ -10,6 +11,114 @@
 #include "platform/engine.h"
 
 namespace tolvane {
+
+namespace {
+
+// The zone keeps this share of the output's height clear of the edges and of the buttons.
+constexpr float kStartMargin = 0.015f;
+// Zooming out stops here; beyond it the level would look like another one.
+constexpr float kMostZoom = 1.6f;
+
+bool Overlap(const tv::Rectangle& a, const tv::Rectangle& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+bool ClearView(const tv::Rectangle& z, tv::Vec2 output, const std::vector<tv::Rectangle>& obstacles) {
+  const float m = kStartMargin * output.y;
+  if (z.min.x < m || z.min.y < m || z.max.x > output.x - m || z.max.y > output.y - m) return false;
+  const tv::Rectangle grown{{z.min.x - m, z.min.y - m}, {z.max.x + m, z.max.y + m}};
+  for (const tv::Rectangle& o : obstacles)
+    if (Overlap(grown, o)) return false;
+  return true;
+}
+
+}  // namespace
+
+tv::Rectangle CameraFollow::ZoneOnScreen(View v, tv::Vec2 output, tv::Rectangle zone) {
+  const float ppu = output.y / (2 * v.size);
+  auto to_screen = [&](tv::Vec2 w) {
+    return tv::Vec2{(w.x - v.position.x) * ppu + output.x / 2, output.y / 2 - (w.y - v.position.y) * ppu};
+  };
+  tv::Vec2 a = to_screen(zone.min), b = to_screen(zone.max);
+  return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::Rectangle zone,
+                                            const std::vector<tv::Rectangle>& obstacles,
+                                            const std::vector<tv::Vec2>& keep_in_view) {
+  if (designed.size <= 0 || output.x <= 0 || output.y <= 0) return designed;
+  auto to_screen = [&](View v, tv::Vec2 w) {
+    const float ppu = output.y / (2 * v.size);
+    return tv::Vec2{(w.x - v.position.x) * ppu + output.x / 2, output.y / 2 - (w.y - v.position.y) * ppu};
+  };
+  const float half_h = designed.size, half_w = designed.size * output.x / output.y;
+  const float m = kStartMargin * output.y;
+  auto fits = [&](View v) {
+    if (!ClearView(ZoneOnScreen(v, output, zone), output, obstacles)) return false;
+    for (tv::Vec2 w : keep_in_view) {
+      tv::Vec2 p = to_screen(v, w);
+      // Only what the designed view showed has to stay.
+      tv::Vec2 was = to_screen(designed, w);
+      if (was.x < 0 || was.y < 0 || was.x > output.x || was.y > output.y) continue;
+      if (p.x < m || p.y < m || p.x > output.x - m || p.y > output.y - m) return false;
+    }
+    return true;
+  };
+  if (fits(designed)) return designed;
+  // Zoom out, about the view's centre or one of its edges or corners (so that the designed view
+  // stays wholly on screen: what the player is meant to see, and where the level's known lines are
+  // drawn), by the least that frees the zone; of equal zooms the one that moves the zone least.
+  const tv::Vec2 anchors[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  const tv::Vec2 zone_was = ZoneOnScreen(designed, output, zone).center();
+  for (int step = 1; step <= 60; ++step) {
+    const float k = 1 + 0.01f * static_cast<float>(step);
+    if (k > kMostZoom) break;
+    bool found = false;
+    View best;
+    float least = 0;
+    for (tv::Vec2 a : anchors) {
+      // The anchor's world point stays where it was on screen.
+      const tv::Vec2 held = designed.position + tv::Vec2{a.x * half_w, a.y * half_h};
+      View v{held + (designed.position - held) * k, designed.size * k};
+      if (!fits(v)) continue;
+      const float moved = distance(ZoneOnScreen(v, output, zone).center(), zone_was);
+      if (found && moved >= least - 0.5f) continue;
+      found = true;
+      best = v;
+      least = moved;
+    }
+    if (found) return best;
+  }
+  return designed;
+}
+
+bool CameraFollow::StartZone(tv::Rectangle& zone) const {
+  tv::Node* start = engine().find_by_tag(tags::Start);
+  AreaBounds* bounds = start ? start->get<AreaBounds>() : nullptr;
+  if (!bounds) return false;
+  zone = {bounds->X1Y1_world, bounds->X2Y2_world};
+  if (tv::Node* spawn = engine().find_by_name("SpawnPoint")) {
+    tv::Vec2 p = spawn->position();
+    zone.min = {std::min(zone.min.x, p.x), std::min(zone.min.y, p.y)};
+    zone.max = {std::max(zone.max.x, p.x), std::max(zone.max.y, p.y)};
+  }
+  return zone.width() > 0 && zone.height() > 0;
+}
+
+std::vector<tv::Rectangle> CameraFollow::StartObstacles() const {
+  std::vector<tv::Rectangle> out;
+  GameManager* gm = GameManager::gm;
+  if (!gm || !gm->DrawingCanvas) return out;
+  using namespace level_canvas;
+  for (NodeName name : {MenuButton, Material, LevelNumber, Clear, Undo, Redo, Play}) {
+    tv::Node* n = gm->DrawingCanvas->find_child(name);
+    auto* rect = n && n->active_self() ? n->get<tv::RectTransform>() : nullptr;
+    if (!rect) continue;
+    tv::Rectangle r = rect->pixel_rect();
+    if (r.width() > 0 && r.height() > 0) out.push_back(r);
+  }
+  return out;
+}
 
 float CameraFollow::WidenTo16by9(float size, float width, float height) {
   float s169 = size * 1920.0f / 1080.0f;
@@ -29,6 +138,7 @@ void CameraFollow::on_start() {
   if (!cam) cam = get<tv::Camera>();
   if (target) m_LastTargetPosition = tv::Vec3(target->position(), target->z());
   if (cam) designed_size_ = cam->orthographic_size;
+  designed_position_ = node().position();
   Refit();
 }
 
@@ -37,7 +147,25 @@ void CameraFollow::Refit() {
   tv::Vec2 out = cam->output_size();
   if (out == fitted_for_) return;
   fitted_for_ = out;
-  cam->orthographic_size = WidenTo16by9(designed_size_, out.x, out.y);
+  const float widened = WidenTo16by9(designed_size_, out.x, out.y);
+  // Once the rider is followed the camera stays where it is and keeps the start's zoom.
+  if (framed_ && _lm && _lm->CameraFollow) {
+    cam->orthographic_size = widened * zoom_;
+    return;
+  }
+  View view{designed_position_, widened};
+  tv::Rectangle zone;
+  const SDL_FRect area = cam->pixel_rect();
+  if (StartZone(zone)) {
+    // The chest stays in view where the level shows it from the start.
+    std::vector<tv::Vec2> keep;
+    if (tv::Node* finish = engine().find_by_tag(tags::Finish)) keep.push_back(finish->position());
+    view = FrameStart(view, {area.w, area.h}, zone, StartObstacles(), keep);
+  }
+  framed_ = true;
+  zoom_ = widened > 0 ? view.size / widened : 1;
+  cam->orthographic_size = view.size;
+  node().set_position(view.position);
 }
 
 void CameraFollow::on_update() {

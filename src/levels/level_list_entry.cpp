@@ -2,6 +2,7 @@
 
 #include "game/ui_kit.h"
 #include "platform/render/graphics.h"
+#include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/grid_layout.h"
@@ -120,6 +121,13 @@ tv::Node& BuildLevelListEntry(tv::Node& content, std::string name) {
   tv::Node& lock_badge = Box(lock_cover, "Badge", {{0.5f, 0.5f}, {0, 0}, {84, 84}});
   AddImage(lock_badge, "RoundButton", {1, 1, 1, 0.14f});
   Icon(lock_badge, "Icon", {{0.5f, 0.5f}, {0, 3}, {54, 54}}, "IconLock");
+  // A press on a locked entry is answered (a shake and a hint of what opens it), so the lock takes
+  // the presses the entry's own button, not clickable then, would drop.
+  AddImage(Fill(lock, "Hit"), "", {1, 1, 1, 0}, true);
+  lock.add<tv::Button>().target_graphic = {};
+  tv::Node& hint =
+      Label(lock_cover, "Hint", {{0.5f, 0.5f}, {0, 0}, {kRightWidth - 24, size.y - 36}}, "", 30, pal::kWhite);
+  hint.set_active(false);
   lock.set_active(false);
 
   tv::Node& advert = Fill(entry, "LockedOverlay2");
@@ -131,6 +139,32 @@ tv::Node& BuildLevelListEntry(tv::Node& content, std::string name) {
   Icon(pill, "Icon", {{0, 0.5f}, {46, 0}, {46, 46}}, "IconAd");
   OneLine(Label(pill, "Label", {{1, 0.5f}, {-16, 0}, {140, 60}, {1, 0.5f}}, "UNLOCK", 30, pal::kWhite));
   advert.set_active(false);
+
+  // The shake of a locked entry: everything on the card moves side to side and comes to rest.
+  auto controller = std::make_shared<tv::AnimatorController>();
+  controller->add_trigger(kLockedShake);
+  auto& layer = controller->add_layer("Base");
+  // At rest everything is where it was built, whatever frame the shake ended on.
+  tv::AnimationClip rest{0.01f};
+  tv::AnimationClip shake{0.36f};
+  for (const char* part : {"Card", "BackgroundRight", "LeftSide", "RightSide", "LockedOverlay1"}) {
+    tv::Node* n = entry.find_child(part);
+    auto* rect = n ? n->get<tv::RectTransform>() : nullptr;
+    if (!rect) continue;
+    const Vec2 at = rect->anchored_position();
+    rest.position(part, 0, at);
+    float t = 0;
+    for (float dx : {0.0f, -14.0f, 12.0f, -8.0f, 5.0f, 0.0f}) {
+      shake.position(part, t, {at.x + dx, at.y});
+      t += 0.36f / 5;
+    }
+  }
+  layer.add_state("Idle", rest);
+  layer.add_state("Shake", shake);
+  layer.add_any_state_transition("Shake").when(kLockedShake).allow_self();
+  layer.add_transition("Shake", "Idle").after(1);
+  // Plays while the game is paused (the level list opens from the pause screen too).
+  entry.add<tv::Animator>(controller).update_mode = tv::Animator::UpdateMode::RealTime;
   return entry;
 }
 

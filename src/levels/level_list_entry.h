@@ -23,7 +23,11 @@ inline constexpr int kLevelListColumns = 3;
 // Rows in view: a part of the next row shows that the list scrolls.
 inline constexpr float kLevelListRows = 4.4f;
 
-// One entry under `content`, named `name`: no lock shown, no star lit, score and time empty.
+// The trigger of an entry's animator that shakes it (a press on a locked entry).
+inline constexpr const char* kLockedShake = "Locked";
+
+// One entry under `content`, named `name`: no lock shown, no star lit, score and time empty. Its
+// "LockedOverlay1" is a button too, and "LockedOverlay1"/"Cover"/"Hint" a text hidden at first.
 tv::Node& BuildLevelListEntry(tv::Node& content, std::string name);
 
 // Lays the entries of the list's content ("LevelsList"/"Content") out in rows of kLevelListColumns

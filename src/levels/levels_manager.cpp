@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "audio/sound_manager.h"
 #include "drawing/drawing.h"
 #include "game/level_canvas_names.h"
 #include "game/ui_kit.h"
@@ -13,6 +14,7 @@
 #include "levels/time_text.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/text_widget.h"
@@ -163,6 +165,12 @@ void LevelsManager::SpawnLevels() {
         if (tv::Node* h = hub_node.get())
           if (LevelUI* lui = h->get<LevelUI>()) lui->LoadLevel(i);
       });
+    if (tv::Node* lock = entry.find_child("LockedOverlay1"))
+      if (tv::Button* locked = lock->get<tv::Button>())
+        locked->on_click.connect([hub_node, i] {
+          if (tv::Node* h = hub_node.get())
+            if (LevelsManager* lms = h->get<LevelsManager>()) lms->LockedLevelPressed(i);
+        });
     SetUpLevel(true, &entry, i, adLoaded);
   }
 }
@@ -219,6 +227,51 @@ void LevelsManager::SetUpLevel(bool FirstTime, tv::Node* level, int levelIndex, 
   // A level not finished yet has no best to show: a dash rather than a best of nothing.
   set_text(entry, "RightSide/ScoreHolder/Score", info.Completed ? std::to_string(info.BestScore) : "–");
   set_text(entry, "RightSide/TimeHolder/Time", info.Completed ? FloatToTimeString(info.BestTime) : "–");
+}
+
+std::string LevelsManager::LockedHint(const std::vector<int>& unlockedBy) {
+  std::vector<int> numbers;
+  for (int by : unlockedBy)
+    if (by >= 0 && std::find(numbers.begin(), numbers.end(), by + 1) == numbers.end())
+      numbers.push_back(by + 1);
+  std::sort(numbers.begin(), numbers.end());
+  if (numbers.empty()) return "Not open yet";
+  std::string list = std::to_string(numbers[0]);
+  for (size_t k = 1; k < numbers.size(); ++k)
+    list += (k + 1 == numbers.size() ? " or " : ", ") + std::to_string(numbers[k]);
+  return "Finish level " + list + " to open it";
+}
+
+void LevelsManager::LockedLevelPressed(int levelIndex) {
+  if (!valid(levelIndex)) return;
+  tv::Node* entry = FindLevelTransformByIndex(levelIndex);
+  if (!entry) return;
+  GameManager* gm = hub();
+  if (gm && gm->_som) gm->_som->PlaySfx("DeniedSFX");
+  if (auto* animator = entry->get<tv::Animator>()) animator->set_trigger(kLockedShake);
+  tv::Node* hint = entry->find("LockedOverlay1/Cover/Hint");
+  if (!hint) return;
+  if (auto* text = hint->get<tv::TextWidget>())
+    text->text = LockedHint(AllLevels[levelIndex].UnlockedByLevels);
+  hint->set_active(true);
+  show(*entry, "LockedOverlay1/Cover/Badge", false);
+  start_routine(HideLockedHint(++hints_shown_));
+}
+
+tv::Routine LevelsManager::HideLockedHint(int shown) {
+  // Real time: the list also opens over the paused game.
+  co_await tv::wait_real_seconds(kLockedHintSeconds);
+  // A later press on any entry starts its own wait; only the last one puts its lock back.
+  if (shown != hints_shown_) co_return;
+  tv::Node* content = LevelsContent();
+  if (!content) co_return;
+  for (size_t k = 0; k < content->child_count(); ++k) {
+    tv::Node& e = content->child(k);
+    if (tv::Node* hint = e.find("LockedOverlay1/Cover/Hint"); hint && hint->active_self()) {
+      hint->set_active(false);
+      show(e, "LockedOverlay1/Cover/Badge", true);
+    }
+  }
 }
 
 int LevelsManager::StarsGotAmount(int LevelIndex) const {

@@ -65,11 +65,19 @@ class LevelsManager : public tv::Component {
   // then nothing is ever ready, so no level waits for an advert.
   bool RewardedAdvertLoaded() const;
   // "Placeholder"/"LevelsList"/"Content" of the hub's level menu, or nullptr.
+  // A press on the entry of a level that is not open yet: the entry shakes, the denied sound plays
+  // and, for a few seconds, the lock names the levels whose completion opens it.
+  void LockedLevelPressed(int levelIndex);
+  static std::string LockedHint(const std::vector<int>& unlockedBy);
+  static constexpr float kLockedHintSeconds = 2.5f;
+
   tv::Node* LevelsContent() const;
   bool LevelsSpawned() const { return spawned_; }
 
  private:
   tv::Routine SpawnWhenHubIsReady();
+  tv::Routine HideLockedHint(int shown);
+  int hints_shown_ = 0;
   GameManager* hub() const;
   bool valid(int levelIndex) const {
     return levelIndex >= 0 && levelIndex < static_cast<int>(AllLevels.size());

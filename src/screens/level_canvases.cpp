@@ -108,8 +108,17 @@ tv::Node& BuildDrawing(tv::Node& hub) {
        {std::tuple{"Shop", "IconShop", "Shop", &LevelUI::OpenShop},
         std::tuple{"Levels", "IconLevels", "Levels", &LevelUI::OpenLevelsMenu},
         std::tuple{"Settings", "IconSettings", "Settings", &LevelUI::OpenSettings}}) {
+    // The entry chosen closes the menu behind its screen: closing that screen finds the level as
+    // it was left.
+    auto choose = [weak_hub = tv::Weak<tv::Node>(hub), weak_menu = tv::Weak<tv::Node>(menu),
+                   click = OnLevelUIClick(hub, op)] {
+      click();
+      tv::Node* h = weak_hub.get();
+      LevelUI* lui = h ? h->get<LevelUI>() : nullptr;
+      if (tv::Node* m = weak_menu.get(); lui && m && m->active_self()) lui->OpenOrCloseMenu();
+    };
     tv::Node& entry = MakeButton(menu, name, {kTop, {0, y}, {360, 100}},
-                                 {"Pill", pal::kBlue, icon, "", label, 42}, OnLevelUIClick(hub, op));
+                                 {"Pill", pal::kBlue, icon, "", label, 42}, std::move(choose));
     if (std::string_view(name) == "Shop") add_badge(entry, {-24, -6}, 48);
     y -= 125;
   }

@@ -7,6 +7,8 @@
 #include "drawing/level_game.h"
 #include "levels/area_bounds.h"
 #include "levels/camera_follow.h"
+#include "levels/level_catalogue.h"
+#include "platform/ui/rect_transform.h"
 
 namespace tolvane::test {
 namespace {
@@ -59,6 +61,77 @@ TEST(TargetArrowRules, TheArrowOutlivesTheChest) {
   g.engine().destroy(*g.engine().find_by_tag("Finish"));
   g.frames(3);  // the arrow asks for its chest every frame
   EXPECT_EQ(arrow->Target.get(), nullptr);
+}
+
+// The start zone (the no-draw zone with the rider's spawn point) on screen, in output pixels.
+tv::Rectangle StartZoneOnScreen(tv::Engine& e) {
+  tv::Camera& cam = *tv::Camera::main(e);
+  auto* zone = e.find_by_tag("Start")->get<AreaBounds>();
+  tv::Vec2 spawn = e.find_by_name("SpawnPoint")->position();
+  tv::Vec2 lo{std::min(zone->X1Y1_world.x, spawn.x), std::min(zone->X1Y1_world.y, spawn.y)};
+  tv::Vec2 hi{std::max(zone->X2Y2_world.x, spawn.x), std::max(zone->X2Y2_world.y, spawn.y)};
+  tv::Vec2 a = cam.world_to_screen(lo), b = cam.world_to_screen(hi);
+  return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+bool Overlaps(const tv::Rectangle& a, const tv::Rectangle& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+TEST(StartView, EveryLevelsStartZoneIsOnScreenAndClearOfTheButtonsInEveryWindowShape) {
+  const int levels = static_cast<int>(ShippedLevelCatalogue().levels.size());
+  ASSERT_GT(levels, 0);
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{1080, 1350}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", w, h));
+    tvtest::reset_hub();
+    tvtest::HeadlessOptions o;
+    o.width = w;
+    o.height = h;
+    tvtest::Headless run(o);
+    add_modules(run.engine());
+    GameManager* gm = tvtest::start_with_levels(run, levels);
+    for (int n = 1; n <= levels; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(tvtest::open_level(run, n));
+      tv::Rectangle zone = StartZoneOnScreen(run.engine());
+      EXPECT_TRUE(zone.min.x >= 0 && zone.min.y >= 0 && zone.max.x <= float(w) && zone.max.y <= float(h))
+          << "zone " << zone.min.x << "," << zone.min.y << " to " << zone.max.x << "," << zone.max.y;
+      for (const char* button : {"MenuButton", "Material", "LevelNumber", "Clear", "Undo", "Redo", "Play"}) {
+        tv::Rectangle r = gm->DrawingCanvas->find(button)->get<tv::RectTransform>()->pixel_rect();
+        EXPECT_FALSE(Overlaps(zone, r)) << "under " << button;
+      }
+    }
+  }
+}
+
+TEST(StartView, TheSmallestChangeThatClearsTheZoneAndKeepsTheChestInView) {
+  const tv::Vec2 out{1920, 1080};
+  const tv::Rectangle zone{{-12, 0}, {-8, 4}};
+  auto inside = [&](const tv::Rectangle& r, float from_x = 0) {
+    return r.min.x >= from_x && r.min.y >= 0 && r.max.x <= out.x && r.max.y <= out.y;
+  };
+  // Already clear: the designed view stays.
+  CameraFollow::View fits = CameraFollow::FrameStart({{0, 2}, 8}, out, zone, {});
+  EXPECT_EQ(fits.position, (tv::Vec2{0, 2}));
+  EXPECT_FLOAT_EQ(fits.size, 8);
+  // Off the left edge: brought in, and no further than a little.
+  CameraFollow::View in = CameraFollow::FrameStart({{4, 2}, 8}, out, zone, {});
+  EXPECT_TRUE(inside(CameraFollow::ZoneOnScreen(in, out, zone)));
+  EXPECT_LT(std::fabs(in.position.x - 4), 2.5f);
+  EXPECT_LT(in.size, 8 * 1.2f);
+  // With a chest at the right edge it cannot just move over: it zooms out and keeps the chest.
+  const tv::Vec2 chest{4 + 8 * 16.0f / 9 - 0.5f, 2};
+  CameraFollow::View kept = CameraFollow::FrameStart({{4, 2}, 8}, out, zone, {}, {chest});
+  EXPECT_TRUE(inside(CameraFollow::ZoneOnScreen(kept, out, zone)));
+  EXPECT_GT(kept.size, 8);
+  EXPECT_TRUE(inside(CameraFollow::ZoneOnScreen(kept, out, {chest, chest})));
+  // A button over the whole left third: the zone goes right of it.
+  CameraFollow::View moved = CameraFollow::FrameStart({{0, 2}, 8}, out, zone, {{{0, 0}, {640, 1080}}});
+  EXPECT_TRUE(inside(CameraFollow::ZoneOnScreen(moved, out, zone), 640));
+  // Nothing fits (the zone is bigger than the screen allows): the designed view is kept.
+  CameraFollow::View none = CameraFollow::FrameStart({{0, 2}, 1}, out, {{-100, -100}, {100, 100}}, {});
+  EXPECT_EQ(none.position, (tv::Vec2{0, 2}));
+  EXPECT_FLOAT_EQ(none.size, 1);
 }
 
 }  // namespace

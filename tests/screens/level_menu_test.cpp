@@ -8,7 +8,10 @@
 #include "drawing/level_game.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
+#include "levels/levels_manager.h"
+#include "platform/audio/audio.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/ui/animator.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_widget.h"
@@ -45,6 +48,42 @@ bool any_badge_shown(tv::Node& n) {
 
 bool menu_open(test::LevelGame& g) {
   return g.gm->DrawingCanvas->find("Menu")->active_self();
+}
+
+TEST(LevelMenu, APressOnALockedLevelShakesItSoundsAndNamesTheLevelThatOpensIt) {
+  test::LevelGame g;
+  g.open(1);
+  g.gm->_lui->OpenLevelsMenu();
+  g.frames(30);
+  tv::Node* content = g.gm->_lms->LevelsContent();
+  ASSERT_NE(content, nullptr);
+  tv::Node& locked = content->child(2);  // level 3: level 2 is not finished
+  ASSERT_TRUE(locked.find_child("LockedOverlay1")->active_self());
+  tv::Node& hint = *locked.find("LockedOverlay1/Cover/Hint");
+  EXPECT_FALSE(hint.active_self());
+  auto* audio = g.engine().module<tv::Audio>();
+  audio->clear_calls();
+  g.engine().input().pointer_down(centre(locked));
+  g.frames(1);
+  g.engine().input().pointer_up(centre(locked));
+  g.frames(3);
+  EXPECT_EQ(g.gm->LevelState, "levels") << "a locked level does not open";
+  EXPECT_TRUE(hint.active_in_hierarchy());
+  EXPECT_EQ(hint.get<tv::TextWidget>()->text, "Finish level 2 to open it");
+  EXPECT_FALSE(locked.find("LockedOverlay1/Cover/Badge")->active_self());
+  EXPECT_EQ(locked.get<tv::Animator>()->current_state_name(), "Shake");
+  bool denied = false;
+  for (const auto& c : audio->calls()) denied = denied || c.clip == "DeniedSFX";
+  EXPECT_TRUE(denied);
+  // The lock comes back on its own, and the entry rests where the list put it.
+  g.frames(static_cast<int>(LevelsManager::kLockedHintSeconds * 60) + 10);
+  EXPECT_FALSE(hint.active_self());
+  EXPECT_TRUE(locked.find("LockedOverlay1/Cover/Badge")->active_self());
+  EXPECT_EQ(locked.get<tv::Animator>()->current_state_name(), "Idle");
+  EXPECT_EQ(locked.find_child("LeftSide")->get<tv::RectTransform>()->anchored_position().x, 10);
+
+  EXPECT_EQ(LevelsManager::LockedHint({4, 1, 1}), "Finish level 2 or 5 to open it");
+  EXPECT_EQ(LevelsManager::LockedHint({0, 2, 6}), "Finish level 1, 3 or 7 to open it");
 }
 
 TEST(LevelMenu, AClickBesideTheOpenMenuClosesItAndDrawsNothing) {
@@ -106,6 +145,7 @@ TEST(LevelMenu, TheMenuScreensAreSolidAndCloseBackToTheLevel) {
     tap(g, centre(*screen->find("Placeholder/Close")));
     EXPECT_FALSE(screen->active_self());
     EXPECT_EQ(g.gm->LevelState, "drawing");
+    EXPECT_FALSE(menu_open(g)) << "the menu closed behind the screen it opened";
   }
 }
 
