@@ -30,8 +30,9 @@ class CameraFollow : public tv::Component {
 
   void on_start() override;
   void on_update() override;
-  // Applies the width rule to the designed size for the output's present size; nothing when the
-  // output has not changed since the last fit.
+  // Applies the width rule to the designed size for the output's present size and, until Play,
+  // frames the start for it (FrameStart); nothing when the output has not changed since the last
+  // fit. Once the rider is followed, a new size keeps the start's zoom and the camera's place.
   void Refit();
 
   // The orthographic size that keeps a view at least as wide as 16:9 at `size`.

@@ -186,6 +186,14 @@ std::vector<Node*> Interface::reachable_buttons() {
   return out;
 }
 
+bool Interface::just_shown(const Node& node) const {
+  const double now = engine_.clock().real_time();
+  if (last_press_at_ < 0 || now - last_press_at_ >= kDoubleClickSeconds) return false;
+  for (const Node* n = &node; n; n = n->parent())
+    if (auto* g = n->get<ScreenGroup>(); g && g->enabled()) return g->shown_at() >= last_press_at_;
+  return false;
+}
+
 Node* Interface::press_handler(Node* from) const {
   for (Node* n = from; n; n = n->parent()) {
     if (enabled_component<Button>(*n) || enabled_component<PressDetector>(*n) ||
@@ -238,6 +246,8 @@ void Interface::route_pointer() {
     int i = hit(down);
     Node* target = i >= 0 ? entries_[i].node : nullptr;
     Node* handler = target ? press_handler(target) : nullptr;
+    const bool second_click = handler && just_shown(*handler);
+    last_press_at_ = engine_.clock().real_time();
     InputField* field = handler ? enabled_component<InputField>(*handler) : nullptr;
     // A press anywhere but on the field being edited ends the edit.
     if (InputField* f = focused_.get(); f && f != field) f->end_editing();
@@ -254,7 +264,7 @@ void Interface::route_pointer() {
     if (target) {
       press_.active = true;
       press_.down_at = down;
-      if (handler) {
+      if (handler && !second_click) {
         // The second click of a double click ignores a button that came into reach after the first
         // one began, as when a click swaps in a new button where it landed. The press is still
         // taken, so nothing beneath acts on it.

@@ -49,6 +49,9 @@ class Interface : public Module {
 
   // Movement (output pixels) the pointer may make after a press before it becomes a drag.
   static constexpr float kDragThreshold = 10;
+  // The second press of a double click (this soon after the first) presses nothing on a screen
+  // that the first one opened: it is not a choice made on that screen.
+  static constexpr double kDoubleClickSeconds = 0.15;
   // How near (output pixels) a press must come to the one before to be the second of a double click.
   static constexpr float kDoubleClickDistance = 40;
 
@@ -87,6 +90,8 @@ class Interface : public Module {
   int hit(Vec2 pixel) const;
   // The node at or above `from` (up to its group) whose handlers take a press.
   Node* press_handler(Node* from) const;
+  // Whether the screen group holding `node` appeared since the last press, a double click ago.
+  bool just_shown(const Node& node) const;
   ScrollView* scroll_above(Node* from) const;
   void route_pointer();
   void draw_entry(Graphics& graphics, const Entry& entry);
@@ -97,6 +102,7 @@ class Interface : public Module {
   std::vector<SDL_Rect> clips_;
   std::vector<Weak<ScrollView>> scroll_views_;
   Press press_;
+  double last_press_at_ = -1;  // real time of the last press
   // Where and when (real time) the last press began, to tell the second click of a double click.
   Vec2 last_down_at_;
   double last_down_time_ = -1e9;

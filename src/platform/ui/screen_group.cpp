@@ -35,6 +35,7 @@ Affine ScreenGroup::to_pixels() const {
 }
 
 void ScreenGroup::on_enable() {
+  shown_at_ = engine().clock().real_time();
   if (auto* ui = engine().module<Interface>()) ui->add_group(*this);
 }
 

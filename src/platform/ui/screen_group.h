@@ -32,8 +32,14 @@ class ScreenGroup : public Component {
   Affine to_pixels() const;
   Vec2 output_size() const;
 
+  // Real time at which the group was last shown.
+  double shown_at() const { return shown_at_; }
+
   void on_enable() override;
   void on_disable() override;
+
+ private:
+  double shown_at_ = -1;
 };
 
 }  // namespace tv

@@ -191,6 +191,35 @@ TEST_F(Pressing, ClickIsAPressAndReleaseOnTheButton) {
   EXPECT_EQ(clicks_, 2);
 }
 
+TEST_F(Pressing, TheSecondPressOfADoubleClickChoosesNothingOnTheScreenTheFirstOpened) {
+  // The button opens a screen with a button of its own where the pointer is.
+  tv::Node& screen = group("Opened", 1);
+  tv::Node& choice = add_element(screen, "Choice", centred({0, 0}, {300, 120}));
+  choice.add<tv::ImageWidget>();
+  int chosen = 0;
+  choice.add<tv::Button>().on_click.connect([&] { ++chosen; });
+  screen.set_active(false);
+  button_->on_click.connect([&] { screen.set_active(true); });
+  frames();
+
+  auto press = [&] {
+    engine().input().pointer_down(px(960, 540));
+    frames();
+    engine().input().pointer_up(px(960, 540));
+    frames();
+  };
+  press();
+  ASSERT_TRUE(screen.active_self());
+  EXPECT_EQ(clicks_, 1);
+  press();  // two frames on: the second click of a double click
+  EXPECT_EQ(chosen, 0);
+  frames(static_cast<int>(tv::Interface::kDoubleClickSeconds * 60) + 1);
+  press();
+  EXPECT_EQ(chosen, 1) << "a press of its own chooses";
+  press();
+  EXPECT_EQ(chosen, 2) << "and so does a quick one on a screen that was already there";
+}
+
 TEST_F(Pressing, AReleaseAndANewPressInOneFrameEndTheOldPressFirst) {
   // Released on the button and pressed on the detector before the next frame: the button is
   // clicked, and the detector is down until its own release.
