@@ -26,6 +26,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/screen_group.h"
 #include "rider/movement.h"
+#include "screens/clear_of_pickups.h"
 
 namespace tolvane {
 
@@ -333,6 +334,8 @@ void AddBanner(tv::Node& overlay, const char* name, const char* text, tv::Color 
   Label(banner, "Text", {{0.5f, 0.5f}, {0, 3}, {width - 40, 70}}, text, 40, palette::kWhite);
   // It only tells: a stroke may begin under it (it often names the very place to draw).
   banner.add<tv::CanvasGroup>().blocks_raycasts = false;
+  // Never over a pickup (it often points at one): lower down, or at the bottom, instead.
+  banner.add<ClearOfPickups>().Elsewhere = {{{0.5f, 0}, {0, 410}}, {{0.5f, 1}, {0, -480}}};
   banner.set_active(false);
 }
 

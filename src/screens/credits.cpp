@@ -154,9 +154,9 @@ tv::Node& BuildCredits(tv::Node& parent, std::function<void()> close) {
 
   // The view (the credits' own child, so that its drags and presses reach the credits) and the
   // text block that moves in it.
-  tv::Node& view = Box(credits, "ContentScroll", {{0.5f, 0.5f}, {0, -50}, {1300, 660}});
+  tv::Node& view = Box(credits, "ContentScroll", {{0.5f, 0.5f}, {0, -45}, {1300, 650}});
   // What became of the last licence asked for; the address stays readable where no browser opens.
-  tv::Node& notice = Label(panel, "LinkNotice", {{0.5f, 0}, {0, 45}, {1340, 50}}, "", 28, pal::kMuted);
+  tv::Node& notice = Label(panel, "LinkNotice", {{0.5f, 0}, {0, 50}, {1340, 70}}, "", 28, pal::kMuted);
   tv::Weak<tv::TextWidget> notice_text(notice.get<tv::TextWidget>());
   AddImage(view, "", {1, 1, 1, 0}, true);
   tv::Node& content = Box(view, "Content", {{0.5f, 1}, {0, 0}, {1300, 100}, {0.5f, 1}});

@@ -10,6 +10,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_widget.h"
+#include "screens/clear_of_pickups.h"
 #include "screens/dynamic_grid.h"
 #include "screens/level_ui.h"
 #include "screens/level_ui_drawing.h"
@@ -82,6 +83,8 @@ tv::Node& BuildDrawing(tv::Node& hub) {
   Label(hint, level_canvas::Label, {{0, 0}, {0, 2}, {0, 0}, {0.5f, 0.5f}}, "", 32, pal::kWhite);
   hint.find_child(level_canvas::Label)->get<tv::RectTransform>()->stretch({20, 0}, {-20, 0});
   hint.add<tv::CanvasGroup>();
+  // Never over a pickup: above the bottom row of buttons, or lower under the counter, instead.
+  hint.add<ClearOfPickups>().Elsewhere = {{kBottom, {0, 300}}, {kTop, {0, -420}}};
   hint.set_active(false);
   // The menu, top left: the button and the panel it opens.
   // A click beside the open menu closes it rather than starting a line; it lies under the menu and

@@ -74,12 +74,10 @@ void BuildRate(tv::Node& root) {
 // A streak of days in a row: one entry per day up to the fifth, then one panel for the days after.
 // It shows the streak and grants nothing.
 void BuildDaily(tv::Node& root) {
-  // Room for three lines of text above the days, so that a narrow window's wrapping never runs
-  // into them.
-  tv::Node& panel = popup_look::Frame(root, "Daily bonus", 800, "CloseButton");
-  popup_look::Body(panel, "Text",
-                   "A star for every day you ride. Come back tomorrow to keep your streak going!", -145, 150);
-  tv::Node& holder = Box(panel, "AwardHolder", {{0.5f, 0.5f}, {0, -25}, {900, 240}});
+  tv::Node& panel = popup_look::Frame(root, "Daily bonus", 720, "CloseButton");
+  popup_look::Body(panel, "Text", "A star for every day you ride. Come back tomorrow for the next one!", -150,
+                   90);
+  tv::Node& holder = Box(panel, "AwardHolder", {{0.5f, 0.5f}, {0, -10}, {900, 240}});
   tv::Node& maxed = Panel(holder, "Maxed", {{0.5f, 0.5f}, {0, 0}, {560, 220}}, {1.0f, 0.93f, 0.62f, 1});
   tv::Node& star = Box(maxed, "Star", {{0, 0.5f}, {110, 0}, {140, 140}});
   AddImage(star, "IconStar", pal::kGold);

@@ -4,6 +4,11 @@
 #include "drawing/level_game.h"
 #include "game/level_canvas_names.h"
 #include "rider/movement.h"
+#include "contents/color_pickup.h"
+#include "contents/material_pickup.h"
+#include "platform/render/camera.h"
+#include "platform/render/graphics.h"
+#include "screens/clear_of_pickups.h"
 #include "game/ui_kit.h"
 #include "hub/loading_screen_manager.h"
 #include "platform/audio/audio.h"
@@ -165,6 +170,37 @@ TEST(LevelUI, ADoubleClickOnPlayRidesOnAndTheJumpOffButtonTakesALaterClick) {
   click();
   game.frames(2);
   EXPECT_TRUE(game.gm->_m->Dismounted) << "a click once the button has settled jumps off";
+}
+
+TEST(LevelUI, HintsAndNoticesOverTheLevelCoverNoPickup) {
+  // Level 2's refusal notice would sit on its high drop, level 4's hint on one of its drops.
+  for (int level : {2, 4}) {
+    SCOPED_TRACE(level);
+    tvtest::reset_hub();
+    tvtest::Headless h;
+    tv::Engine& e = h.engine();
+    add_modules(e);
+    GameManager* gm = tvtest::start_with_levels(h, 4);
+    ASSERT_TRUE(tvtest::open_level(h, level));
+    h.frames(60);
+    gm->_lui->ShowDrawingHint(LevelUI::kHintNoMaterial);
+    h.frames(2);
+    tv::Camera* camera = e.module<tv::Graphics>()->main_camera();
+    ASSERT_NE(camera, nullptr);
+    std::vector<tv::Vec2> pickups;
+    e.for_each_node([&](tv::Node& n) {
+      if (n.get<MaterialPickup>() || n.get<ColorPickup>()) pickups.push_back(camera->world_to_screen(n.position()));
+    });
+    ASSERT_FALSE(pickups.empty());
+    int texts = 0;
+    e.for_each_node([&](tv::Node& n) {
+      if (!n.get<ClearOfPickups>() || !n.active_in_hierarchy()) return;
+      ++texts;
+      tv::Rectangle r = n.get<tv::RectTransform>()->pixel_rect();
+      for (tv::Vec2 p : pickups) EXPECT_FALSE(r.contains(p)) << n.name() << " covers a pickup";
+    });
+    EXPECT_GE(texts, 1);
+  }
 }
 
 TEST(LevelUI, TheLevelListGoesBackToTheScreenItWasOpenedFrom) {
