@@ -82,7 +82,8 @@ void BackButton::on_update() {
       _gm->_lui->CloseSettings();
     else if (state == level_state::Credits)
       _gm->_lui->CloseCredits();
-    else if (state == level_state::Completed && _gm->CompletedCanvas && _gm->CompletedCanvas->active_in_hierarchy())
+    else if (state == level_state::Completed && _gm->CompletedCanvas &&
+             _gm->CompletedCanvas->active_in_hierarchy())
       _gm->_lui->OpenLevelsMenu();  // the results' way back: the list of levels
   }
 }

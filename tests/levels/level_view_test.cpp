@@ -173,9 +173,13 @@ TEST(LevelView, GroundThatReachesThePlayAreaEdgeGoesOnDown) {
   const float pit_x = 0;  // level 1's pit lies between its banks at x -2.4 and 2.4
   cam.set_position({pit_x, -12});
   g.frames(1);
-  Rgb deep = PixelAt(g, {pit_x, -14});
-  EXPECT_TRUE(deep.g > deep.r && deep.g > deep.b)
-      << "sky under the hills: " << deep.r << "," << deep.g << "," << deep.b;
+  // A few points down the pit, as a hint banner may lie over one of them.
+  int green = 0;
+  for (float y : {-12.5f, -13.5f, -14.5f, -15.5f, -16.5f}) {
+    Rgb deep = PixelAt(g, {pit_x, y});
+    green += deep.g > deep.r && deep.g > deep.b && deep.b < 200;
+  }
+  EXPECT_GE(green, 4) << "sky under the hills";
 }
 
 TEST(LevelView, RocksAndEarthAreDrawnNotPlainBoxes) {

@@ -1,20 +1,20 @@
 // The in-level interface on a real level: Play, the material bonus, loading the next level, pause.
 #include <gtest/gtest.h>
 
-#include "drawing/level_game.h"
-#include "game/level_canvas_names.h"
-#include "rider/movement.h"
 #include "contents/color_pickup.h"
 #include "contents/material_pickup.h"
-#include "platform/render/camera.h"
-#include "platform/render/graphics.h"
-#include "screens/clear_of_pickups.h"
+#include "drawing/level_game.h"
+#include "game/level_canvas_names.h"
 #include "game/ui_kit.h"
 #include "hub/loading_screen_manager.h"
 #include "platform/audio/audio.h"
+#include "platform/render/camera.h"
+#include "platform/render/graphics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
+#include "rider/movement.h"
+#include "screens/clear_of_pickups.h"
 #include "screens/level_ui.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
@@ -189,7 +189,8 @@ TEST(LevelUI, HintsAndNoticesOverTheLevelCoverNoPickup) {
     ASSERT_NE(camera, nullptr);
     std::vector<tv::Vec2> pickups;
     e.for_each_node([&](tv::Node& n) {
-      if (n.get<MaterialPickup>() || n.get<ColorPickup>()) pickups.push_back(camera->world_to_screen(n.position()));
+      if (n.get<MaterialPickup>() || n.get<ColorPickup>())
+        pickups.push_back(camera->world_to_screen(n.position()));
     });
     ASSERT_FALSE(pickups.empty());
     int texts = 0;
