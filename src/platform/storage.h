@@ -90,6 +90,26 @@ class SaveHealth {
 // The default data folder: $XDG_DATA_HOME/tolvane, else ~/.local/share/tolvane.
 std::filesystem::path default_data_folder();
 
+// One running copy of the game per data folder: an advisory lock on a file in the folder, which
+// the system lets go when the process ends, however it ends (a crash never leaves it held).
+class DataFolderLock {
+ public:
+  enum class Outcome { Taken, InUse, Unavailable };
+  // Takes the lock of `root`, creating the folder and its lock file when needed. InUse: another
+  // process holds it. Unavailable: it cannot be taken (a read-only folder, a file system without
+  // locks); `why` says why, and the caller may go on without it.
+  static Outcome take(const std::filesystem::path& root, std::unique_ptr<DataFolderLock>& lock,
+                      std::string& why);
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+  static constexpr std::string_view kFileName = "tolvane.lock";
+
+ private:
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
 // Files in the persistent-data folder. Names may begin with "/" (they are appended to the folder's
 // path as the game's records name them); a name that would leave the folder is refused.
 class DataFolder {
