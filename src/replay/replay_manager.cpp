@@ -92,7 +92,7 @@ float lerp_angle(float a, float b, float t) {
 // --- Files ------------------------------------------------------------------------------------
 
 std::filesystem::path ReplayManager::Folder() const {
-  return engine().data().root() / "replays";
+  return engine().data().root() / kReplaysFolder;
 }
 
 bool ReplayManager::HasBestReplay(int number) const {

@@ -49,14 +49,26 @@ TEST(StartUp, ChoosesTheFirstSceneByTheStoredKeys) {
     int new_version, created, last_opened;
     const char* scene;
     int current_level;  // the hub's CurrentLevel when the scene arrives
+    int completed = 0;  // levels completed, from the first
   } cases[] = {
       {"first launch", 0, 0, 0, "CharacterCreator", 0},
       {"other data version erases progress", 19, 1, 7, "CharacterCreator", 0},
       {"back to the last level", 20, 1, 7, "level 5", 4},
       {"no level yet", 20, 1, 0, "level 1", 0},
+      {"below the levels", 20, 1, -4, "level 1", 0},
+      {"the loading screen", 20, 1, 2, "level 1", 0},
+      {"far beyond the levels", 20, 1, 999, "level 1", 0},
+      {"beyond the levels, three done", 20, 1, 999, "level 4", 3, 3},
+      {"the title itself", 20, 1, 33, "level 3", 2, 2},
+      {"the last level", 20, 1, 32, "level 30", 29},
   };
   for (const Case& c : cases) {
     tvtest::TempFolder dir;
+    if (c.completed) {
+      LevelData done;
+      done.Completed = true;
+      save_levels(tv::DataFolder(dir.path()), SavedLevels(c.completed, done));
+    }
     with_prefs(dir.path(), [&](tv::Preferences& p) {
       if (c.new_version) Set(p, keys::NewVersion, c.new_version);
       Set(p, keys::CharacterCreated, c.created);
