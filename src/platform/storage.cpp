@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/log.h"
 
@@ -350,6 +351,11 @@ void DataFolder::move_aside_damaged(std::string_view name, std::string_view why)
   else
     warningf("{} cannot be read ({}); kept as {} and ignored", p.filename().string(), why,
              aside.filename().string());
+  set_aside_.push_back(p.filename().string());
+}
+
+std::vector<std::string> DataFolder::take_set_aside() const {
+  return std::exchange(set_aside_, {});
 }
 
 // ---------------------------------------------------------------------------------------------

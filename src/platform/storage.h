@@ -140,10 +140,13 @@ class DataFolder {
   // so on; the last kDamagedCopies are kept.
   void move_aside_damaged(std::string_view name, std::string_view why) const;
   static constexpr int kDamagedCopies = 5;
+  // The file names moved aside as damaged since the last call, in order, for telling the player.
+  std::vector<std::string> take_set_aside() const;
 
  private:
   std::filesystem::path root_;
   std::shared_ptr<FileWriter> writer_;
+  mutable std::vector<std::string> set_aside_;
 };
 
 // Integer, float and text values by key; an absent key reads 0, 0.0 or "".
