@@ -5,7 +5,9 @@
 #include "hub/manager_scene.h"
 #include "levels/level_catalogue.h"
 #include "platform/log.h"
+#include "platform/message_box.h"
 #include "platform/options.h"
+#include "platform/storage.h"
 #include "replay/replay_manager.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +48,27 @@ int main(int argc, char** argv) {
     tolvane::ReplayManager::StartWith = std::move(replay);
     tolvane::ReplayManager::Benchmark = options->benchmark;
     tolvane::ReplayManager::QuitAtEnd = true;
+  }
+  // One copy per data folder: a second one would overwrite the first one's saves. It leaves without
+  // writing anything (not even the log, which is the first copy's).
+  std::filesystem::path data =
+      options->engine.data_dir.empty() ? tv::default_data_folder() : options->engine.data_dir;
+  std::unique_ptr<tv::DataFolderLock> lock;
+  std::string why;
+  switch (tv::DataFolderLock::take(data, lock, why)) {
+    case tv::DataFolderLock::Outcome::Taken:
+      break;
+    case tv::DataFolderLock::Outcome::InUse: {
+      std::string text = "Tolvane is already running with the data folder " + data.string() +
+                         ". Close the other copy first, or give this one its own folder with --data-dir.";
+      std::fprintf(stderr, "tolvane: %s\n", text.c_str());
+      if (!options->engine.headless) tv::show_error_box("Tolvane is already running", text);
+      return 3;
+    }
+    case tv::DataFolderLock::Outcome::Unavailable:
+      std::fprintf(stderr, "tolvane: warning: the data folder %s cannot be locked (%s); going on without the lock\n",
+                   data.string().c_str(), why.c_str());
+      break;
   }
   tv::Engine engine(options->engine);
   if (!engine.init()) return 2;

@@ -71,6 +71,8 @@ inline constexpr std::string_view kLevelsFile = "/LevelsData.qz";
 inline constexpr std::string_view kColorsFile = "/ColorsData.qz";
 inline constexpr std::string_view kAccessoriesFile = "/AccessoriesData.qz";
 inline constexpr std::string_view kPlayerFile = "/PlayerData.qz";
+// The folder of the recorded runs (the replays and the ghost); progress, so a reset takes it too.
+inline constexpr std::string_view kReplaysFolder = "replays";
 
 // File contents. Decoding refuses, with the offset and the reason, anything that is not exactly
 // this record: other classes, missing or extra members, other member types, shared objects.

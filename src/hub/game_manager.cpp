@@ -138,6 +138,17 @@ int GameManager::LevelCount() const {
   return levels;
 }
 
+bool GameManager::LevelIsOpen(int index) const {
+  if (index == 0) return true;
+  if (!_lms || index < 0 || index >= static_cast<int>(_lms->AllLevels.size())) return false;
+  const auto& levels = _lms->AllLevels;
+  auto completed = [&](int i) { return i >= 0 && i < static_cast<int>(levels.size()) && levels[i].Completed; };
+  if (completed(index) || completed(index - 1)) return true;
+  for (int by : levels[index].UnlockedByLevels)
+    if (completed(by)) return true;
+  return false;
+}
+
 void GameManager::OnSceneLoaded(const std::string& sceneName, int buildIndex) {
   if (gm != this) return;
   if (buildIndex != LoadingScreenManager::loadingSceneIndex) SceneChangePending = false;
@@ -221,6 +232,10 @@ void GameManager::ResetProgress(tv::Engine& engine) {
   Set(p, keys::TotalScore, 0);
   for (std::string_view file : {kLevelsFile, kAccessoriesFile, kColorsFile, kPlayerFile})
     if (engine.data().exists(file)) engine.data().remove(file);
+  // The runs recorded before the reset would still ride as the ghost of a level not yet played.
+  std::error_code ec;
+  std::filesystem::remove_all(engine.data().root() / kReplaysFolder, ec);
+  if (ec) tv::warningf("The replays cannot be removed with the progress: {}", ec.message());
 }
 
 }  // namespace tolvane
@@ -261,6 +276,11 @@ bool GameManager::SetAsideSavesOfVersion(tv::Engine& engine, int version) {
                    from.filename().string(), version, ec.message());
       all = false;
     }
+  }
+  // The recorded runs go with the saves they belong to (a reset follows, which removes them).
+  if (fs::path replays = engine.data().root() / kReplaysFolder; fs::exists(replays, ec)) {
+    fs::rename(replays, folder / kReplaysFolder, ec);
+    if (ec) tv::warningf("The replays of data version {} cannot be set aside ({})", version, ec.message());
   }
   tv::warningf(
       "The saves were written by data version {}, this is version {}: they are kept in {} and the game "

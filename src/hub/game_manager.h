@@ -118,6 +118,8 @@ class GameManager : public tv::Component {
   void ReportProgressAchievements();
   // Levels in the catalogue (one level scene each after the scenes that come first).
   int LevelCount() const;
+  // Whether the player may open level `index` (the first level, or one a completed level opens).
+  bool LevelIsOpen(int index) const;
 
  private:
   bool touch_area_active(const tv::Node* area) const;

@@ -6,6 +6,7 @@
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 
 namespace tolvane {
 
@@ -72,6 +73,17 @@ int ManagerScene::ChooseScene(tv::Engine& e, GameManager* gm) {
   tv::Preferences& p = e.prefs();
   int scene = 3;
   int last = Get(p, keys::LastLevelOpened);
+  // The key names a level scene; any other scene (beyond the levels, the title itself) would never
+  // be a level to go on with. Low values already mean "no level yet".
+  const tv::SceneDefinition* named = last >= 3 ? e.scenes().definition(last) : nullptr;
+  if (last >= 3 && (!named || LevelIndexFromSceneName(named->name) < 0)) {
+    int open = 0;
+    const int first = gm ? gm->OtherScenes : 3;
+    for (int i = gm ? gm->LevelCount() - 1 : 0; i > 0 && !open; --i)
+      if (gm->LevelIsOpen(i)) open = i;
+    tv::warningf("The stored LastLevelOpened {} is not a level scene; going on with level {}", last, open + 1);
+    last = first + open;
+  }
   if (Get(p, keys::CharacterCreated) == 0) {
     scene = 1;
   } else if (last >= 3) {

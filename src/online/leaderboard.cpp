@@ -21,6 +21,7 @@
 #include "platform/ui/text_widget.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
+#include "wardrobe/rider_preview.h"
 
 namespace tolvane {
 
@@ -31,8 +32,6 @@ constexpr float kRowSpacing = 10;
 constexpr float kAvatarSide = 80;
 // The drawn rider's head in the units the shop places accessories in.
 constexpr float kHeadSide = 218.75f;
-// Where the shop's accessory positions are measured from, relative to the head's centre.
-constexpr tv::Vec2 kAccessoryOrigin{-45, 265};
 constexpr tv::Color kRowColor{0.94f, 0.95f, 0.98f, 1};
 
 void SetText(tv::Node& row, std::string_view path, std::string text) {
@@ -251,12 +250,14 @@ void Leaderboard::CreateLeaderboard() {
       return Accessories::AccessoriesInfo[a].SortOrder > Accessories::AccessoriesInfo[b].SortOrder;
     });
     const tv::Color tint = Colors::GetColor(pm->AccessoriesColor).to_color();
-    const tv::Vec2 origin{0.5f - kAccessoryOrigin.x / kHeadSide, 0.5f - kAccessoryOrigin.y / kHeadSide};
+    // Where they sit on the rider in a level, measured from the head, as the rider preview has them.
+    const std::vector<PreviewPlace> places =
+        AccessoriesOnHead(engine(), kHeadSide, engine().module<tv::Graphics>());
     for (int i : worn) {
       const AccessoryInfo& info = Accessories::AccessoriesInfo[i];
-      tv::Node& a = ui::Box(*headNode, std::string(info.Name),
-                            {origin, info.ShopSpawnPos, {info.PrevSize, info.PrevSize}});
-      a.set_local_rotation(static_cast<float>(info.SpawnRot));
+      const PreviewPlace place = static_cast<size_t>(i) < places.size() ? places[i] : PreviewPlace{};
+      tv::Node& a = ui::Box(*headNode, std::string(info.Name), {{0.5f, 0.5f}, place.centre, place.size});
+      a.set_local_rotation(place.angle);
       a.set_local_scale({1, 1});
       ui::AddImage(a, gm->GetAccessorySprite(info.Name), tint).preserve_aspect = true;
     }

@@ -1,6 +1,7 @@
 #include "platform/storage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/log.h"
 
@@ -234,6 +236,37 @@ fs::path default_data_folder() {
   return fs::current_path() / "tolvane-data";
 }
 
+DataFolderLock::Outcome DataFolderLock::take(const fs::path& root, std::unique_ptr<DataFolderLock>& lock,
+                                             std::string& why) {
+  lock.reset();
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  fs::path file = root / kFileName;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return Outcome::Unavailable;
+  }
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+      why = "another copy of the game is using it";
+      return Outcome::InUse;
+    }
+    why = std::strerror(error);
+    return Outcome::Unavailable;
+  }
+  lock.reset(new DataFolderLock(fd));
+  return Outcome::Taken;
+}
+
+DataFolderLock::~DataFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 DataFolder::DataFolder(fs::path root) : root_(std::move(root)) {
   std::error_code ec;
   fs::create_directories(root_, ec);
@@ -318,6 +351,11 @@ void DataFolder::move_aside_damaged(std::string_view name, std::string_view why)
   else
     warningf("{} cannot be read ({}); kept as {} and ignored", p.filename().string(), why,
              aside.filename().string());
+  set_aside_.push_back(p.filename().string());
+}
+
+std::vector<std::string> DataFolder::take_set_aside() const {
+  return std::exchange(set_aside_, {});
 }
 
 // ---------------------------------------------------------------------------------------------

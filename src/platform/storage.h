@@ -90,6 +90,26 @@ class SaveHealth {
 // The default data folder: $XDG_DATA_HOME/tolvane, else ~/.local/share/tolvane.
 std::filesystem::path default_data_folder();
 
+// One running copy of the game per data folder: an advisory lock on a file in the folder, which
+// the system lets go when the process ends, however it ends (a crash never leaves it held).
+class DataFolderLock {
+ public:
+  enum class Outcome { Taken, InUse, Unavailable };
+  // Takes the lock of `root`, creating the folder and its lock file when needed. InUse: another
+  // process holds it. Unavailable: it cannot be taken (a read-only folder, a file system without
+  // locks); `why` says why, and the caller may go on without it.
+  static Outcome take(const std::filesystem::path& root, std::unique_ptr<DataFolderLock>& lock,
+                      std::string& why);
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+  static constexpr std::string_view kFileName = "tolvane.lock";
+
+ private:
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
 // Files in the persistent-data folder. Names may begin with "/" (they are appended to the folder's
 // path as the game's records name them); a name that would leave the folder is refused.
 class DataFolder {
@@ -120,10 +140,13 @@ class DataFolder {
   // so on; the last kDamagedCopies are kept.
   void move_aside_damaged(std::string_view name, std::string_view why) const;
   static constexpr int kDamagedCopies = 5;
+  // The file names moved aside as damaged since the last call, in order, for telling the player.
+  std::vector<std::string> take_set_aside() const;
 
  private:
   std::filesystem::path root_;
   std::shared_ptr<FileWriter> writer_;
+  mutable std::vector<std::string> set_aside_;
 };
 
 // Integer, float and text values by key; an absent key reads 0, 0.0 or "".

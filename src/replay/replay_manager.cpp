@@ -92,7 +92,7 @@ float lerp_angle(float a, float b, float t) {
 // --- Files ------------------------------------------------------------------------------------
 
 std::filesystem::path ReplayManager::Folder() const {
-  return engine().data().root() / "replays";
+  return engine().data().root() / kReplaysFolder;
 }
 
 bool ReplayManager::HasBestReplay(int number) const {
@@ -576,6 +576,7 @@ void ReplayManager::Watch(Replay replay) {
   _gm->CurrentLevel = level - 1;
   // While a scene is still being loaded (the start-up's first), the level is loaded after it.
   tv::Scene* shown = engine().scenes().active_scene();
+  return_to_list_ = shown && _gm->LevelState == level_state::Levels ? shown->build_index() : -1;
   detour_ = nullptr;
   if (shown && shown->build_index() != 0 && shown->build_index() != LoadingScreenManager::loadingSceneIndex) {
     detour_ = shown;
@@ -741,8 +742,30 @@ void ReplayManager::StopWatching() {
       }
     engine().clock().set_time_scale(1);
     _gm->CurrentLevel = level - 1;
+    if (return_to_list_ >= 0) {
+      // Back where the replay was chosen: that scene with the level list open again.
+      const int scene = std::exchange(return_to_list_, -1);
+      _gm->_lui->LoadSceneNum(scene);
+      start_routine(OpenLevelListWhenShown(scene));
+      return;
+    }
     _gm->_lui->LoadSceneNum(level - 1 + _gm->OtherScenes);
   }
+}
+
+tv::Routine ReplayManager::OpenLevelListWhenShown(int scene) {
+  GameManager* gm = _gm;
+  tv::Engine& e = engine();
+  co_await tv::wait_until([gm, &e, scene] {
+    const tv::Scene* shown = e.scenes().active_scene();
+    return GameManager::gm != gm ||
+           (shown && shown->build_index() == scene && !gm->SceneChangePending &&
+            gm->LevelState != level_state::Loading && gm->LevelState != level_state::Loaded);
+  });
+  // The scene's own start (the level's set-up puts its screens back) comes first.
+  for (int i = 0; i < 3; ++i) co_await tv::next_frame();
+  if (GameManager::gm != gm || !gm->_lui || gm->SceneChangePending) co_return;
+  gm->_lui->OpenLevelsMenu();
 }
 
 void ReplayManager::refresh_level_list() {

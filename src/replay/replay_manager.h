@@ -150,6 +150,10 @@ class ReplayManager : public tv::Component {
   bool list_was_open_ = false;
   tv::Node* results_replay_ = nullptr;
   tv::Scene* detour_ = nullptr;
+  // The scene whose level list the replay was started from (-1: none): leaving the replay goes
+  // back there with the list open.
+  int return_to_list_ = -1;
+  tv::Routine OpenLevelListWhenShown(int scene);
   std::optional<int> saved_fps_;
 };
 

@@ -67,6 +67,14 @@ void BuildScreen(tv::Node& root) {
                            ui::palette::kMuted, tv::TextStyle::Align::Center, false);
   input.text_component = tv::Weak<tv::TextWidget>(&typed);
   input.placeholder = tv::Weak<tv::TextWidget>(&hint);
+  // Shown once the name is as long as it may be, so that a cut is never a surprise.
+  tv::Node& limit = ui::Label(field, "NameLimit", {{1, 0.5f}, {-55, 0}, {100, 60}},
+                              std::to_string(input.max_length) + "/" + std::to_string(input.max_length), 30,
+                              ui::palette::kMuted);
+  limit.set_active(false);
+  input.on_value_changed.connect([&limit, &input](const std::string& text) {
+    limit.set_active(static_cast<int>(tv::utf8_length(text)) >= input.max_length);
+  });
 
   ui::Label(form, "GenderLabel", {{0.5f, 1}, {-200, -250}, {360, 60}}, "Rider", 44);
   tv::Node& genders = ui::Box(form, "GenderMenu", {{0.5f, 1}, {120, -250}, {400, 130}});
@@ -239,7 +247,12 @@ void CharacterCreator::SelectWomanGender() {
 }
 
 void CharacterCreator::ConfirmName() {
-  if (_pm && NameInputField) _pm->PlayerName = NameInputField->text();
+  if (!_pm || !NameInputField) return;
+  // Spaces alone are no name (the leaderboard would show an empty one); an empty name is "You".
+  const std::string& text = NameInputField->text();
+  size_t begin = text.find_first_not_of(" \t");
+  size_t end = text.find_last_not_of(" \t");
+  _pm->PlayerName = begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
 }
 
 void CharacterCreator::ConnectToFacebook() {

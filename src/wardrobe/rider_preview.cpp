@@ -9,6 +9,7 @@
 #include "platform/render/graphics.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/image_widget.h"
+#include "platform/ui/rect_transform.h"
 #include "rider/player_template.h"
 #include "wardrobe/catalogues.h"
 
@@ -149,6 +150,28 @@ RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* g
   }
   for (const PreviewPlace& a : accessories)
     out.Accessories.push_back({(a.centre - mid) * scale, a.size * scale, a.angle});
+  return out;
+}
+
+std::vector<PreviewPlace> AccessoriesOnHead(tv::Engine& engine, float head_side, tv::Graphics* graphics) {
+  // The whole rider laid out off-line, then each accessory measured from the head.
+  tv::Node box(engine, "AvatarLayout");
+  box.add<tv::RectTransform>();
+  RiderPreview preview = BuildRiderPreview(box, {1000, 1000}, graphics, {.accessories = true});
+  std::vector<PreviewPlace> out(preview.Accessories.size());
+  if (!preview.Head) return out;
+  const tv::Node& head = preview.Head->node();
+  const auto* rect = head.get<tv::RectTransform>();
+  if (!rect) return out;
+  const tv::Vec2 size = rect->size_delta();
+  const float larger = std::max(size.x, size.y);
+  if (!(larger > 0)) return out;
+  const float k = head_side / larger;
+  const float turn = head.local_rotation();
+  for (size_t i = 0; i < out.size(); ++i) {
+    const PreviewPlace& a = preview.Accessories[i];
+    out[i] = {tv::rotate(a.centre - rect->anchored_position(), -turn) * k, a.size * k, a.angle - turn};
+  }
   return out;
 }
 

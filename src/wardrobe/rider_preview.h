@@ -49,4 +49,9 @@ struct RiderPreviewOptions {
 RiderPreview BuildRiderPreview(tv::Node& box, tv::Vec2 box_size, tv::Graphics* graphics,
                                RiderPreviewOptions options = {});
 
+// Where each accessory of the catalogue sits on the rider's head, by index, as the level puts it,
+// for a picture of the head alone whose larger side is `head_side`: centre from the head's centre,
+// size and turn (the head upright).
+std::vector<PreviewPlace> AccessoriesOnHead(tv::Engine& engine, float head_side, tv::Graphics* graphics);
+
 }  // namespace tolvane

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "platform/storage.h"
@@ -176,6 +177,51 @@ TEST(Program, StopSignalsEndARideAtOnceTheNormalWay) {
     EXPECT_NE(log.find("Signal " + std::to_string(sig) + ": quitting"), std::string::npos) << log;
     EXPECT_NE(log.find("Ran "), std::string::npos) << "the normal way out writes its last line";
   }
+}
+
+// Every file of a folder with its content.
+std::map<std::string, std::string> folder_content(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) files[entry.path().string()] = tv::read_whole_file(entry.path()).value_or("?");
+  return files;
+}
+
+TEST(Program, ASecondCopyOnTheSameDataFolderLeavesWithoutWritingAndACrashFreesTheFolder) {
+  using namespace std::chrono;
+  tvtest::TempFolder dir;
+  fs::path data = dir.path() / "d";
+  std::vector<std::string> args = {std::string(TOLVANE_BINARY_DIR) + "/tolvane", "--headless", "--frames",
+                                   "10000000", "--data-dir", data.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t first = 0;
+  ASSERT_EQ(posix_spawn(&first, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  std::unique_ptr<tv::DataFolderLock> lock;
+  std::string why;
+  auto waited = steady_clock::now();
+  while (!(fs::exists(data / "tolvane.log") &&
+           tv::DataFolderLock::take(data, lock, why) == tv::DataFolderLock::Outcome::InUse) &&
+         steady_clock::now() - waited < seconds(30)) {
+    lock.reset();
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  // Held still, so that whatever changes in the folder now is the second copy's doing.
+  ::kill(first, SIGSTOP);
+  std::this_thread::sleep_for(milliseconds(100));
+  auto before = folder_content(data);
+  ProgramRun second = run_program("--headless --frames 30 --data-dir " + data.string());
+  EXPECT_EQ(second.status, 3) << second.output;
+  EXPECT_NE(second.output.find("already running"), std::string::npos) << second.output;
+  EXPECT_EQ(folder_content(data), before) << "the second copy wrote into the folder";
+
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  EXPECT_EQ(tv::DataFolderLock::take(data, lock, why), tv::DataFolderLock::Outcome::Taken) << why;
+  lock.reset();
+  ProgramRun after = run_program("--headless --frames 30 --data-dir " + data.string());
+  EXPECT_EQ(after.status, 0) << after.output;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
+#include "screens/save_notice.h"
 #include "support/fake_services.h"
 #include "support/game.h"
 #include "wardrobe/catalogues.h"
@@ -49,14 +50,26 @@ TEST(StartUp, ChoosesTheFirstSceneByTheStoredKeys) {
     int new_version, created, last_opened;
     const char* scene;
     int current_level;  // the hub's CurrentLevel when the scene arrives
+    int completed = 0;  // levels completed, from the first
   } cases[] = {
       {"first launch", 0, 0, 0, "CharacterCreator", 0},
       {"other data version erases progress", 19, 1, 7, "CharacterCreator", 0},
       {"back to the last level", 20, 1, 7, "level 5", 4},
       {"no level yet", 20, 1, 0, "level 1", 0},
+      {"below the levels", 20, 1, -4, "level 1", 0},
+      {"the loading screen", 20, 1, 2, "level 1", 0},
+      {"far beyond the levels", 20, 1, 999, "level 1", 0},
+      {"beyond the levels, three done", 20, 1, 999, "level 4", 3, 3},
+      {"the title itself", 20, 1, 33, "level 3", 2, 2},
+      {"the last level", 20, 1, 32, "level 30", 29},
   };
   for (const Case& c : cases) {
     tvtest::TempFolder dir;
+    if (c.completed) {
+      LevelData done;
+      done.Completed = true;
+      save_levels(tv::DataFolder(dir.path()), SavedLevels(c.completed, done));
+    }
     with_prefs(dir.path(), [&](tv::Preferences& p) {
       if (c.new_version) Set(p, keys::NewVersion, c.new_version);
       Set(p, keys::CharacterCreated, c.created);
@@ -141,6 +154,38 @@ TEST(StartUp, ALostOrDamagedPreferencesFileNeverCostsTheSaves) {
     tv::Preferences after(dir.path() / "preferences.json");
     EXPECT_EQ(after.source(), tv::Preferences::Source::Read) << c.name;
     EXPECT_EQ(after.find_int(keys::NewVersion.name), 20) << c.name;
+  }
+}
+
+TEST(StartUp, AnUnreadableSaveIsToldOnceWithTheNameOfItsCopy) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::vector<std::string_view> cut;
+    std::vector<const char*> told;
+  } cases[] = {
+      {{kLevelsFile}, {"LevelsData.qz could not be read", "LevelsData.qz.damaged"}},
+      {{kLevelsFile, kPlayerFile}, {"LevelsData.qz", "PlayerData.qz", ".damaged files"}},
+  };
+  for (const Case& c : cases) {
+    tvtest::TempFolder dir;
+    returning_player(dir.path(), 3);
+    write_progress(dir.path());
+    for (std::string_view f : c.cut) {
+      fs::path file = dir.path() / f.substr(1);
+      std::string bytes = tv::read_whole_file(file).value_or("");
+      ASSERT_TRUE(tv::write_file_atomically(file, bytes.substr(0, bytes.size() / 2)));
+    }
+    Game game(dir.path(), {});
+    SaveNotice* notice = nullptr;
+    ASSERT_TRUE(game.frames_until(
+        [&] { return game.hub() && (notice = game.hub()->node().get<SaveNotice>()) && !notice->Shown().empty(); },
+        300));
+    std::string told = notice->Shown();
+    for (const char* part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
+    EXPECT_EQ(told.find(dir.path().string()), std::string::npos) << "no machine path: " << told;
+    for (std::string_view f : c.cut) EXPECT_TRUE(fs::exists(dir.path() / (std::string(f.substr(1)) + ".damaged")));
+    game.frames(int(notice->ShowSeconds * 2 * 60) + 10);
+    EXPECT_EQ(notice->Shown(), "") << "once";
   }
 }
 

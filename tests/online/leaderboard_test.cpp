@@ -13,6 +13,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "wardrobe/catalogues.h"
+#include "wardrobe/rider_preview.h"
 
 namespace tolvane {
 namespace {
@@ -227,15 +228,21 @@ TEST_F(LeaderboardTest, ThePlayersRowIsHighlightedWithTheDrawnRider) {
   const char* order[] = {"bandana", "glassesHead", "helmet"};
   for (size_t i = 0; i < 3; ++i) {
     tv::Node& a = head.child(i);
-    const AccessoryInfo& info =
-        Accessories::AccessoriesInfo[static_cast<size_t>(Accessories::GetIndexByName(order[i]))];
     EXPECT_EQ(a.name(), order[i]);
-    EXPECT_EQ(a.get<tv::RectTransform>()->anchored_position(), info.ShopSpawnPos);
-    EXPECT_EQ(a.get<tv::RectTransform>()->size_delta(), (tv::Vec2{info.PrevSize, info.PrevSize}));
-    EXPECT_EQ(a.local_rotation(), static_cast<float>(info.SpawnRot));
+    const PreviewPlace on = AccessoriesOnHead(game_.engine(), head.get<tv::RectTransform>()->size().x,
+                                              game_.engine().module<tv::Graphics>())
+                                [static_cast<size_t>(Accessories::GetIndexByName(order[i]))];
+    EXPECT_EQ(a.get<tv::RectTransform>()->anchored_position(), on.centre);
+    EXPECT_EQ(a.get<tv::RectTransform>()->size_delta(), on.size);
+    EXPECT_EQ(a.local_rotation(), on.angle);
     EXPECT_EQ(a.get<tv::ImageWidget>()->sprite, hub()->GetAccessorySprite(order[i]));
     EXPECT_EQ(a.get<tv::ImageWidget>()->color, Colors::GetColor("pink1").to_color());
   }
+
+  // Worn as in a level: the helmet centred over the head and raised onto its top.
+  tv::Node& helmet = *head.find_child("helmet");
+  EXPECT_NEAR(helmet.get<tv::RectTransform>()->anchored_position().x, 0, 20);
+  EXPECT_GT(helmet.get<tv::RectTransform>()->anchored_position().y, 0);
 
   // The completed screen shows the row in its colour.
   hub()->CompletedCanvas->set_active(true);

@@ -157,6 +157,19 @@ TEST(ReadWholeFile, OnlyRegularFilesAreRead) {
   EXPECT_EQ(tv::read_whole_file(dir.path() / "plain"), "plain");
 }
 
+TEST(DataFolderLock, OneHolderPerFolderUntilItLetsGo) {
+  tvtest::TempFolder a, b;
+  std::unique_ptr<tv::DataFolderLock> first, second, other;
+  std::string why;
+  using Outcome = tv::DataFolderLock::Outcome;
+  ASSERT_EQ(tv::DataFolderLock::take(a.path() / "new", first, why), Outcome::Taken) << why;
+  EXPECT_EQ(tv::DataFolderLock::take(a.path() / "new", second, why), Outcome::InUse);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(tv::DataFolderLock::take(b.path(), other, why), Outcome::Taken) << "another folder is free";
+  first.reset();
+  EXPECT_EQ(tv::DataFolderLock::take(a.path() / "new", second, why), Outcome::Taken) << why;
+}
+
 TEST(DataFolder, DamagedCopiesAreKeptNumberedUpToALimit) {
   tvtest::TempFolder dir;
   tv::DataFolder data(dir.path());

@@ -194,6 +194,30 @@ Replay SmallReplay() {
   return r;
 }
 
+TEST(LeavingAReplay, GoesBackToTheLevelListItWasChosenFrom) {
+  ReplayGame g;
+  Open(g, 2);
+  const int level_two = g.engine().scenes().active_scene()->build_index();
+  g.gm->_lui->OpenLevelsMenu();
+  ASSERT_EQ(g.gm->LevelState, "levels");
+  Replay replay = SmallReplay();  // a level 1 run, chosen in level 2's list
+  Replays(g).Watch(replay);
+  ASSERT_TRUE(Until(g, [&] { return g.engine().scenes().active_scene()->build_index() == level_two - 1; }, 600));
+  g.frames(5);
+  g.engine().input().button_down("Back");
+  g.frames(1);
+  g.engine().input().button_up("Back");
+  ASSERT_FALSE(Replays(g).Watching());
+  EXPECT_TRUE(Until(
+      g,
+      [&] {
+        return g.engine().scenes().active_scene()->build_index() == level_two && g.gm->LevelState == "levels";
+      },
+      600))
+      << g.gm->LevelState;
+  EXPECT_TRUE(g.gm->LevelMenuCanvas->active_in_hierarchy());
+}
+
 TEST(ReplayFile, ReadsBackWhatItWrites) {
   const Replay r = SmallReplay();
   std::string error;

@@ -10,6 +10,7 @@
 #include "hub/game_manager.h"
 #include "online/services_phone_game.h"
 #include "platform/ui/button.h"
+#include "replay/replay_file.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
@@ -142,6 +143,8 @@ TEST(Settings, ResetStartsTheCreatorAfreshAndCancelChangesNothing) {
   tv::Engine& e = s.g.engine();
   ASSERT_TRUE(save_player(e.data(), PlayerData{}));
   Set(e.prefs(), keys::TotalScore, 500);
+  const std::filesystem::path best = e.data().root() / kReplaysFolder / BestReplayName(1);
+  ASSERT_TRUE(tv::write_file_atomically(best, "{}"));
   PopupsManager& popups = *s.gm->_ppm;
 
   ui::ButtonOf(*s.at("Left/Reset"))->click();
@@ -155,6 +158,7 @@ TEST(Settings, ResetStartsTheCreatorAfreshAndCancelChangesNothing) {
   EXPECT_EQ(GameManager::gm, s.gm);
   EXPECT_EQ(Get(e.prefs(), keys::TotalScore), 500);
   EXPECT_TRUE(e.data().exists(kPlayerFile));
+  EXPECT_TRUE(std::filesystem::exists(best));
   EXPECT_EQ(s.gm->LevelState, "settings");
 
   ui::ButtonOf(*s.at("Left/Reset"))->click();
@@ -166,6 +170,7 @@ TEST(Settings, ResetStartsTheCreatorAfreshAndCancelChangesNothing) {
   ASSERT_TRUE(s.g.frames_until([&] { return e.find_all_by_tag("GameManager").empty(); }, 60));
   EXPECT_NE(s.g.game().scene(), "CharacterCreator");
   EXPECT_FALSE(e.data().exists(kPlayerFile));
+  EXPECT_FALSE(std::filesystem::exists(best.parent_path())) << "the old runs would ride as ghosts";
   EXPECT_EQ(Get(e.prefs(), keys::CharacterCreated), 0);
   EXPECT_EQ(Get(e.prefs(), keys::TotalScore), 0);
   ASSERT_TRUE(

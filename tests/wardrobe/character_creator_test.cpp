@@ -175,6 +175,33 @@ TEST(CharacterCreator, SignInButtonOnPhonesAndTheAchievement) {
   EXPECT_EQ(c.service->completed, std::vector<std::string>{"ach-created"});
 }
 
+TEST(CharacterCreator, TheNameIsTrimmedAndItsLimitShows) {
+  struct Case {
+    const char* typed;
+    const char* saved;
+    bool at_limit;
+  } cases[] = {
+      {"   ", "", false},  // no name: the leaderboard says "You"
+      {"  Mira  ", "Mira", false},
+      {"Abcdefghijklmnopqrstu", "Abcdefghijklmnop", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    Creator c;
+    tv::InputField* field = c.creator->NameInputField;
+    ASSERT_NE(field, nullptr);
+    tv::Node* limit = c.find("NameLimit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_FALSE(limit->active_self());
+    field->begin_editing();
+    c.h.engine().input().type_text(k.typed);
+    c.h.frames(1);
+    EXPECT_EQ(limit->active_self(), k.at_limit);
+    c.click("Play");
+    EXPECT_EQ(c.saved().PlayerName.value_or(""), k.saved);
+  }
+}
+
 TEST(CharacterCreator, Screenshot) {
   Creator c;
   c.creator->SelectColor("blue1", 1);
