@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
       return 3;
     }
     case tv::DataFolderLock::Outcome::Unavailable:
-      std::fprintf(stderr, "tolvane: warning: the data folder %s cannot be locked (%s); going on without the lock\n",
+      std::fprintf(stderr,
+                   "tolvane: warning: the data folder %s cannot be locked (%s); going on without the lock\n",
                    data.string().c_str(), why.c_str());
       break;
   }

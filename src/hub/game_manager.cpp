@@ -142,7 +142,9 @@ bool GameManager::LevelIsOpen(int index) const {
   if (index == 0) return true;
   if (!_lms || index < 0 || index >= static_cast<int>(_lms->AllLevels.size())) return false;
   const auto& levels = _lms->AllLevels;
-  auto completed = [&](int i) { return i >= 0 && i < static_cast<int>(levels.size()) && levels[i].Completed; };
+  auto completed = [&](int i) {
+    return i >= 0 && i < static_cast<int>(levels.size()) && levels[i].Completed;
+  };
   if (completed(index) || completed(index - 1)) return true;
   for (int by : levels[index].UnlockedByLevels)
     if (completed(by)) return true;

@@ -81,7 +81,8 @@ int ManagerScene::ChooseScene(tv::Engine& e, GameManager* gm) {
     const int first = gm ? gm->OtherScenes : 3;
     for (int i = gm ? gm->LevelCount() - 1 : 0; i > 0 && !open; --i)
       if (gm->LevelIsOpen(i)) open = i;
-    tv::warningf("The stored LastLevelOpened {} is not a level scene; going on with level {}", last, open + 1);
+    tv::warningf("The stored LastLevelOpened {} is not a level scene; going on with level {}", last,
+                 open + 1);
     last = first + open;
   }
   if (Get(p, keys::CharacterCreated) == 0) {

@@ -3,8 +3,8 @@
 #include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
-#include "platform/scene.h"
 #include "platform/engine.h"
+#include "platform/scene.h"
 #include "platform/ui/text_widget.h"
 
 namespace tolvane {

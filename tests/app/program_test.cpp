@@ -183,7 +183,8 @@ TEST(Program, StopSignalsEndARideAtOnceTheNormalWay) {
 std::map<std::string, std::string> folder_content(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.is_regular_file()) files[entry.path().string()] = tv::read_whole_file(entry.path()).value_or("?");
+    if (entry.is_regular_file())
+      files[entry.path().string()] = tv::read_whole_file(entry.path()).value_or("?");
   return files;
 }
 
@@ -191,8 +192,12 @@ TEST(Program, ASecondCopyOnTheSameDataFolderLeavesWithoutWritingAndACrashFreesTh
   using namespace std::chrono;
   tvtest::TempFolder dir;
   fs::path data = dir.path() / "d";
-  std::vector<std::string> args = {std::string(TOLVANE_BINARY_DIR) + "/tolvane", "--headless", "--frames",
-                                   "10000000", "--data-dir", data.string()};
+  std::vector<std::string> args = {std::string(TOLVANE_BINARY_DIR) + "/tolvane",
+                                   "--headless",
+                                   "--frames",
+                                   "10000000",
+                                   "--data-dir",
+                                   data.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -178,12 +178,15 @@ TEST(StartUp, AnUnreadableSaveIsToldOnceWithTheNameOfItsCopy) {
     Game game(dir.path(), {});
     SaveNotice* notice = nullptr;
     ASSERT_TRUE(game.frames_until(
-        [&] { return game.hub() && (notice = game.hub()->node().get<SaveNotice>()) && !notice->Shown().empty(); },
+        [&] {
+          return game.hub() && (notice = game.hub()->node().get<SaveNotice>()) && !notice->Shown().empty();
+        },
         300));
     std::string told = notice->Shown();
     for (const char* part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
     EXPECT_EQ(told.find(dir.path().string()), std::string::npos) << "no machine path: " << told;
-    for (std::string_view f : c.cut) EXPECT_TRUE(fs::exists(dir.path() / (std::string(f.substr(1)) + ".damaged")));
+    for (std::string_view f : c.cut)
+      EXPECT_TRUE(fs::exists(dir.path() / (std::string(f.substr(1)) + ".damaged")));
     game.frames(int(notice->ShowSeconds * 2 * 60) + 10);
     EXPECT_EQ(notice->Shown(), "") << "once";
   }

@@ -229,9 +229,9 @@ TEST_F(LeaderboardTest, ThePlayersRowIsHighlightedWithTheDrawnRider) {
   for (size_t i = 0; i < 3; ++i) {
     tv::Node& a = head.child(i);
     EXPECT_EQ(a.name(), order[i]);
-    const PreviewPlace on = AccessoriesOnHead(game_.engine(), head.get<tv::RectTransform>()->size().x,
-                                              game_.engine().module<tv::Graphics>())
-                                [static_cast<size_t>(Accessories::GetIndexByName(order[i]))];
+    const PreviewPlace on = AccessoriesOnHead(
+        game_.engine(), head.get<tv::RectTransform>()->size().x,
+        game_.engine().module<tv::Graphics>())[static_cast<size_t>(Accessories::GetIndexByName(order[i]))];
     EXPECT_EQ(a.get<tv::RectTransform>()->anchored_position(), on.centre);
     EXPECT_EQ(a.get<tv::RectTransform>()->size_delta(), on.size);
     EXPECT_EQ(a.local_rotation(), on.angle);

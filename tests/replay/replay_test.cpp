@@ -202,7 +202,8 @@ TEST(LeavingAReplay, GoesBackToTheLevelListItWasChosenFrom) {
   ASSERT_EQ(g.gm->LevelState, "levels");
   Replay replay = SmallReplay();  // a level 1 run, chosen in level 2's list
   Replays(g).Watch(replay);
-  ASSERT_TRUE(Until(g, [&] { return g.engine().scenes().active_scene()->build_index() == level_two - 1; }, 600));
+  ASSERT_TRUE(Until(
+      g, [&] { return g.engine().scenes().active_scene()->build_index() == level_two - 1; }, 600));
   g.frames(5);
   g.engine().input().button_down("Back");
   g.frames(1);
