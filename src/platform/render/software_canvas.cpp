@@ -635,18 +635,23 @@ class SoftwareCanvas final : public Canvas {
     bool set = false;
   };
 
+  // What a command draws, but for its triangles' corners.
+  static void add_look(Hasher& h, const Command& c) {
+    h.add((std::uint64_t(c.kind) << 32) | c.color);
+    h.add((std::uint64_t(std::uint32_t(c.clip.x)) << 32) | std::uint32_t(c.clip.y));
+    h.add((std::uint64_t(std::uint32_t(c.clip.w)) << 32) | std::uint32_t(c.clip.h));
+    if (c.image) {
+      h.add(c.image->serial);
+      h.add(c.image->revision);
+    }
+    for (float f : {c.x0, c.y0, c.x1, c.y1, c.uv.u0, c.uv.v0, c.uv.u1, c.uv.v1}) h.add_float(f);
+  }
+
   std::uint64_t hash(const Mark& from, const Mark& to) const {
     Hasher h;
     for (size_t i = from.commands; i < to.commands; ++i) {
       const Command& c = commands_[i];
-      h.add((std::uint64_t(c.kind) << 32) | c.color);
-      h.add((std::uint64_t(std::uint32_t(c.clip.x)) << 32) | std::uint32_t(c.clip.y));
-      h.add((std::uint64_t(std::uint32_t(c.clip.w)) << 32) | std::uint32_t(c.clip.h));
-      if (c.image) {
-        h.add(c.image->serial);
-        h.add(c.image->revision);
-      }
-      for (float f : {c.x0, c.y0, c.x1, c.y1, c.uv.u0, c.uv.v0, c.uv.u1, c.uv.v1}) h.add_float(f);
+      add_look(h, c);
       h.add((std::uint64_t(std::uint32_t(c.first)) << 32) | std::uint32_t(c.count));
     }
     if (to.vertices > from.vertices)
@@ -824,14 +829,7 @@ class SoftwareCanvas final : public Canvas {
     for (size_t i = 0; i < commands_.size(); ++i) {
       const Command& c = commands_[i];
       Hasher h;
-      h.add((std::uint64_t(c.kind) << 32) | c.color);
-      h.add((std::uint64_t(std::uint32_t(c.clip.x)) << 32) | std::uint32_t(c.clip.y));
-      h.add((std::uint64_t(std::uint32_t(c.clip.w)) << 32) | std::uint32_t(c.clip.h));
-      if (c.image) {
-        h.add(c.image->serial);
-        h.add(c.image->revision);
-      }
-      for (float f : {c.x0, c.y0, c.x1, c.y1, c.uv.u0, c.uv.v0, c.uv.u1, c.uv.v1}) h.add_float(f);
+      add_look(h, c);
       // The triangles' corners themselves: where they sit in the frame's lists does not matter.
       if (c.kind == Command::Kind::Triangles) {
         h.add(std::uint64_t(c.count));
