@@ -94,13 +94,13 @@ void add_modules(tv::Engine& engine) {
 void register_scenes(tv::Engine& engine, int level_count) {
   std::vector<tv::SceneDefinition> scenes;
   scenes.push_back({"Start", BuildStartUp, 1});
-  scenes.push_back({"CharacterCreator", [](tv::Scene& s) { BuildCharacterCreatorScene(s, BuildHub); }, 2});
+  scenes.push_back({"CharacterCreator", [](tv::Scene& s) { BuildCharacterCreatorScene(s, BuildHub); }, 1});
   scenes.push_back({"Loading", BuildLoading, 1});
   // A level without its file yet shows that it is coming and goes back.
   for (int i = 1; i <= level_count; ++i)
-    scenes.push_back({"level " + std::to_string(i), [i](tv::Scene& s) { BuildLevelScene(s, i); }, 6});
+    scenes.push_back({"level " + std::to_string(i), [i](tv::Scene& s) { BuildLevelScene(s, i); }, 1});
   // After the levels, so that a level's place in the build stays the catalogue's.
-  scenes.push_back({kTitleSceneName, [](tv::Scene& s) { BuildTitleScene(s, BuildHub); }, 2});
+  scenes.push_back({kTitleSceneName, [](tv::Scene& s) { BuildTitleScene(s, BuildHub); }, 1});
   engine.scenes().set_build_list(std::move(scenes));
 }
 

@@ -975,20 +975,23 @@ class Composer {
 // takes each, so that repeated hits do not share the very same noise.
 class NoteCache {
  public:
-  const Buffer& note(const Instrument& instrument, std::size_t layer_index, const Tone& tone,
-                     long hold_samples, int take) {
-    const Key key{&instrument, layer_index, tone.pitch.from, hold_samples, take};
+  using Key = std::tuple<const Instrument*, std::size_t, float, long, int>;
+  // Each note's noise seed is its place among the song's distinct notes in playing order, so the
+  // song does not depend on which notes are rendered together.
+  explicit NoteCache(const std::map<Key, std::uint32_t>& order) : order_(order) {}
+
+  const Buffer& note(const Key& key, const Tone& tone) {
     auto found = notes_.find(key);
     if (found != notes_.end()) return found->second;
     Buffer rendered(samples_for(synth::tone_length(tone), kSong), 0.0f);
     Tone t = tone;
-    t.seed = static_cast<std::uint32_t>(notes_.size() * 2654435761u + 1);
+    t.seed = static_cast<std::uint32_t>(order_.at(key) * 2654435761u + 1);
     synth::add_tone(rendered, kSong, t, 0);
     return notes_.emplace(key, std::move(rendered)).first->second;
   }
 
  private:
-  using Key = std::tuple<const Instrument*, std::size_t, float, long, int>;
+  const std::map<Key, std::uint32_t>& order_;
   std::map<Key, Buffer> notes_;
 };
 
@@ -1013,40 +1016,55 @@ Buffer render_plan(const SongPlan& plan) {
   const double beat_seconds = 60.0 / plan.bpm;
   const std::size_t length =
       static_cast<std::size_t>(std::llround(composer.bars() * 4 * beat_seconds * kSong));
-  Buffer dry(length, 0.0f), wet(length, 0.0f);
-  NoteCache cache;
-  int take = 0;
-  for (const Event& e : events) {
-    double beat = e.beat;
-    // Swing: off-beat eighths come a little late.
-    const double eighth = beat * 2;
-    if (plan.swing > 0 && std::fabs(eighth - std::round(eighth)) < 1e-6 &&
-        static_cast<long>(std::llround(eighth)) % 2)
-      beat += plan.swing * 0.5;
-    const double start = beat * beat_seconds;
-    Buffer& bus = e.instrument->wet ? wet : dry;
-    take = (take + 1) % 3;
-    for (std::size_t l = 0; l < e.instrument->layers.size(); ++l) {
-      const Layer& layer = e.instrument->layers[l];
-      Tone t = layer.tone;
-      if (e.instrument->pitched) {
-        const float hz = synth::midi_hz(e.note) * layer.ratio;
-        t.pitch.to = hz * (t.pitch.to / t.pitch.from);
-        t.pitch.from = hz;
-        t.hold = static_cast<float>(e.beats * beat_seconds * e.instrument->gate);
+
+  // Calls `visit(event, key, tone, start)` for every layer of every event, in playing order.
+  auto each_layer = [&](auto&& visit) {
+    int take = 0;
+    for (const Event& e : events) {
+      double beat = e.beat;
+      // Swing: off-beat eighths come a little late.
+      const double eighth = beat * 2;
+      if (plan.swing > 0 && std::fabs(eighth - std::round(eighth)) < 1e-6 &&
+          static_cast<long>(std::llround(eighth)) % 2)
+        beat += plan.swing * 0.5;
+      const double start = beat * beat_seconds;
+      take = (take + 1) % 3;
+      for (std::size_t l = 0; l < e.instrument->layers.size(); ++l) {
+        const Layer& layer = e.instrument->layers[l];
+        Tone t = layer.tone;
+        if (e.instrument->pitched) {
+          const float hz = synth::midi_hz(e.note) * layer.ratio;
+          t.pitch.to = hz * (t.pitch.to / t.pitch.from);
+          t.pitch.from = hz;
+          t.hold = static_cast<float>(e.beats * beat_seconds * e.instrument->gate);
+        }
+        const long hold_samples = std::lround(t.hold * kSong);
+        const NoteCache::Key key{e.instrument, l, t.pitch.from, hold_samples, e.instrument->pitched ? 0 : take};
+        visit(e, key, t, static_cast<std::size_t>(std::llround((start + layer.offset) * kSong)));
       }
-      const long hold_samples = std::lround(t.hold * kSong);
-      const Buffer& note = cache.note(*e.instrument, l, t, hold_samples, e.instrument->pitched ? 0 : take);
-      // Tails past the end wrap into the start: the song is one seamless loop.
-      mix_wrapped(bus, note, static_cast<std::size_t>(std::llround((start + layer.offset) * kSong)),
-                  e.velocity);
     }
-  }
-  synth::echo(wet, kSong, static_cast<float>(0.75 * beat_seconds), 0.3f, 0.28f, true);
-  for (std::size_t i = 0; i < length; ++i) dry[i] += wet[i];
-  synth::remove_dc_loop(dry);
-  synth::normalise(dry, 0.85f);
-  return dry;
+  };
+  std::map<NoteCache::Key, std::uint32_t> order;
+  each_layer([&](const Event&, const NoteCache::Key& key, const Tone&, std::size_t) {
+    order.emplace(key, static_cast<std::uint32_t>(order.size()));
+  });
+
+  // The echoed instruments first, echoed, then the others mixed into the same bus: one song-long
+  // buffer, and each group's notes held only while it is mixed.
+  Buffer bus(length, 0.0f);
+  auto mix_group = [&](Buffer& into, bool echoed) {
+    NoteCache cache(order);
+    each_layer([&](const Event& e, const NoteCache::Key& key, const Tone& t, std::size_t start) {
+      // Tails past the end wrap into the start: the song is one seamless loop.
+      if (e.instrument->wet == echoed) mix_wrapped(into, cache.note(key, t), start, e.velocity);
+    });
+  };
+  mix_group(bus, true);
+  synth::echo(bus, kSong, static_cast<float>(0.75 * beat_seconds), 0.3f, 0.28f, true);
+  mix_group(bus, false);
+  synth::remove_dc_loop(bus);
+  synth::normalise(bus, 0.85f);
+  return bus;
 }
 
 }  // namespace

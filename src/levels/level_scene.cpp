@@ -316,7 +316,7 @@ void BuildLevelScene(tv::Scene& scene, int level_number) {
 std::vector<tv::SceneDefinition> LevelSceneDefinitions(int count) {
   std::vector<tv::SceneDefinition> out;
   for (int i = 1; i <= count; ++i)
-    out.push_back({"level " + std::to_string(i), [i](tv::Scene& s) { BuildLevelScene(s, i); }, 6});
+    out.push_back({"level " + std::to_string(i), [i](tv::Scene& s) { BuildLevelScene(s, i); }, 1});
   return out;
 }
 

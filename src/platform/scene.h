@@ -19,8 +19,9 @@ struct SceneDefinition {
   std::string name;
   // Builds the scene's nodes under scene.root(); hooks fire once the whole scene is built.
   std::function<void(Scene&)> build;
-  // Frames a background load takes before it is ready to show.
-  int load_frames = 3;
+  // Frames a background load takes before it is ready to show. A scene builds in a millisecond or
+  // two, so one is enough: each frame more is only time the player waits on the loading screen.
+  int load_frames = 1;
 };
 
 class Scene {

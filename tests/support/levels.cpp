@@ -37,10 +37,11 @@ tolvane::GameManager* start_with_levels(Headless& h, int levels) {
 bool open_level(Headless& h, int number) {
   tv::Engine& e = h.engine();
   int index = kScenesBeforeLevels - 1 + number;
-  e.scenes().load_async(index);
-  bool up = h.frames_until([&] {
+  auto load = e.scenes().load_async(index);
+  // Until this load is shown: the level open before may be the same one.
+  bool up = load && h.frames_until([&] {
     tv::Scene* s = e.scenes().active_scene();
-    return s && s->build_index() == index && level_manager(e);
+    return load->done() && s && s->build_index() == index && level_manager(e);
   });
   h.frames(2);  // past the end of the level's first frame
   return up;
