@@ -1039,7 +1039,8 @@ Buffer render_plan(const SongPlan& plan) {
           t.hold = static_cast<float>(e.beats * beat_seconds * e.instrument->gate);
         }
         const long hold_samples = std::lround(t.hold * kSong);
-        const NoteCache::Key key{e.instrument, l, t.pitch.from, hold_samples, e.instrument->pitched ? 0 : take};
+        const NoteCache::Key key{e.instrument, l, t.pitch.from, hold_samples,
+                                 e.instrument->pitched ? 0 : take};
         visit(e, key, t, static_cast<std::size_t>(std::llround((start + layer.offset) * kSong)));
       }
     }

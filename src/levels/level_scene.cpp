@@ -85,7 +85,8 @@ std::vector<tv::Vec2> RectPoints(const LevelRect& r) {
   return {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
 }
 
-// The colour along the bottom edge of each backdrop picture (hills, dunes), which stand on it.
+// The colour along the bottom edge of each backdrop picture (hills, dunes), which stand on it: the
+// fill of the picture's first path in its SVG, to be kept in step with it.
 std::optional<tv::Color> BackdropFloorColor(std::string_view sprite) {
   struct Floor {
     std::string_view sprite;
