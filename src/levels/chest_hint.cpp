@@ -41,12 +41,12 @@ void ChestHint::on_update() {
   }
   // Kept to the middle band of the edge: the corners hold the level's buttons.
   tv::Vec2 at{std::clamp(v.x, 0.05f, 0.95f), std::clamp(v.y, 0.3f, 0.7f)};
-  tv::Vec2 d = target->position() - cam->viewport_to_world(tv::Vec3(at.x, at.y, v.z)).xy();
-  const float length = std::max(d.length(), 1e-4f);
-  const tv::Vec2 dir = d * (1.0f / length);
+  const tv::Vec2 edge = cam->viewport_to_world(tv::Vec3(at.x, at.y, v.z)).xy();
+  const tv::Vec2 d = target->position() - edge;
+  const tv::Vec2 dir = d * (1.0f / std::max(d.length(), 1e-4f));
   // A slow nudge toward the chest, in real time: nothing else moves while drawing.
   const float nudge = 0.15f * static_cast<float>(std::sin(engine().clock().real_time() * 4.0));
-  tv::Vec2 tip = cam->viewport_to_world(tv::Vec3(at.x, at.y, v.z)).xy() + dir * nudge;
+  const tv::Vec2 tip = edge + dir * nudge;
   if (tv::Node* arrow = Arrow.get()) {
     arrow->set_position(tip);
     // The arrow's picture points left.

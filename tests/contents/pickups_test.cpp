@@ -22,6 +22,7 @@
 #include "platform/render/sprites.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
+#include "support/levels.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -54,13 +55,7 @@ class Pickups : public ::testing::Test {
     std::string error;
     auto level = ParseLevelFile(kMeadow, "level1.json", error);
     EXPECT_TRUE(level) << error;
-    meadow = *level;
-    std::vector<tv::SceneDefinition> list;
-    for (int i = 0; i < 3; ++i) list.push_back(*g.engine().scenes().definition(i));
-    list.push_back({"level 1", [this](tv::Scene& s) { BuildLevelNodes(s, meadow); }, 1});
-    list.push_back(*g.engine().scenes().definition(4));
-    list.push_back({"empty", [](tv::Scene&) {}, 1});
-    g.engine().scenes().set_build_list(std::move(list));
+    if (level) tvtest::use_level(g.engine(), 1, *level);
   }
 
   Level& record() { return g.gm->_lms->AllLevels[0]; }
@@ -99,7 +94,6 @@ class Pickups : public ::testing::Test {
   bool ride_until(const std::function<bool()>& done) { return g.headless().frames_until(done, 400); }
 
   LevelGame g;
-  LevelFile meadow;
 };
 
 TEST_F(Pickups, TheRideCollectsWhatItTouchesOnceAndSavesItAtOnce) {
@@ -263,11 +257,7 @@ TEST(MaterialPickupLook, ARicherDropIsDrawnBiggerWithItsAward) {
     ]})",
                               "level1.json", error);
   ASSERT_TRUE(level) << error;
-  LevelFile drops = *level;
-  std::vector<tv::SceneDefinition> list;
-  for (int i = 0; i < 3; ++i) list.push_back(*g.engine().scenes().definition(i));
-  list.push_back({"level 1", [&drops](tv::Scene& s) { BuildLevelNodes(s, drops); }, 1});
-  g.engine().scenes().set_build_list(std::move(list));
+  tvtest::use_level(g.engine(), 1, *level);
   g.open(1);
   const char* award_sprites[] = {"", "", "MaterialAward40", "MaterialAward70"};
   float last = 0;

@@ -17,6 +17,7 @@
 #include "rider/movement.h"
 #include "rider/replay.h"
 #include "screens/level_ui.h"
+#include "support/levels.h"
 
 namespace tolvane::test {
 namespace {
@@ -45,13 +46,7 @@ class TutorialLevel : public ::testing::Test {
     std::string error;
     auto level = ParseLevelFile(Meadow(tutorial), "level1.json", error);
     ASSERT_TRUE(level) << error;
-    meadow = *level;
-    std::vector<tv::SceneDefinition> list;
-    for (int i = 0; i < 3; ++i) list.push_back(*g.engine().scenes().definition(i));
-    list.push_back({"level 1", [this](tv::Scene& s) { BuildLevelNodes(s, meadow); }, 1});
-    list.push_back(*g.engine().scenes().definition(4));
-    list.push_back({"empty", [](tv::Scene&) {}, 1});
-    g.engine().scenes().set_build_list(std::move(list));
+    tvtest::use_level(g.engine(), 1, *level);
     g.open(1);
   }
   void load(int level) {
@@ -79,7 +74,6 @@ class TutorialLevel : public ::testing::Test {
   bool ride_until(const std::function<bool()>& done) { return g.headless().frames_until(done, 400); }
 
   LevelGame g;
-  LevelFile meadow;
 };
 
 TEST_F(TutorialLevel, PartThreeStopsTheGameWheneverTheTiltIsLetGoBeforeTheFirstFlip) {

@@ -10,6 +10,7 @@
 #include "levels/level_file.h"
 #include "levels/level_scene.h"
 #include "platform/ui/text_widget.h"
+#include "support/levels.h"
 #include "support/temp_folder.h"
 
 namespace tolvane::test {
@@ -93,10 +94,7 @@ TEST(LevelFile, ABrokenLevelIsExplainedAndLeft) {
   std::filesystem::path file = folder.path() / "level1.json";
   std::ofstream(file) << R"({"camera": {"position": [0, 0]}})";
   LevelGame g;
-  std::vector<tv::SceneDefinition> list;
-  for (int i = 0; i < 3; ++i) list.push_back(*g.engine().scenes().definition(i));
-  list.push_back({"level 1", [file](tv::Scene& s) { BuildLevelSceneFromFile(s, file); }, 1});
-  g.engine().scenes().set_build_list(list);
+  tvtest::use_level_file(g.engine(), 1, file);
   LoadingScreenManager::previousScene = -1;
   g.engine().scenes().load(3);
   g.frames(3);

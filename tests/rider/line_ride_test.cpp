@@ -10,6 +10,7 @@
 
 #include "platform/ui/text_widget.h"
 #include "rider/replay.h"
+#include "support/levels.h"
 
 namespace tolvane::test {
 namespace {
@@ -21,15 +22,6 @@ struct LineCase {
   const char* fixture = nullptr;  // a level file of the tests' own standing in for that level
 };
 
-// The level of `number` built from `file` instead.
-void UseFixture(ReplayGame& g, int number, const std::filesystem::path& file) {
-  tv::SceneManager& scenes = g.engine().scenes();
-  std::vector<tv::SceneDefinition> list;
-  for (int i = 0; scenes.definition(i); ++i) list.push_back(*scenes.definition(i));
-  list[static_cast<size_t>(2 + number)].build = [file](tv::Scene& s) { BuildLevelSceneFromFile(s, file); };
-  scenes.set_build_list(std::move(list));
-}
-
 void PrintTo(const LineCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -40,7 +32,8 @@ TEST_P(LineRide, ReachesTheChestWhole) {
   const LineCase& c = GetParam();
   ReplayGame g;
   if (c.fixture)
-    UseFixture(g, c.level, std::filesystem::path(__FILE__).parent_path() / "fixtures" / c.fixture);
+    tvtest::use_level_file(g.engine(), c.level,
+                           std::filesystem::path(__FILE__).parent_path() / "fixtures" / c.fixture);
   ASSERT_TRUE(g.open(c.level));
   g.draw(c.strokes);
   LevelSolution ride;

@@ -1,8 +1,12 @@
 #include "support/levels.h"
 
+#include <functional>
+#include <vector>
+
 #include "app/hub_template.h"
 #include "app/scenes.h"
 #include "hub/game_manager.h"
+#include "levels/level_file.h"
 #include "levels/level_manager.h"
 #include "levels/level_scene.h"
 #include "support/game.h"
@@ -32,6 +36,24 @@ tolvane::GameManager* start_with_levels(Headless& h, int levels) {
   take_daily_reward_now(e);
   e.instantiate(tolvane::BuildHub, nullptr, {}, 0, "GameManager");
   return tolvane::GameManager::gm;
+}
+
+namespace {
+void use_level_build(tv::Engine& e, int number, std::function<void(tv::Scene&)> build) {
+  std::vector<tv::SceneDefinition> list;
+  for (int i = 0; e.scenes().definition(i); ++i) list.push_back(*e.scenes().definition(i));
+  const auto index = static_cast<size_t>(kScenesBeforeLevels - 1 + number);
+  if (index < list.size()) list[index].build = std::move(build);
+  e.scenes().set_build_list(std::move(list));
+}
+}  // namespace
+
+void use_level(tv::Engine& e, int number, const tolvane::LevelFile& level) {
+  use_level_build(e, number, [level](tv::Scene& s) { tolvane::BuildLevelNodes(s, level); });
+}
+
+void use_level_file(tv::Engine& e, int number, const std::filesystem::path& file) {
+  use_level_build(e, number, [file](tv::Scene& s) { tolvane::BuildLevelSceneFromFile(s, file); });
 }
 
 bool open_level(Headless& h, int number) {
