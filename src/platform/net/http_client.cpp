@@ -1,15 +1,14 @@
 #include "platform/net/http_client.h"
 
 #include <SDL_image.h>
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "platform/log.h"
+#include "platform/net/curl_library.h"
 #include "platform/render/graphics.h"
 #include "platform/render/sprites.h"
 
@@ -19,11 +18,6 @@ namespace {
 
 // Text replies are small; this only stops a broken server from filling the memory.
 constexpr std::size_t kMaxTextBytes = 16 * 1024 * 1024;
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 long timeout_ms(Engine& engine, const char* key, double fallback_seconds) {
   const std::string text = engine.settings().get(key);
@@ -98,8 +92,9 @@ struct HttpClient::Transfer {
   std::shared_ptr<HttpResult> result;
 
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headers) curl_slist_free_all(headers);
+    // Only made once the library is there.
+    if (easy) curl_library()->easy_cleanup(easy);
+    if (headers) curl_library()->slist_free_all(headers);
   }
 
   static size_t write(char* data, size_t size, size_t count, void* user) {
@@ -115,16 +110,21 @@ struct HttpClient::Transfer {
   }
 };
 
-HttpClient::HttpClient(Engine& engine) : engine_(engine) {
-  global_init();
-  multi_ = curl_multi_init();
-  if (!multi_) warning("HTTP: cannot start libcurl; every request will fail");
+HttpClient::HttpClient(Engine& engine) : engine_(engine) {}
+
+bool HttpClient::started() {
+  if (multi_ || start_failed_) return multi_ != nullptr;
+  const CurlLibrary* lib = curl_library();
+  multi_ = lib ? lib->multi_init() : nullptr;
+  if (lib && !multi_) warning("HTTP: cannot start libcurl; every request will fail");
+  start_failed_ = multi_ == nullptr;
+  return multi_ != nullptr;
 }
 
 HttpClient::~HttpClient() {
   // Waiting routines see a failure; callbacks are not called while the engine goes down.
   for (auto& t : transfers_) {
-    if (multi_ && t->easy) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+    if (multi_ && t->easy) curl_library()->multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
     if (t->result) {
       t->result->reply = {false, 0, {}, "shut down"};
       t->result->done = true;
@@ -132,7 +132,7 @@ HttpClient::~HttpClient() {
   }
   transfers_.clear();
   refused_.clear();
-  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  if (multi_) curl_library()->multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 std::string HttpClient::encode_form(const FormFields& fields) {
@@ -219,37 +219,38 @@ void HttpClient::start(std::unique_ptr<Transfer> t) {
     refused_.push_back(std::move(t));
   };
   if (!allowed_url(t->url)) return refuse("only http and https addresses are fetched");
-  if (!multi_) return refuse("libcurl is not available");
-  t->easy = curl_easy_init();
+  if (!started()) return refuse("libcurl is not available");
+  const CurlLibrary& curl = *curl_library();
+  t->easy = curl.easy_init();
   if (!t->easy) return refuse("libcurl cannot make a request");
 
   CURL* e = t->easy;
-  curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::write);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms(engine_, "http_connect_timeout", 10));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms(engine_, "http_total_timeout", 30));
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "Tolvane/" TOLVANE_VERSION);
+  curl.easy_setopt(e, CURLOPT_URL, t->url.c_str());
+  curl.easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  curl.easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
+  curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::write);
+  curl.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms(engine_, "http_connect_timeout", 10));
+  curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms(engine_, "http_total_timeout", 30));
+  curl.easy_setopt(e, CURLOPT_USERAGENT, "Tolvane/" TOLVANE_VERSION);
   if (t->kind == Transfer::Kind::Form) {
-    t->headers = curl_slist_append(t->headers, "Content-Type: application/x-www-form-urlencoded");
+    t->headers = curl.slist_append(t->headers, "Content-Type: application/x-www-form-urlencoded");
     // No "Expect: 100-continue" round trip on longer bodies.
-    t->headers = curl_slist_append(t->headers, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.c_str());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+    t->headers = curl.slist_append(t->headers, "Expect:");
+    curl.easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    curl.easy_setopt(e, CURLOPT_POST, 1L);
+    curl.easy_setopt(e, CURLOPT_POSTFIELDS, t->body.c_str());
+    curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
   } else {
     // Profile pictures are usually behind a redirect to a picture host.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxImageBytes));
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxImageBytes));
   }
-  if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK)
+  if (curl.multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK)
     return refuse("libcurl refused the request");
   transfers_.push_back(std::move(t));
 }
@@ -258,15 +259,16 @@ void HttpClient::poll() {
   std::vector<std::unique_ptr<Transfer>> finished;
   finished.swap(refused_);
   if (multi_ && !transfers_.empty()) {
+    const CurlLibrary& curl = *curl_library();
     CURLM* m = static_cast<CURLM*>(multi_);
     int running = 0;
-    curl_multi_perform(m, &running);
+    curl.multi_perform(m, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+    while (CURLMsg* msg = curl.multi_info_read(m, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
       const int code = msg->data.result;
-      curl_multi_remove_handle(m, easy);
+      curl.multi_remove_handle(m, easy);
       auto it = std::find_if(transfers_.begin(), transfers_.end(), [&](auto& t) { return t->easy == easy; });
       if (it == transfers_.end()) continue;
       finish(**it, code);
@@ -280,15 +282,15 @@ void HttpClient::poll() {
 
 void HttpClient::finish(Transfer& t, int curl_code) {
   long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_library()->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   t.reply.status = status;
   t.reply.body = std::move(t.received);
   if (curl_code != CURLE_OK) {
     if (t.too_large || curl_code == CURLE_FILESIZE_EXCEEDED)
       t.reply.error = "reply too large";
     else
-      t.reply.error =
-          t.error_buffer[0] ? t.error_buffer : curl_easy_strerror(static_cast<CURLcode>(curl_code));
+      t.reply.error = t.error_buffer[0] ? t.error_buffer
+                                        : curl_library()->easy_strerror(static_cast<CURLcode>(curl_code));
   } else if (status < 200 || status >= 300) {
     t.reply.error = fmt::format("HTTP status {}", status);
   }

@@ -73,6 +73,8 @@ class HttpClient : public Module {
 
  private:
   struct Transfer;
+  // libcurl is loaded with the first request; false when it cannot be.
+  bool started();
   void start(std::unique_ptr<Transfer> transfer);
   void finish(Transfer& transfer, int curl_code);
   void complete_image(Transfer& transfer);
@@ -80,6 +82,7 @@ class HttpClient : public Module {
 
   Engine& engine_;
   void* multi_ = nullptr;  // CURLM*
+  bool start_failed_ = false;
   std::vector<std::unique_ptr<Transfer>> transfers_;
   // Failures found before sending, handed over at the next poll like every other reply.
   std::vector<std::unique_ptr<Transfer>> refused_;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "online/online_fixture.h"
+#include "platform/log.h"
+#include "platform/net/curl_library.h"
 #include "platform/net/md5.h"
 #include "platform/render/graphics.h"
 #include "platform/render/sprites.h"
@@ -93,6 +95,17 @@ TEST_F(HttpClientTest, FailuresAreRepliesWithAReason) {
   tv::HttpReply not_http = post("ftp://127.0.0.1/x", {});
   EXPECT_FALSE(not_http.ok);
   EXPECT_EQ(http_->in_flight(), 0u);
+}
+
+TEST(CurlLibrary, LoadedOnFirstUseAndAMissingOneIsSaidNotFatal) {
+  tv::LogCapture log;
+  EXPECT_EQ(tv::load_curl_library("libtolvane-no-such-curl.so.4"), nullptr);
+  EXPECT_EQ(log.count("libtolvane-no-such-curl.so.4 cannot be loaded"), 1);
+  EXPECT_EQ(tv::load_curl_library("libm.so.6"), nullptr) << "a library that is not libcurl";
+  EXPECT_EQ(log.count("has no curl_"), 1);
+  const tv::CurlLibrary* curl = tv::curl_library();
+  ASSERT_NE(curl, nullptr);
+  EXPECT_EQ(tv::curl_library(), curl) << "once per run";
 }
 
 TEST_F(HttpClientTest, AServerThatNeverAnswersEndsInATimeOut) {
