@@ -8,6 +8,9 @@
 #include "online/facebook_manager.h"
 #include "platform/engine.h"
 #include "platform/node.h"
+#include "platform/render/graphics.h"
+#include "platform/render/scene_warmup.h"
+#include "platform/render/sprites.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
@@ -67,6 +70,8 @@ tv::Routine LoadingScreenManager::LoadAsync(int levelNum) {
   show_progress(0);
   if (loadingText) loadingText->text = "LOADING...";
 
+  // Until the load is complete the frames only carry it along: nothing to wait for between them.
+  e.hurry_next_frame();
   co_await tv::next_frame();
 
   operation = e.scenes().load_async(levelNum, loadSceneMode);
@@ -77,6 +82,7 @@ tv::Routine LoadingScreenManager::LoadAsync(int levelNum) {
     return loadSceneMode == tv::LoadMode::Single ? operation->progress() >= 0.9f : operation->done();
   };
   while (!finished()) {
+    e.hurry_next_frame();
     co_await tv::next_frame();
     if (std::fabs(operation->progress() - shown) > 1e-6f) {
       shown = operation->progress();
@@ -109,6 +115,7 @@ tv::Routine LoadingScreenManager::LoadAsync(int levelNum) {
   show_progress(1);
   if (loadingText) loadingText->text = "COMPLETED";
 
+  if (loadSceneMode == tv::LoadMode::Single) start_routine(PrepareScene());
   co_await tv::wait_seconds(waitOnLoadEnd);
   co_await tv::wait_seconds(fadeDuration);
 
@@ -116,6 +123,18 @@ tv::Routine LoadingScreenManager::LoadAsync(int levelNum) {
     if (currentScene) e.scenes().unload(currentScene->name());
   } else {
     operation->set_allow_activation(true);
+  }
+}
+
+tv::Routine LoadingScreenManager::PrepareScene() {
+  tv::Engine& e = engine();
+  tv::Scene* scene = operation ? e.scenes().prepare(*operation) : nullptr;
+  tv::Graphics* graphics = e.module<tv::Graphics>();
+  if (!scene || !graphics || !e.display().renderer()) co_return;
+  for (const tv::SpriteToPrepare& s : tv::sprites_to_prepare(*graphics, *scene)) {
+    // Frames of the completion stay the same picture: a long one is not seen.
+    co_await tv::next_frame();
+    graphics->sprites().prepare(s.name, s.width, s.height, s.tint);
   }
 }
 

@@ -49,6 +49,9 @@ class LoadingScreenManager : public tv::Component {
 
  private:
   tv::Routine LoadAsync(int levelNum);
+  // Builds the loaded scene ahead and rasterises its pictures, one a frame, while the completion
+  // is on screen: the new scene's first frame then does not keep the player waiting.
+  tv::Routine PrepareScene();
   void show_progress(float progress);
 };
 

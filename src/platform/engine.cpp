@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
 #ifdef __linux__
 #include <unistd.h>
 #endif
@@ -427,6 +428,7 @@ int Engine::run() {
   auto next = clock::now();
   StopSignals signals;
   while (!quit_ && (config_.frames < 0 || clock_.frame() < config_.frames)) {
+    const long activations = scenes_->activations();
     step_frame();
     if (int sig = stop_signal.load(std::memory_order_relaxed)) {
       // Ends as closing the window does: the normal way out, saves and all.
@@ -439,7 +441,11 @@ int Engine::run() {
       // Paced to the target rate without vertical sync.
       next += std::chrono::duration_cast<clock::duration>(frame_budget);
       auto now = clock::now();
-      if (next > now)
+      // A scene just made is drawn at once: its first frame is what the player has been waiting for.
+      const bool hurry = std::exchange(hurry_, false);
+      if (hurry || scenes_->activations() != activations)
+        next = now;
+      else if (next > now)
         std::this_thread::sleep_until(next);
       else if (now - next > std::chrono::milliseconds(250))
         next = now;

@@ -153,6 +153,9 @@ class Engine {
   // One whole frame; `real_seconds` < 0 measures real time (or takes the fixed frame time).
   void step_frame(double real_seconds = -1);
   void quit(int status = 0);
+  // The next frame follows this one at once rather than at the frame rate's next tick: for frames
+  // that only move a scene change along, which the player would otherwise wait for.
+  void hurry_next_frame() { hurry_ = true; }
   bool quitting() const { return quit_; }
   // Where the length of each frame comes from instead of the clock on the wall or the fixed frame
   // time (a replay feeds its recorded frames); the source answers a negative number to pass.
@@ -301,6 +304,7 @@ class Engine {
   std::function<double()> frame_time_source_;
   size_t script_next_ = 0;
   bool quit_ = false;
+  bool hurry_ = false;
   bool screenshot_requested_ = false;
   std::filesystem::path last_screenshot_;
   double last_screenshot_time_ = 0;

@@ -91,6 +91,23 @@ void SceneManager::advance() {
   }
 }
 
+Scene* SceneManager::prepare(SceneLoad& load) {
+  if (load.prepared_) return load.prepared_.get();
+  const bool queued = std::any_of(queue_.begin(), queue_.end(), [&](auto& q) { return q.get() == &load; });
+  if (!queued || load.done_ || load.progress_ < 0.9f) return nullptr;
+  const SceneDefinition& def = definitions_[load.build_index_];
+  const auto started = std::chrono::steady_clock::now();
+  load.prepared_ = std::make_unique<Scene>(engine_, def.name, load.build_index_);
+  // Built as activate() would build it: nodes made without a parent go to this scene.
+  Scene* shown = active_;
+  active_ = load.prepared_.get();
+  if (def.build) def.build(*load.prepared_);
+  active_ = shown;
+  load.prepare_ms_ =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return load.prepared_.get();
+}
+
 void SceneManager::activate(SceneLoad& load) {
   const SceneDefinition& def = definitions_[load.build_index_];
   engine_.flush_preferences();
@@ -98,18 +115,22 @@ void SceneManager::activate(SceneLoad& load) {
     while (!loaded_.empty()) unload_now(*loaded_.back());
   }
   const auto started = std::chrono::steady_clock::now();
-  auto scene = std::make_unique<Scene>(engine_, def.name, load.build_index_);
+  const bool built = load.prepared_ != nullptr;
+  std::unique_ptr<Scene> scene =
+      built ? std::move(load.prepared_) : std::make_unique<Scene>(engine_, def.name, load.build_index_);
   Scene& ref = *scene;
   loaded_.push_back(std::move(scene));
   if (load.mode_ == LoadMode::Single || !active_) active_ = &ref;
   // Build off-line, then bring the whole scene to life at once.
-  if (def.build) def.build(ref);
+  if (!built && def.build) def.build(ref);
   ref.root_->go_live();
+  ++activations_;
   load.progress_ = 1.0f;
   load.done_ = true;
-  infof("Scene \"{}\" loaded in {} ms", def.name,
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count());
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() +
+      load.prepare_ms_;
+  infof("Scene \"{}\" loaded in {} ms", def.name, static_cast<long>(ms));
   scene_loaded.emit(ref, load.mode_);
 }
 

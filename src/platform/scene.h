@@ -53,9 +53,13 @@ class SceneLoad {
   void set_allow_activation(bool allow) { allow_activation_ = allow; }
   int build_index() const { return build_index_; }
   LoadMode mode() const { return mode_; }
+  // The scene built ahead, not yet live (SceneManager::prepare); nullptr before and once shown.
+  Scene* prepared() const { return prepared_.get(); }
 
  private:
   friend class SceneManager;
+  std::unique_ptr<Scene> prepared_;
+  double prepare_ms_ = 0;
   int build_index_ = -1;
   LoadMode mode_ = LoadMode::Single;
   float progress_ = 0;
@@ -78,10 +82,16 @@ class SceneManager {
   void load(int build_index, LoadMode mode = LoadMode::Single);
   // Loads over the next frames; nullptr when the position is out of range.
   std::shared_ptr<SceneLoad> load_async(int build_index, LoadMode mode = LoadMode::Single);
+  // Builds a held-back load's scene now, off-line: no hook runs until it is shown, which then only
+  // brings it to life. What its first frame needs can be made meanwhile (a loading screen's wait).
+  // nullptr while the load is not ready (progress below 0.9) or once it is shown.
+  Scene* prepare(SceneLoad& load);
   // Unloads a loaded scene by name at the end of this frame; false when no such scene is loaded.
   bool unload(std::string_view name);
 
   Scene* active_scene() const { return active_; }
+  // How many scenes have been brought to life so far (a scene shown anew changes it).
+  long activations() const { return activations_; }
   void set_active_scene(Scene& scene) { active_ = &scene; }
   const std::vector<std::unique_ptr<Scene>>& loaded() const { return loaded_; }
   Scene* find_loaded(std::string_view name) const;
@@ -108,6 +118,7 @@ class SceneManager {
   std::vector<std::unique_ptr<Scene>> loaded_;
   std::unique_ptr<Scene> persistent_;
   Scene* active_ = nullptr;
+  long activations_ = 0;
   std::vector<std::shared_ptr<SceneLoad>> queue_;
   std::vector<std::string> unload_requests_;
 };

@@ -10,6 +10,8 @@
 #include "hub/loading_screen_manager.h"
 #include "levels/levels_manager.h"
 #include "platform/log.h"
+#include "platform/render/graphics.h"
+#include "platform/render/sprites.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
@@ -282,6 +284,9 @@ TEST(StartUp, ProgressBarStopsAtNinetyPercentUntilCompleted) {
   Game game(dir.path(), {});
   LoadingScreenManager* lsm = nullptr;
   bool completed_seen = false;
+  double completed_at = -1;
+  size_t prepared = 0;
+  tv::SpriteLibrary& sprites = game.engine().module<tv::Graphics>()->sprites();
   for (int i = 0; i < 200 && game.scene() != "level 1"; ++i) {
     game.frames(1);
     if (tv::Node* n = game.engine().find_by_name("LoadingScreenManager"))
@@ -289,6 +294,8 @@ TEST(StartUp, ProgressBarStopsAtNinetyPercentUntilCompleted) {
     if (!lsm || game.scene() != "Loading") continue;
     float fill = lsm->progressBar->fill_amount;
     if (lsm->loadingText->text == "COMPLETED") {
+      if (!completed_seen) completed_at = game.engine().clock().game_time();
+      prepared = std::max(prepared, sprites.prepared_count());
       completed_seen = true;
       EXPECT_EQ(fill, 1.0f);
       EXPECT_FALSE(lsm->loadingIcon->active_self());
@@ -300,6 +307,12 @@ TEST(StartUp, ProgressBarStopsAtNinetyPercentUntilCompleted) {
   }
   EXPECT_TRUE(completed_seen);
   EXPECT_EQ(game.scene(), "level 1");
+  // The level's pictures are made while the completion shows, which still waits its half second.
+  EXPECT_GE(game.engine().clock().game_time() - completed_at, 0.5 - 1e-4);
+  EXPECT_GT(prepared, 0u);
+  game.frames(1);
+  // A few are of things the level shows later (hints, the target arrow), or never.
+  EXPECT_LE(sprites.prepared_count(), prepared / 2) << "the level's first frame drew what was made for it";
 }
 
 TEST(Hub, ProgressAchievementIsReportedOnceOnASignedInPhone) {

@@ -22,6 +22,7 @@ class SceneTest : public ::testing::Test {
     for (const char* name : {"Start", "Loading", "level 1"})
       list.push_back({name,
                       [this, name](tv::Scene& s) {
+                        ++builds;
                         tv::Node& n = s.root().add_child(std::string(name) + " node");
                         n.add<Marker>().created = &created;
                       },
@@ -35,6 +36,7 @@ class SceneTest : public ::testing::Test {
   tvtest::Headless h;
   std::vector<std::string> loaded;
   bool created = false;
+  int builds = 0;
   bool created_when_notified = false;
   int loaded_id = 0;
 };
@@ -68,6 +70,38 @@ TEST_F(SceneTest, BackgroundLoadHeldBackStopsAtNinetyPercent) {
   EXPECT_EQ(loaded, (std::vector<std::string>{"Start", "level 1"}));
   EXPECT_TRUE(created_when_notified) << "the notification comes after the scene's creation hooks";
   EXPECT_EQ(h.engine().find_by_name("Start node"), nullptr);
+}
+
+TEST_F(SceneTest, APreparedSceneIsBuiltOnceAndComesToLifeOnlyWhenShown) {
+  auto& scenes = h.engine().scenes();
+  scenes.load(0);
+  h.frames(1);
+  created = false;
+  builds = 0;
+  auto load = scenes.load_async(2);
+  load->set_allow_activation(false);
+  h.frames(1);
+  EXPECT_EQ(scenes.prepare(*load), nullptr) << "not before the load is ready";
+  ASSERT_TRUE(h.frames_until([&] { return load->progress() >= 0.9f; }, 10));
+  tv::Scene* built = scenes.prepare(*load);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(scenes.prepare(*load), built);
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(built->root().child_count(), 1u);
+  EXPECT_FALSE(created) << "no hook runs in a scene that is not shown";
+  EXPECT_EQ(h.engine().find_by_name("level 1 node"), nullptr);
+  h.frames(3);
+  EXPECT_EQ(scenes.active_scene()->name(), "Start");
+  EXPECT_EQ(loaded, (std::vector<std::string>{"Start"}));
+
+  load->set_allow_activation(true);
+  h.frames(1);
+  EXPECT_EQ(scenes.active_scene(), built);
+  EXPECT_EQ(builds, 1) << "shown as it was built";
+  EXPECT_TRUE(created_when_notified);
+  EXPECT_NE(h.engine().find_by_name("level 1 node"), nullptr);
+  EXPECT_EQ(load->prepared(), nullptr);
+  EXPECT_EQ(scenes.prepare(*load), nullptr) << "shown already";
 }
 
 TEST_F(SceneTest, AdditiveLoadKeepsTheActiveSceneAndUnloadsByName) {

@@ -20,6 +20,7 @@ void SpriteLibrary::release(Entry& e) {
   for (auto& [size, r] : e.rasters)
     if (r.image) bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
   e.rasters.clear();
+  drop_prepared(e);
   e.loaded = false;
   e.failed = false;
 }
@@ -166,6 +167,11 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
       exact->second.last_used = frame_;
       return give(exact->second.image.get());
     }
+    if (Raster& r = e->rasters[key]; take_prepared(*e, key, r)) {
+      r.last_used = frame_;
+      return give(r.image.get());
+    }
+    e->rasters.erase(key);
     // Asked for in the frame before too (or the first picture of it at all): the size holds still.
     bool steady = e->rasters.empty();
     auto* slot = &e->asked[0];
@@ -204,8 +210,60 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
   }
   Raster& r = e->rasters[{bw, bh, kWhite}];
   r.last_used = frame_;
-  if (r.image) return r.image.get();
+  if (r.image || take_prepared(*e, {bw, bh, kWhite}, r)) return r.image.get();
   return rasterise(*e, name, r, bw, bh);
+}
+
+bool SpriteLibrary::prepare(std::string_view name, float width, float height, Color tint, long keep_frames) {
+  // The size and tint rules of image(), for the raster it would make.
+  Entry* e = load(name);
+  if (!e || !e->bitmap.empty() || !(width > 0) || !(height > 0)) return false;
+  constexpr double kMaxRasterPixels = 4096.0 * 2048.0;
+  const int ew = static_cast<int>(std::lround(width)), eh = static_cast<int>(std::lround(height));
+  std::tuple<int, int, std::uint32_t> key;
+  int w = 0, h = 0;
+  std::uint32_t baked = kWhite;
+  if (double(ew) * double(eh) >= kExactPixels && double(ew) * double(eh) <= kMaxRasterPixels) {
+    baked = tint.a >= 1 ? pack_premultiplied(tint, order_) : kWhite;
+    key = {-ew, -eh, baked};
+    w = ew, h = eh;
+  } else {
+    w = bucket(width), h = bucket(height);
+    if (double(w) * double(h) > kMaxRasterPixels) {
+      const double shrink = std::sqrt(kMaxRasterPixels / (double(w) * double(h)));
+      w = std::max(1, static_cast<int>(w * shrink));
+      h = std::max(1, static_cast<int>(h * shrink));
+    }
+    key = {w, h, kWhite};
+  }
+  if (auto it = e->rasters.find(key); it != e->rasters.end() && it->second.image) return false;
+  if (e->prepared.count(key)) return false;
+  Raster& r = e->prepared[key];
+  rasterise(*e, name, r, w, h);
+  if (baked != kWhite) apply_tint(*r.image, baked);
+  r.last_used = frame_ + keep_frames;  // when it goes unasked
+  ++prepared_;
+  return true;
+}
+
+bool SpriteLibrary::take_prepared(Entry& e, const std::tuple<int, int, std::uint32_t>& key, Raster& into) {
+  auto it = e.prepared.find(key);
+  if (it == e.prepared.end()) return false;
+  into.image = std::move(it->second.image);
+  e.prepared.erase(it);
+  --prepared_;
+  return into.image != nullptr;
+}
+
+void SpriteLibrary::drop_prepared(Entry& e) {
+  for (auto& [key, r] : e.prepared)
+    if (r.image) bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
+  prepared_ -= std::min(prepared_, e.prepared.size());
+  e.prepared.clear();
+}
+
+size_t SpriteLibrary::prepared_count() const {
+  return prepared_;
 }
 
 void SpriteLibrary::apply_tint(Image& image, std::uint32_t tint) {
@@ -318,6 +376,14 @@ void SpriteLibrary::end_frame(long frame, long keep_frames) {
   auto drop = [&](const Raster& r) {
     if (r.image) bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
   };
+  if (prepared_ > 0)
+    for (auto& [name, e] : entries_)
+      std::erase_if(e.prepared, [&](auto& kv) {
+        if (frame <= kv.second.last_used) return false;
+        drop(kv.second);
+        --prepared_;
+        return true;
+      });
   if (frame % 60 == 0)
     for (auto& [name, e] : entries_)
       std::erase_if(e.rasters, [&](auto& kv) {
@@ -345,8 +411,9 @@ void SpriteLibrary::end_frame(long frame, long keep_frames) {
 void SpriteLibrary::set_pixel_order(PixelOrder order) {
   if (order == order_) return;
   order_ = order;
-  for (auto& [name, e] : entries_) e.rasters.clear();
+  for (auto& [name, e] : entries_) e.rasters.clear(), e.prepared.clear();
   bytes_ = 0;
+  prepared_ = 0;
 }
 
 size_t SpriteLibrary::raster_bytes() const {

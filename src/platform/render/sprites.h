@@ -51,6 +51,14 @@ class SpriteLibrary {
   // then set to white.
   const Image* image(std::string_view name, float width, float height, Color* tint = nullptr);
 
+  // Rasterises now what image(name, width, height, &tint) will want when a scene shows it first, so
+  // that its first frame does not wait for librsvg. The raster is kept aside until image() asks for
+  // exactly that size and tint (the same pixels it would have drawn then), and dropped unasked after
+  // `keep_frames`. False when there is nothing to do (unknown sprite, made already, a run-time
+  // picture).
+  bool prepare(std::string_view name, float width, float height, Color tint, long keep_frames = 120);
+  size_t prepared_count() const;
+
   // The raster size used for a drawn size: the next quarter-octave step, 1 to 4096.
   static int bucket(float pixels);
 
@@ -84,7 +92,12 @@ class SpriteLibrary {
     std::map<std::tuple<int, int, std::uint32_t>, Raster> rasters;
     // The exact sizes and tints asked for lately and the frame each was last asked in.
     std::array<std::pair<std::tuple<int, int, std::uint32_t>, long>, 4> asked{};
+    // Made ahead by prepare(), by key, tint applied: moved into `rasters` when asked for.
+    std::map<std::tuple<int, int, std::uint32_t>, Raster> prepared;
   };
+  // Moves a prepared raster into `into`; false when none was made for `key`.
+  bool take_prepared(Entry& e, const std::tuple<int, int, std::uint32_t>& key, Raster& into);
+  void drop_prepared(Entry& e);
   Entry* load(std::string_view name);
   void release(Entry& e);
   Image* rasterise(Entry& e, std::string_view name, Raster& into, int width, int height);
@@ -98,6 +111,7 @@ class SpriteLibrary {
   std::set<std::string, std::less<>> warned_;
   long frame_ = 0;
   size_t bytes_ = 0;
+  size_t prepared_ = 0;
   size_t budget_ = size_t(40) << 20;
 };
 

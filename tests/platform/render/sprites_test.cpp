@@ -116,6 +116,50 @@ TEST_F(Sprites, BigPicturesAtASteadySizeAreRasterisedAtItWithTheirOpaqueTint) {
   EXPECT_NEAR(int((plain->pixels[350 * 175 + 350] >> 16) & 255), 128, 2);
 }
 
+TEST_F(Sprites, APreparedRasterIsDrawnOnlyAtExactlyItsSizeAndGoesUnasked) {
+  SpriteLibrary fresh(PixelOrder::ARGB), lib(PixelOrder::ARGB);
+  fresh.add_folder(temp.path());
+  lib.add_folder(temp.path());
+  const tv::Color tint{0.5f, 1, 1, 1};
+  struct Case {
+    float w, h;
+  };
+  // A big picture (exact size, tint baked in) and a small one (a size bucket).
+  for (Case c : {Case{700, 350}, Case{60, 30}}) {
+    SCOPED_TRACE(c.w);
+    EXPECT_TRUE(lib.prepare("Red", c.w, c.h, tint));
+    EXPECT_FALSE(lib.prepare("Red", c.w, c.h, tint)) << "made once";
+    const size_t bytes = lib.raster_bytes();
+    tv::Color t1 = tint, t2 = tint;
+    const tv::Image* made = fresh.image("Red", c.w, c.h, &t1);
+    const tv::Image* prepared = lib.image("Red", c.w, c.h, &t2);
+    ASSERT_TRUE(made && prepared);
+    EXPECT_EQ(prepared->pixels, made->pixels);
+    EXPECT_EQ(t2, t1);
+    EXPECT_EQ(lib.raster_bytes(), bytes) << "taken, not made again";
+  }
+  EXPECT_EQ(lib.prepared_count(), 0u);
+  EXPECT_FALSE(lib.prepare("Nothing", 10, 10, tint));
+
+  // A guess a pixel off is no stand-in for the size asked: the first frame draws what it always did.
+  SpriteLibrary missed(PixelOrder::ARGB);
+  missed.add_folder(temp.path());
+  ASSERT_TRUE(missed.prepare("Red", 701, 350, tint));
+  tv::Color t1 = tint, t2 = tint;
+  const tv::Image* made = fresh.image("Red", 700, 350, &t1);
+  const tv::Image* drawn = missed.image("Red", 700, 350, &t2);
+  ASSERT_TRUE(made && drawn);
+  EXPECT_EQ(drawn->width, 700);
+  EXPECT_EQ(drawn->pixels, made->pixels);
+  EXPECT_EQ(missed.prepared_count(), 1u);
+  const size_t with_guess = missed.raster_bytes();
+  for (long f = 1; f <= 3; ++f) missed.end_frame(f, 600);
+  EXPECT_EQ(missed.prepared_count(), 1u);
+  missed.end_frame(121);
+  EXPECT_EQ(missed.prepared_count(), 0u) << "unasked, it goes";
+  EXPECT_EQ(missed.raster_bytes(), with_guess - 701u * 350u * 4u);
+}
+
 TEST_F(Sprites, BigPicturesKeepOnlyTheirInkWithoutLosingASpeck) {
   SpriteLibrary lib(PixelOrder::ARGB);
   // A disc in the middle and a speck a quarter of a unit wide near the top right corner.
