@@ -131,7 +131,12 @@ tv::Routine LoadingScreenManager::PrepareScene() {
   tv::Scene* scene = operation ? e.scenes().prepare(*operation) : nullptr;
   tv::Graphics* graphics = e.module<tv::Graphics>();
   if (!scene || !graphics || !e.display().renderer()) co_return;
-  for (const tv::SpriteToPrepare& s : tv::sprites_to_prepare(*graphics, *scene)) {
+  std::vector<tv::SpriteToPrepare> wanted = tv::sprites_to_prepare(*graphics, *scene);
+  // A level opens on the drawing screen.
+  if (_gm && _gm->DrawingCanvas && LevelIndexFromSceneName(scene->name()) >= 0)
+    for (tv::SpriteToPrepare& s : tv::screen_sprites_to_prepare(*graphics, *_gm->DrawingCanvas))
+      wanted.push_back(std::move(s));
+  for (const tv::SpriteToPrepare& s : wanted) {
     // Frames of the completion stay the same picture: a long one is not seen.
     co_await tv::next_frame();
     graphics->sprites().prepare(s.name, s.width, s.height, s.tint);
