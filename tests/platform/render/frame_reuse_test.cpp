@@ -105,10 +105,13 @@ TEST_F(FrameReuse, TheKeptBackgroundShowsWhereAForegroundSpriteWas) {
   EXPECT_TRUE(near(pixel_at({-1, 0}), to_rgb(kSky)));
 }
 
-// A frame redraws only the bands of rows whose drawing changed: each frame of a sprite moving,
-// turning and changing colour, with the camera still and then moving, shows exactly what the same
-// frame drawn in full shows.
+// A frame redraws only the parts of rows whose drawing changed: each frame of a sprite moving,
+// turning and changing colour (under a translucent one that stands still, beside one on the same
+// rows), with the camera still and then moving, shows exactly what the same frame drawn in full
+// shows, with no trail where it was.
 TEST_F(FrameReuse, RedrawingOnlyTheChangedRowsShowsWhatAFullFrameShows) {
+  add_sprite("Square", {-2.5f, 0.4f}, {1, 1, 1, 0.5f}, 1.6f);
+  add_sprite("Square", {6, 0.2f}, kYellow, 0.8f);
   const tv::Display& d = engine().display();
   auto frame_pixels = [&] {
     std::vector<std::uint32_t> all;
