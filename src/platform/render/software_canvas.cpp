@@ -615,6 +615,13 @@ class SoftwareCanvas final : public Canvas {
     double drawn = 0;
     for (const SDL_Rect& w : windows) drawn += double(w.w) * double(w.h);
     work *= drawn / (double(width_) * double(height_));
+    // Every change is hidden: the surface shows this frame already.
+    if (surface_ && drawn == 0 && !keep) {
+      unchanged_ = true;
+      background_valid_ = reuse;
+      finish_surface();
+      return;
+    }
     std::function<void(int)> job = [&](int band) {
       const SDL_Rect& w = windows[size_t(band)];
       if (w.w <= 0 || w.h <= 0) return;
@@ -871,7 +878,21 @@ class SoftwareCanvas final : public Canvas {
   struct BandItem {
     std::uint64_t hash;
     SDL_Rect box;
+    SDL_Rect opaque;  // what it fills opaque, every pixel of it (an opaque fill's rectangle)
   };
+
+  static SDL_Rect opaque_rect(const Command& c) {
+    if (c.kind != Command::Kind::Fill || (c.color >> 24) != 255) return {0, 0, 0, 0};
+    int ix0, ix1, iy0, iy1;
+    pixel_range(c.x0, c.x1, c.clip.x, c.clip.x + c.clip.w, ix0, ix1);
+    pixel_range(c.y0, c.y1, c.clip.y, c.clip.y + c.clip.h, iy0, iy1);
+    return ix0 < ix1 && iy0 < iy1 ? SDL_Rect{ix0, iy0, ix1 - ix0, iy1 - iy0} : SDL_Rect{0, 0, 0, 0};
+  }
+
+  static bool contains(const SDL_Rect& outer, const SDL_Rect& r) {
+    return r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w &&
+           r.y + r.h <= outer.y + outer.h;
+  }
 
   // Per band, the part that has to be drawn again: empty when its primitives (those whose rows
   // reach it, in order) are what they were in the last frame drawn, so that what it shows can stay;
@@ -907,7 +928,7 @@ class SoftwareCanvas final : public Canvas {
         const Command& c = commands_[i];
         if (c.bottom < float(y0) - 1 || c.top > float(y1) + 1) continue;
         h.add(command_hashes_[i]);
-        items_.push_back({command_hashes_[i], pixel_box(c)});
+        items_.push_back({command_hashes_[i], pixel_box(c), opaque_rect(c)});
       }
       bands_now[size_t(b)] = h.value();
     }
@@ -933,7 +954,18 @@ class SoftwareCanvas final : public Canvas {
       size_t no = last_item_starts_[size_t(b) + 1] - last_item_starts_[size_t(b)];
       size_t nn = item_starts_[size_t(b) + 1] - item_starts_[size_t(b)];
       while (no > 0 && nn > 0 && o->hash == n->hash) ++o, ++n, --no, --nn;
+      const size_t all_new = nn;
       while (no > 0 && nn > 0 && o[no - 1].hash == n[nn - 1].hash) --no, --nn;
+      // A change under an opaque fill that both frames end with (a panel over the level) shows
+      // nothing of itself: the fill and what follows it are the same.
+      const BandItem* after = n + nn;
+      const size_t after_count = all_new - nn;
+      auto add_unless_hidden = [&](SDL_Rect box) {
+        if (!SDL_IntersectRect(&box, &band, &box)) return;
+        for (size_t k = 0; k < after_count; ++k)
+          if (contains(after[k].opaque, box)) return;
+        add_box(w, box);
+      };
       constexpr size_t kMostPaired = 256;
       w = {0, 0, 0, 0};
       if (no > kMostPaired || nn > kMostPaired) {
@@ -948,11 +980,11 @@ class SoftwareCanvas final : public Canvas {
             paired_[j] = 1;
             next = j + 1;
           } else {
-            add_box(w, o[i].box);
+            add_unless_hidden(o[i].box);
           }
         }
         for (size_t j = 0; j < nn; ++j)
-          if (!paired_[j]) add_box(w, n[j].box);
+          if (!paired_[j]) add_unless_hidden(n[j].box);
       }
       if (!SDL_IntersectRect(&w, &band, &w)) w = {0, 0, 0, 0};
       // Most of the band: drawn whole.

@@ -143,4 +143,24 @@ TEST_F(FrameReuse, RedrawingOnlyTheChangedRowsShowsWhatAFullFrameShows) {
   for (int step = 0; step < kSteps; ++step) EXPECT_EQ(partly[size_t(step)], fully[size_t(step)]) << step;
 }
 
+// What moves under an opaque panel drawn over everything changes nothing on screen: the frame is
+// not drawn again. Once it comes out from under the panel it is drawn, as a full frame would be.
+TEST_F(FrameReuse, AChangeUnderAnOpaquePanelIsNotDrawnUntilItComesOut) {
+  constexpr Color kPanel{0.95f, 0.95f, 0.9f, 1};
+  graphics().add_overlay([](tv::Graphics& g) { g.fill_rect({40, 60, 300, 240}, kPanel); });
+  front->node().set_position({-4, 0});  // at pixel 176, 180: under the panel
+  frames(2);
+  ASSERT_TRUE(near(pixel_at({-4, 0}), to_rgb(kPanel)));
+  front->node().set_position({-3.5f, 0.5f});
+  front->color = kYellow;
+  frames(1);
+  EXPECT_TRUE(graphics().frame_unchanged());
+  EXPECT_TRUE(near(pixel_at({-3.5f, 0.5f}), to_rgb(kPanel)));
+
+  front->node().set_position({0.6f, 0});  // half out, past the panel's right edge at pixel 340
+  frames(1);
+  EXPECT_FALSE(graphics().frame_unchanged());
+  EXPECT_TRUE(near(pixel_at({1.0f, 0}), to_rgb(kYellow)));
+  EXPECT_TRUE(near(pixel_at({0.2f, 0}), to_rgb(kPanel)));
+}
 }  // namespace
