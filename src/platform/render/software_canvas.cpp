@@ -171,6 +171,7 @@ struct Command {
   u32 color = 0;
   int first = 0, count = 0;
   float top = 0, bottom = 0;  // rows the command can touch, for skipping it in other bands
+  float left = 0, right = 0;  // and columns, for skipping it outside a band's changed part
   // A picture's texel column for each pixel of its span, the same in every band: where they start
   // in the frame's list of columns, and the part of them inside the stored pixels.
   int columns = 0, inside_lo = 0, inside_hi = 0;
@@ -242,9 +243,11 @@ constexpr int kBandRows = 32;
 // what the ones after it cover.
 class BandCover {
  public:
-  void start(int y0, int rows) {
+  // `window` is the part of the band drawn; nothing outside it is written.
+  void start(int y0, int rows, const SDL_Rect& window) {
     y0_ = y0;
     rows_ = rows;
+    window_ = window;
     any_ = false;
     for (int r = 0; r < rows; ++r) {
       steps_[size_t(r)].clear();
@@ -282,9 +285,14 @@ class BandCover {
       run_[size_t(r)] = k > 0 ? steps[k - 1].run : Run{};
     }
   }
-  // Calls draw(from, to) for the parts of [a, b) of row y that nothing later covers.
+  const SDL_Rect& window() const { return window_; }
+  bool row_drawn(int y) const { return y >= window_.y && y < window_.y + window_.h; }
+  // Calls draw(from, to) for the parts of [a, b) of row y within the window that nothing later covers.
   template <class Draw>
   void uncovered(int y, int a, int b, Draw&& draw) const {
+    if (!row_drawn(y)) return;
+    a = std::max(a, window_.x);
+    b = std::min(b, window_.x + window_.w);
     if (a >= b) return;
     const Run& c = run_[size_t(y - y0_)];
     if (c.lo >= c.hi || c.hi <= a || c.lo >= b) {
@@ -304,6 +312,7 @@ class BandCover {
     Run run;
   };
   int y0_ = 0, rows_ = 0;
+  SDL_Rect window_{};
   bool any_ = false;
   std::array<std::vector<Step>, kBandRows> steps_;
   std::array<size_t, kBandRows> next_{};
@@ -526,8 +535,8 @@ class SoftwareCanvas final : public Canvas {
     c.image = image;
     c.clip = clip_;
     c.first = static_cast<int>(indices_.size());
-    c.top = 1e30f;
-    c.bottom = -1e30f;
+    c.top = c.left = 1e30f;
+    c.bottom = c.right = -1e30f;
     auto close = [&] {
       c.count = static_cast<int>(indices_.size()) - c.first;
       if (c.count > 0 && c.bottom >= float(clip_.y) - 1 && c.top <= float(clip_.y + clip_.h) + 1) {
@@ -538,16 +547,18 @@ class SoftwareCanvas final : public Canvas {
       } else
         indices_.resize(size_t(c.first));
       c.first = static_cast<int>(indices_.size());
-      c.top = 1e30f;
-      c.bottom = -1e30f;
+      c.top = c.left = 1e30f;
+      c.bottom = c.right = -1e30f;
     };
     for (int i = 0; i + 2 < index_count; i += 3) {
       int a = indices[i], b = indices[i + 1], d = indices[i + 2];
       if (a < 0 || b < 0 || d < 0 || a >= vertex_count || b >= vertex_count || d >= vertex_count) continue;
       for (int k : {a, b, d}) {
-        const float y = vertices_[size_t(base + k)].y;
-        c.top = std::min(c.top, y);
-        c.bottom = std::max(c.bottom, y);
+        const SoftVertex& v = vertices_[size_t(base + k)];
+        c.top = std::min(c.top, v.y);
+        c.bottom = std::max(c.bottom, v.y);
+        c.left = std::min(c.left, v.x);
+        c.right = std::max(c.right, v.x);
       }
       indices_.push_back(base + a);
       indices_.push_back(base + b);
@@ -597,19 +608,31 @@ class SoftwareCanvas final : public Canvas {
     if (reuse || keep) work += double(width_) * double(height_) * 0.25;
 
     find_columns(first);
-    const std::vector<std::uint8_t>& same = same_bands(had_last && !keep);
+    const std::vector<SDL_Rect>& windows = band_windows(had_last && !keep);
     const int band_rows = kBandRows;
     const int bands = (height_ + band_rows - 1) / band_rows;
+    // The work is spread evenly enough over the frame to be scaled by the share drawn again.
+    double drawn = 0;
+    for (const SDL_Rect& w : windows) drawn += double(w.w) * double(w.h);
+    work *= drawn / (double(width_) * double(height_));
+    // Every change is hidden: the surface shows this frame already.
+    if (surface_ && drawn == 0 && !keep) {
+      unchanged_ = true;
+      background_valid_ = reuse;
+      finish_surface();
+      return;
+    }
     std::function<void(int)> job = [&](int band) {
-      if (same[size_t(band)]) return;
+      const SDL_Rect& w = windows[size_t(band)];
+      if (w.w <= 0 || w.h <= 0) return;
       const int y0 = band * band_rows, y1 = std::min(height_, y0 + band_rows);
-      if (reuse) copy_rows(background_pixels_.data(), width_, frame_, stride_, y0, y1);
+      if (reuse) copy_rect(background_pixels_.data(), width_, frame_, stride_, w);
       if (keep) {
-        run_band(0, background.commands, y0, y1);
-        copy_rows(frame_, stride_, background_pixels_.data(), width_, y0, y1);
-        run_band(background.commands, commands_.size(), y0, y1);
+        run_band(0, background.commands, y0, y1, w);
+        copy_rect(frame_, stride_, background_pixels_.data(), width_, w);
+        run_band(background.commands, commands_.size(), y0, y1, w);
       } else {
-        run_band(first, commands_.size(), y0, y1);
+        run_band(first, commands_.size(), y0, y1, w);
       }
     };
     workers_.run(bands, job, work >= kParallelWork);
@@ -667,10 +690,10 @@ class SoftwareCanvas final : public Canvas {
     return x1 > x0 && y1 > y0 ? double(x1 - x0) * double(y1 - y0) : 0.0;
   }
 
-  static void copy_rows(const u32* from, int from_stride, u32* to, int to_stride, int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      std::memcpy(to + size_t(y) * size_t(to_stride), from + size_t(y) * size_t(from_stride),
-                  size_t(std::min(from_stride, to_stride)) * 4);
+  static void copy_rect(const u32* from, int from_stride, u32* to, int to_stride, const SDL_Rect& r) {
+    for (int y = r.y; y < r.y + r.h; ++y)
+      std::memcpy(to + size_t(y) * size_t(to_stride) + size_t(r.x),
+                  from + size_t(y) * size_t(from_stride) + size_t(r.x), size_t(r.w) * 4);
   }
 
   bool surface_matches(const SDL_Surface* surface) const {
@@ -695,24 +718,33 @@ class SoftwareCanvas final : public Canvas {
     c.y1 = r.y + r.h;
     c.top = c.y0;
     c.bottom = c.y1;
+    c.left = c.x0;
+    c.right = c.x1;
     c.clip = clip_;
     return c.x1 > clip_.x && c.x0 < clip_.x + clip_.w && c.y1 > clip_.y && c.y0 < clip_.y + clip_.h;
   }
 
-  void run_band(size_t first, size_t last, int y0, int y1) {
+  // Draws the part `window` of the band of rows [y0, y1). Primitives are set up over the whole band
+  // whatever the window, so that a pixel comes out the same however much around it is drawn.
+  void run_band(size_t first, size_t last, int y0, int y1, const SDL_Rect& window) {
     // What later opaque primitives cover is found first, from the last one back, so that the sky
     // under the hills and the hills under the ground are not filled only to be overwritten.
     thread_local BandCover cover;
-    cover.start(y0, y1 - y0);
+    cover.start(y0, y1 - y0, window);
+    const bool whole = window.x <= 0 && window.w >= width_;
+    auto outside = [&](const Command& c) {
+      return !whole && (c.right < float(window.x) - 1 || c.left > float(window.x + window.w) + 1);
+    };
     for (size_t i = last; i-- > first;) {
       SDL_Rect clip;
-      if (band_clip(commands_[i], y0, y1, clip)) add_cover(commands_[i], clip, int(i), cover);
+      if (!outside(commands_[i]) && band_clip(commands_[i], y0, y1, clip))
+        add_cover(commands_[i], clip, int(i), cover);
     }
     cover.begin_drawing();
     for (size_t i = first; i < last; ++i) {
       const Command& c = commands_[i];
       SDL_Rect clip;
-      if (!band_clip(c, y0, y1, clip)) continue;
+      if (outside(c) || !band_clip(c, y0, y1, clip)) continue;
       cover.advance(int(i));
       switch (c.kind) {
         case Command::Kind::Fill:
@@ -821,9 +853,56 @@ class SoftwareCanvas final : public Canvas {
     }
   }
 
-  // Per band, whether its primitives (those whose rows reach it, in order) are what they were in
-  // the last frame drawn, so that what it shows can stay. Nothing stays when `may_keep` is false.
-  const std::vector<std::uint8_t>& same_bands(bool may_keep) {
+  // The pixels a command can write: its rectangle or its triangles' corners, within its clip, a
+  // pixel wider each way (coverage follows pixel centres, so this is on the safe side).
+  SDL_Rect pixel_box(const Command& c) const {
+    const int x0 = std::max({c.clip.x, 0, floor_int(c.left) - 1});
+    const int x1 = std::min({c.clip.x + c.clip.w, width_, ceil_int(c.right) + 1});
+    const int y0 = std::max({c.clip.y, 0, floor_int(c.top) - 1});
+    const int y1 = std::min({c.clip.y + c.clip.h, height_, ceil_int(c.bottom) + 1});
+    return x0 < x1 && y0 < y1 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+  }
+
+  static void add_box(SDL_Rect& to, const SDL_Rect& box) {
+    if (box.w <= 0 || box.h <= 0) return;
+    if (to.w <= 0 || to.h <= 0) {
+      to = box;
+      return;
+    }
+    const int x0 = std::min(to.x, box.x), y0 = std::min(to.y, box.y);
+    const int x1 = std::max(to.x + to.w, box.x + box.w), y1 = std::max(to.y + to.h, box.y + box.h);
+    to = {x0, y0, x1 - x0, y1 - y0};
+  }
+
+  // One command as a band remembers it: what it draws and where it can.
+  struct BandItem {
+    std::uint64_t hash;
+    SDL_Rect box;
+    SDL_Rect opaque;  // what it fills opaque, every pixel of it (an opaque fill's rectangle)
+  };
+
+  static SDL_Rect opaque_rect(const Command& c) {
+    if (c.kind != Command::Kind::Fill || (c.color >> 24) != 255) return {0, 0, 0, 0};
+    int ix0, ix1, iy0, iy1;
+    pixel_range(c.x0, c.x1, c.clip.x, c.clip.x + c.clip.w, ix0, ix1);
+    pixel_range(c.y0, c.y1, c.clip.y, c.clip.y + c.clip.h, iy0, iy1);
+    return ix0 < ix1 && iy0 < iy1 ? SDL_Rect{ix0, iy0, ix1 - ix0, iy1 - iy0} : SDL_Rect{0, 0, 0, 0};
+  }
+
+  static bool contains(const SDL_Rect& outer, const SDL_Rect& r) {
+    return r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w &&
+           r.y + r.h <= outer.y + outer.h;
+  }
+
+  // Per band, the part that has to be drawn again: empty when its primitives (those whose rows
+  // reach it, in order) are what they were in the last frame drawn, so that what it shows can stay;
+  // else what the primitives that came, went or changed can touch, as one rectangle, the rest of
+  // the band showing the same primitives in the same order. The whole band when `may_keep` is false.
+  //
+  // The changed ones are found by leaving out the primitives both frames begin and end with, then
+  // pairing the rest in order (a common subsequence): any pixel that none of the unpaired ones can
+  // touch sees the same primitives in the same order, so it shows what it showed.
+  const std::vector<SDL_Rect>& band_windows(bool may_keep) {
     const int bands = (height_ + kBandRows - 1) / kBandRows;
     command_hashes_.resize(commands_.size());
     for (size_t i = 0; i < commands_.size(); ++i) {
@@ -838,22 +917,83 @@ class SoftwareCanvas final : public Canvas {
       }
       command_hashes_[i] = h.value();
     }
+    items_.clear();
+    item_starts_.assign(size_t(bands) + 1, 0);
     std::vector<std::uint64_t> bands_now(size_t(bands), 0);
     for (int b = 0; b < bands; ++b) {
       const int y0 = b * kBandRows, y1 = std::min(height_, y0 + kBandRows);
+      item_starts_[size_t(b)] = items_.size();
       Hasher h;
       for (size_t i = 0; i < commands_.size(); ++i) {
         const Command& c = commands_[i];
         if (c.bottom < float(y0) - 1 || c.top > float(y1) + 1) continue;
         h.add(command_hashes_[i]);
+        items_.push_back({command_hashes_[i], pixel_box(c), opaque_rect(c)});
       }
       bands_now[size_t(b)] = h.value();
     }
-    same_.assign(size_t(bands), 0);
-    if (may_keep && band_hashes_.size() == size_t(bands))
-      for (int b = 0; b < bands; ++b) same_[size_t(b)] = bands_now[size_t(b)] == band_hashes_[size_t(b)];
+    item_starts_[size_t(bands)] = items_.size();
+
+    const bool compare =
+        may_keep && band_hashes_.size() == size_t(bands) && last_item_starts_.size() == size_t(bands) + 1;
+    windows_.resize(size_t(bands));
+    for (int b = 0; b < bands; ++b) {
+      const int y0 = b * kBandRows, y1 = std::min(height_, y0 + kBandRows);
+      const SDL_Rect band{0, y0, width_, y1 - y0};
+      SDL_Rect& w = windows_[size_t(b)];
+      if (!compare) {
+        w = band;
+        continue;
+      }
+      if (bands_now[size_t(b)] == band_hashes_[size_t(b)]) {
+        w = {0, 0, 0, 0};
+        continue;
+      }
+      const BandItem* o = last_items_.data() + last_item_starts_[size_t(b)];
+      const BandItem* n = items_.data() + item_starts_[size_t(b)];
+      size_t no = last_item_starts_[size_t(b) + 1] - last_item_starts_[size_t(b)];
+      size_t nn = item_starts_[size_t(b) + 1] - item_starts_[size_t(b)];
+      while (no > 0 && nn > 0 && o->hash == n->hash) ++o, ++n, --no, --nn;
+      const size_t all_new = nn;
+      while (no > 0 && nn > 0 && o[no - 1].hash == n[nn - 1].hash) --no, --nn;
+      // A change under an opaque fill that both frames end with (a panel over the level) shows
+      // nothing of itself: the fill and what follows it are the same.
+      const BandItem* after = n + nn;
+      const size_t after_count = all_new - nn;
+      auto add_unless_hidden = [&](SDL_Rect box) {
+        if (!SDL_IntersectRect(&box, &band, &box)) return;
+        for (size_t k = 0; k < after_count; ++k)
+          if (contains(after[k].opaque, box)) return;
+        add_box(w, box);
+      };
+      constexpr size_t kMostPaired = 256;
+      w = {0, 0, 0, 0};
+      if (no > kMostPaired || nn > kMostPaired) {
+        w = band;
+      } else {
+        paired_.assign(nn, 0);
+        size_t next = 0;
+        for (size_t i = 0; i < no; ++i) {
+          size_t j = next;
+          while (j < nn && n[j].hash != o[i].hash) ++j;
+          if (j < nn) {
+            paired_[j] = 1;
+            next = j + 1;
+          } else {
+            add_unless_hidden(o[i].box);
+          }
+        }
+        for (size_t j = 0; j < nn; ++j)
+          if (!paired_[j]) add_unless_hidden(n[j].box);
+      }
+      if (!SDL_IntersectRect(&w, &band, &w)) w = {0, 0, 0, 0};
+      // Most of the band: drawn whole.
+      if (std::int64_t(w.w) * w.h * 4 >= std::int64_t(band.w) * band.h * 3) w = band;
+    }
     band_hashes_ = std::move(bands_now);
-    return same_;
+    std::swap(items_, last_items_);
+    std::swap(item_starts_, last_item_starts_);
+    return windows_;
   }
 
   // The texel columns of the pictures from command `first` on, once for all bands.
@@ -926,6 +1066,7 @@ class SoftwareCanvas final : public Canvas {
     const bool straight = columns[n - 1] - columns[0] == n - 1;
     BlitRow part;
     for (int y = g.iy0; y < g.iy1; ++y) {
+      if (!cover.row_drawn(y)) continue;
       const int ty = g.row(y);
       if (!blit_row(c, columns, n, ty, part)) continue;
       const u32* src = img.pixels.data() + size_t(ty) * size_t(img.width);
@@ -1002,7 +1143,9 @@ class SoftwareCanvas final : public Canvas {
     const u32 flat = p0->color;
     const Tint flat_tint = make_tint(flat);
 
+    const int wx0 = cover.window().x, wx1 = wx0 + cover.window().w;
     e.rows(clip, [&](int y, int ix0, int ix1) {
+      if (!cover.row_drawn(y)) return;
       u32* row = frame_ + size_t(y) * size_t(stride_);
       if (!img && uniform) {
         cover.uncovered(y, ix0, ix1, [&](int a, int b) {
@@ -1021,8 +1164,14 @@ class SoftwareCanvas final : public Canvas {
           c[k] = col[k][0] + col[k][1] * rx + col[k][2] * ry;
           dc[k] = col[k][1];
         }
+      // Left of the window the steps are taken all the same, so that they add up as they would.
+      const int xe = std::min(ix1, wx1);
+      const int skip = std::max(0, std::min(wx0, xe) - ix0);
+      if (!uniform)
+        for (int i = 0; i < skip; ++i)
+          for (int k = 0; k < 4; ++k) c[k] += dc[k];
       if (!img) {
-        for (int x = ix0; x < ix1; ++x) {
+        for (int x = ix0 + skip; x < xe; ++x) {
           blend(row[x], pack_channels(c[0], c[1], c[2], c[3]));
           for (int k = 0; k < 4; ++k) c[k] += dc[k];
         }
@@ -1038,7 +1187,9 @@ class SoftwareCanvas final : public Canvas {
       const std::int64_t umax = iw - 1, vmax = ih - 1;
       const u32* pixels = img->pixels.data();
       const std::int64_t sw = img->width, sh = img->height, cl = img->cut_left, ct = img->cut_top;
-      for (int x = ix0; x < ix1; ++x, U += dU, V += dV) {
+      U += dU * skip;
+      V += dV * skip;
+      for (int x = ix0 + skip; x < xe; ++x, U += dU, V += dV) {
         std::int64_t tx = std::clamp<std::int64_t>(U >> 16, 0, umax) - cl;
         std::int64_t ty = std::clamp<std::int64_t>(V >> 16, 0, vmax) - ct;
         u32 s = tx >= 0 && tx < sw && ty >= 0 && ty < sh ? pixels[ty * sw + tx] : 0;
@@ -1071,7 +1222,11 @@ class SoftwareCanvas final : public Canvas {
   std::vector<int> indices_;
   std::vector<int> columns_;
   std::vector<std::uint64_t> command_hashes_, band_hashes_;
-  std::vector<std::uint8_t> same_;
+  // Each band's primitives in this frame and the last one drawn, and what is drawn of each band.
+  std::vector<BandItem> items_, last_items_;
+  std::vector<size_t> item_starts_, last_item_starts_;
+  std::vector<std::uint8_t> paired_;
+  std::vector<SDL_Rect> windows_;
   SDL_Surface* surface_ = nullptr;  // drawn into directly, when the renderer shows it
   double work_ = 0;
   Mark background_mark_;

@@ -140,14 +140,14 @@ void Interface::visit(Node& node, const Affine& to_pixels, const Rectangle& rect
   }
 }
 
-int Interface::hit(Vec2 pixel) const {
+int Interface::hit(Vec2 pixel, bool just_laid_out) const {
   for (int i = static_cast<int>(entries_.size()) - 1; i >= 0; --i) {
     const Entry& e = entries_[i];
     if (!e.raycasts) continue;
     if (e.clip >= 0 && !inside(clips_[e.clip], pixel)) continue;
     const Affine& t = e.to_pixels;
     if (std::fabs(t.a * t.d - t.b * t.c) < 1e-12f) continue;  // scaled to nothing
-    if (!is_raycast_target(*e.node)) continue;
+    if (just_laid_out ? !e.target : !is_raycast_target(*e.node)) continue;
     if (e.rect.contains(t.inverse().apply(pixel))) return i;
   }
   return -1;
@@ -161,11 +161,13 @@ Node* Interface::element_at(Vec2 pixel) {
 
 std::vector<Node*> Interface::reachable_buttons() {
   layout();
+  // Once, rather than for every entry under every button's hit test.
+  for (Entry& e : entries_) e.target = e.raycasts && is_raycast_target(*e.node);
   std::vector<Node*> out;
   for (const Entry& e : entries_) {
     Button* b = enabled_component<Button>(*e.node);
     if (!b || !b->usable() || !e.raycasts) continue;
-    int i = hit(e.to_pixels.apply(e.rect.center()));
+    int i = hit(e.to_pixels.apply(e.rect.center()), true);
     if (i >= 0 && press_handler(entries_[i].node) == e.node) {
       out.push_back(e.node);
       continue;
@@ -175,7 +177,7 @@ std::vector<Node*> Interface::reachable_buttons() {
     Node* view = s ? s->viewport_node() : nullptr;
     auto* view_rect = view ? view->get<RectTransform>() : nullptr;
     if (view_rect) {
-      int j = hit(view_rect->pixel_rect().center());
+      int j = hit(view_rect->pixel_rect().center(), true);
       for (Node* n = j >= 0 ? entries_[j].node : nullptr; n; n = n->parent())
         if (n == view) {
           out.push_back(e.node);

@@ -73,6 +73,7 @@ class Interface : public Module {
     float alpha = 1;
     int clip = -1;  // index into clips_, or none
     bool raycasts = true;
+    bool target = false;  // a raycast target, as reachable_buttons found just after its layout
   };
   struct Press {
     Weak<Button> button;
@@ -87,7 +88,8 @@ class Interface : public Module {
   void layout();
   void visit(Node& node, const Affine& to_pixels, const Rectangle& rect, float alpha, bool raycasts,
              int clip);
-  int hit(Vec2 pixel) const;
+  // `just_laid_out`: nothing has changed since the targets were found, so they still hold.
+  int hit(Vec2 pixel, bool just_laid_out = false) const;
   // The node at or above `from` (up to its group) whose handlers take a press.
   Node* press_handler(Node* from) const;
   // Whether the screen group holding `node` appeared since the last press, a double click ago.

@@ -105,10 +105,13 @@ TEST_F(FrameReuse, TheKeptBackgroundShowsWhereAForegroundSpriteWas) {
   EXPECT_TRUE(near(pixel_at({-1, 0}), to_rgb(kSky)));
 }
 
-// A frame redraws only the bands of rows whose drawing changed: each frame of a sprite moving,
-// turning and changing colour, with the camera still and then moving, shows exactly what the same
-// frame drawn in full shows.
+// A frame redraws only the parts of rows whose drawing changed: each frame of a sprite moving,
+// turning and changing colour (under a translucent one that stands still, beside one on the same
+// rows), with the camera still and then moving, shows exactly what the same frame drawn in full
+// shows, with no trail where it was.
 TEST_F(FrameReuse, RedrawingOnlyTheChangedRowsShowsWhatAFullFrameShows) {
+  add_sprite("Square", {-2.5f, 0.4f}, {1, 1, 1, 0.5f}, 1.6f);
+  add_sprite("Square", {6, 0.2f}, kYellow, 0.8f);
   const tv::Display& d = engine().display();
   auto frame_pixels = [&] {
     std::vector<std::uint32_t> all;
@@ -140,4 +143,24 @@ TEST_F(FrameReuse, RedrawingOnlyTheChangedRowsShowsWhatAFullFrameShows) {
   for (int step = 0; step < kSteps; ++step) EXPECT_EQ(partly[size_t(step)], fully[size_t(step)]) << step;
 }
 
+// What moves under an opaque panel drawn over everything changes nothing on screen: the frame is
+// not drawn again. Once it comes out from under the panel it is drawn, as a full frame would be.
+TEST_F(FrameReuse, AChangeUnderAnOpaquePanelIsNotDrawnUntilItComesOut) {
+  constexpr Color kPanel{0.95f, 0.95f, 0.9f, 1};
+  graphics().add_overlay([](tv::Graphics& g) { g.fill_rect({40, 60, 300, 240}, kPanel); });
+  front->node().set_position({-4, 0});  // at pixel 176, 180: under the panel
+  frames(2);
+  ASSERT_TRUE(near(pixel_at({-4, 0}), to_rgb(kPanel)));
+  front->node().set_position({-3.5f, 0.5f});
+  front->color = kYellow;
+  frames(1);
+  EXPECT_TRUE(graphics().frame_unchanged());
+  EXPECT_TRUE(near(pixel_at({-3.5f, 0.5f}), to_rgb(kPanel)));
+
+  front->node().set_position({0.6f, 0});  // half out, past the panel's right edge at pixel 340
+  frames(1);
+  EXPECT_FALSE(graphics().frame_unchanged());
+  EXPECT_TRUE(near(pixel_at({1.0f, 0}), to_rgb(kYellow)));
+  EXPECT_TRUE(near(pixel_at({0.2f, 0}), to_rgb(kPanel)));
+}
 }  // namespace
