@@ -17,7 +17,8 @@ namespace tolvane {
 
 // One effect or song by name, rendered now on the calling thread; nullptr for an unknown name.
 tv::ClipPtr render_effect(std::string_view name);
-tv::ClipPtr render_song(std::string_view name);
+// A song is rendered in pieces of `chunk` samples (0: the usual size); any size gives the same song.
+tv::ClipPtr render_song(std::string_view name, std::size_t chunk = 0);
 
 class SoundBank {
  public:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <thread>
 
@@ -165,6 +166,24 @@ TEST_F(SoundBankTest, SongsLastOneToTwoMinutesAndLoopSeamlessly) {
     bytes += song->bytes();
   }
   EXPECT_GE(bank_->pcm_bytes(), bytes);
+}
+
+// A song is rendered piece by piece; the pieces' size must not show in a single sample, whether
+// the whole song is one piece or the pieces split notes, echoes and the loop's join anywhere.
+TEST_F(SoundBankTest, ASongRenderedInPiecesIsTheSongRenderedWhole) {
+  for (const std::string name : {"GameplaySong2", "ScoreboardSong"}) {
+    SCOPED_TRACE(name);
+    const tv::ClipPtr whole = tolvane::render_song(name, SIZE_MAX);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_GT(whole->samples16.size(), 0u);
+    for (std::size_t chunk : {std::size_t{37}, std::size_t{4097}, std::size_t{0}}) {
+      SCOPED_TRACE(chunk);
+      const tv::ClipPtr pieces = tolvane::render_song(name, chunk);
+      ASSERT_NE(pieces, nullptr);
+      ASSERT_EQ(pieces->samples16.size(), whole->samples16.size());
+      EXPECT_TRUE(pieces->samples16 == whole->samples16);
+    }
+  }
 }
 
 }  // namespace
