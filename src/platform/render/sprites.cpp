@@ -145,6 +145,7 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
     Raster& r = e->rasters[{0, 0, kWhite}];
     r.last_used = frame_;
     if (!r.image) {
+      make_room(e->bitmap.size() * 4, frame_ - 1);
       r.image = std::make_unique<Image>(e->bitmap_width, e->bitmap_height);
       r.image->pixels = e->bitmap;
       to_pixel_order(r.image->pixels.data(), r.image->pixels.size(), order_, true);
@@ -283,6 +284,8 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   // the whole picture next to it.
   const bool big = double(bw) * double(bh) >= kExactPixels;
   SDL_Rect part = big ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
+  // Room first: a scene's new pictures replace the last scene's rather than join them at the peak.
+  make_room(size_t(part.w) * size_t(part.h) * 4, frame_ - 1);
   auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;
   bool ok = draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x, part.y,
@@ -326,18 +329,22 @@ void SpriteLibrary::end_frame(long frame, long keep_frames) {
         return true;
       });
   // Over the budget: the least recently drawn go, never one drawn in this frame.
-  while (bytes_ > budget_) {
+  make_room(0, frame - 1);
+}
+
+void SpriteLibrary::make_room(size_t bytes, long drawn_since) {
+  while (bytes_ + bytes > budget_) {
     Entry* oldest_entry = nullptr;
     std::map<std::tuple<int, int, std::uint32_t>, Raster>::iterator oldest;
     for (auto& [name, e] : entries_)
       for (auto it = e.rasters.begin(); it != e.rasters.end(); ++it)
-        if (it->second.image && it->second.last_used < frame - 1 &&
+        if (it->second.image && it->second.last_used < drawn_since &&
             (!oldest_entry || it->second.last_used < oldest->second.last_used)) {
           oldest_entry = &e;
           oldest = it;
         }
     if (!oldest_entry) break;
-    drop(oldest->second);
+    bytes_ -= std::min(bytes_, oldest->second.image->pixels.size() * 4);
     oldest_entry->rasters.erase(oldest);
   }
 }

@@ -6,7 +6,8 @@
 // dropped once they have not been drawn for a while: a window resize simply makes new ones. Big
 // pictures (scenery) that keep their size from one frame to the next get a raster of exactly the
 // size they are shown, copied rather than shrunk each frame. All rasters together stay under a
-// budget: past it, the least recently drawn go first.
+// budget: past it, the least recently drawn go first, and before a new raster is made (the last
+// scene's pictures make room for the next's instead of adding to them).
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -91,6 +92,9 @@ class SpriteLibrary {
   // The part of a `width` x `height` drawing of the sprite that holds all its ink, with a margin.
   static SDL_Rect inked_part(Entry& e, int width, int height);
   static void apply_tint(Image& image, std::uint32_t tint);
+  // Frees the least recently drawn rasters, none drawn since frame `drawn_since`, until `bytes`
+  // more fit in the budget (or nothing else can go).
+  void make_room(size_t bytes, long drawn_since);
   static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
   PixelOrder order_;
@@ -98,7 +102,7 @@ class SpriteLibrary {
   std::set<std::string, std::less<>> warned_;
   long frame_ = 0;
   size_t bytes_ = 0;
-  size_t budget_ = size_t(40) << 20;
+  size_t budget_ = size_t(24) << 20;
 };
 
 }  // namespace tv

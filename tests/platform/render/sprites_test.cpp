@@ -153,6 +153,18 @@ TEST_F(Sprites, RastersStayUnderTheirBudgetLeastRecentlyDrawnFirstOut) {
     EXPECT_LE(lib.raster_bytes(), std::max(size_t(2) << 20, in_use));
     EXPECT_GE(lib.raster_count(), 1u) << "the one drawn in the frame stays";
   }
+  // A new scene: the last one's pictures make room before the new one is rasterised, so the two
+  // never add up, while the one drawn in this frame stays whatever the budget.
+  lib.end_frame(++frame);
+  lib.end_frame(++frame);
+  const tv::Image* kept = lib.image("Red", 900, 300);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(lib.raster_count(), 1u);
+  EXPECT_LE(lib.raster_bytes(), size_t(2) << 20);
+  lib.set_raster_budget(0);
+  ASSERT_NE(lib.image("Red", 1300, 300), nullptr);
+  EXPECT_EQ(lib.raster_count(), 2u);
+  EXPECT_EQ(kept->width, 900 - kept->cut_left - kept->cut_right) << "still there to be drawn";
 }
 
 TEST_F(Sprites, PixelsArePremultipliedInTheCanvasOrder) {
