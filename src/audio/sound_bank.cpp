@@ -1182,6 +1182,10 @@ SoundBank::SoundBank(Songs songs) : mode_(songs), songs_(song_names().size()) {
     });
   for (std::size_t i = 0; i < names.size(); i += workers) effects_[i] = render_effect(names[i]);
   for (auto& t : threads) t.join();
+  // With no sound device nothing is heard: effects keep only their lengths, as songs do.
+  if (mode_ == Songs::LengthOnly)
+    for (auto& e : effects_)
+      if (e) e = tv::make_silent_clip(e->name, e->sample_rate, e->channels, e->frames());
 }
 
 SoundBank::~SoundBank() {

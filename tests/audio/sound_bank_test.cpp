@@ -194,7 +194,8 @@ namespace {
 // for a run with no sound device gives their lengths alone.
 TEST_F(SoundBankTest, ASongIsInMemoryOnlyWhileHeldAndWithoutADeviceIsOnlyItsLength) {
   SoundBank silent(SoundBank::Songs::LengthOnly);
-  const std::size_t effects = silent.pcm_bytes();
+  std::size_t effects = 0;
+  for (const auto& effect : SoundBank::effect_names()) effects += bank_->effect(effect)->bytes();
   const std::string name = "GameplaySong2";
   while (!bank_->song_ready(name)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   {
@@ -208,8 +209,9 @@ TEST_F(SoundBankTest, ASongIsInMemoryOnlyWhileHeldAndWithoutADeviceIsOnlyItsLeng
     EXPECT_TRUE(silent.song_ready(name));
     EXPECT_EQ(bank_->song(name), song);  // the one in play, not a second copy
     EXPECT_EQ(bank_->pcm_bytes(), effects + song->bytes());
-    EXPECT_EQ(silent.pcm_bytes(), effects);
+    EXPECT_EQ(silent.pcm_bytes(), 0u) << "effects too are only their lengths";
   }
+  EXPECT_EQ(silent.effect("UISFX")->frames(), bank_->effect("UISFX")->frames());
   EXPECT_EQ(bank_->pcm_bytes(), effects);
 }
 

@@ -285,7 +285,11 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   const bool big = double(bw) * double(bh) >= kExactPixels;
   SDL_Rect part = big ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
   // Room first: a scene's new pictures replace the last scene's rather than join them at the peak.
-  make_room(size_t(part.w) * size_t(part.h) * 4, frame_ - 1);
+  // A new backdrop-sized picture means a new scene: backdrops no longer drawn go whatever the
+  // budget (a scene shown again, as on a retry, finds its own still there and makes none).
+  const size_t bytes = size_t(part.w) * size_t(part.h) * 4;
+  if (bytes >= kBackdropBytes) drop_unused(kBackdropBytes, frame_ - 1);
+  make_room(bytes, frame_ - 1);
   auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;
   bool ok = draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x, part.y,
@@ -330,6 +334,16 @@ void SpriteLibrary::end_frame(long frame, long keep_frames) {
       });
   // Over the budget: the least recently drawn go, never one drawn in this frame.
   make_room(0, frame - 1);
+}
+
+void SpriteLibrary::drop_unused(size_t min_bytes, long drawn_since) {
+  for (auto& [name, e] : entries_)
+    std::erase_if(e.rasters, [&](auto& kv) {
+      const Raster& r = kv.second;
+      if (!r.image || r.last_used >= drawn_since || r.image->pixels.size() * 4 < min_bytes) return false;
+      bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
+      return true;
+    });
 }
 
 void SpriteLibrary::make_room(size_t bytes, long drawn_since) {

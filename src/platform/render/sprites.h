@@ -95,6 +95,9 @@ class SpriteLibrary {
   // Frees the least recently drawn rasters, none drawn since frame `drawn_since`, until `bytes`
   // more fit in the budget (or nothing else can go).
   void make_room(size_t bytes, long drawn_since);
+  // Frees every raster of at least `min_bytes` not drawn since frame `drawn_since`.
+  void drop_unused(size_t min_bytes, long drawn_since);
+  static constexpr size_t kBackdropBytes = size_t(1) << 20;
   static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
   PixelOrder order_;

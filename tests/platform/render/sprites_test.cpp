@@ -167,6 +167,27 @@ TEST_F(Sprites, RastersStayUnderTheirBudgetLeastRecentlyDrawnFirstOut) {
   EXPECT_EQ(kept->width, 900 - kept->cut_left - kept->cut_right) << "still there to be drawn";
 }
 
+// Scenes change: the backdrops of the last one go as soon as the next one's are made, well under
+// the budget, while a scene shown again (a retry) finds its own and drops nothing.
+TEST_F(Sprites, ANewSceneBackdropReplacesTheOldOnesAndARetryKeepsItsOwn) {
+  SpriteLibrary lib(PixelOrder::ARGB);
+  lib.add_folder(temp.path());
+  long frame = 0;
+  const tv::Image* first = lib.image("Red", 1200, 300);
+  ASSERT_NE(lib.image("Red", 40, 40), nullptr);
+  lib.end_frame(++frame);
+  lib.end_frame(++frame);
+  lib.end_frame(++frame);
+  EXPECT_EQ(lib.image("Red", 1200, 300), first) << "shown again: the same raster";
+  EXPECT_EQ(lib.raster_count(), 2u);
+  lib.end_frame(++frame);
+  lib.end_frame(++frame);
+  lib.end_frame(++frame);
+  ASSERT_NE(lib.image("Red", 1500, 300), nullptr);
+  EXPECT_EQ(lib.raster_count(), 2u) << "the old backdrop went, the small picture stays";
+  EXPECT_LT(lib.raster_bytes(), size_t(1500 + 1200) * 300 * 4);
+}
+
 TEST_F(Sprites, PixelsArePremultipliedInTheCanvasOrder) {
   SpriteLibrary argb(PixelOrder::ARGB), abgr(PixelOrder::ABGR);
   argb.add_folder(temp.path());
