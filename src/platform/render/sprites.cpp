@@ -87,16 +87,8 @@ SpriteLibrary::Entry* SpriteLibrary::load(std::string_view name) {
   Entry& e = it->second;
   if (e.loaded) return &e;
   if (e.failed) return nullptr;
-  GError* error = nullptr;
-  if (e.file.empty())
-    e.handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(e.svg.data()), e.svg.size(), &error);
-  else
-    e.handle = rsvg_handle_new_from_file(e.file.c_str(), &error);
-  if (!e.handle) {
+  if (!open(e, name)) {
     e.failed = true;
-    warningf("Sprite \"{}\" cannot be read ({}): {}", name, e.file.empty() ? "from memory" : e.file.string(),
-             error ? error->message : "unknown error");
-    if (error) g_error_free(error);
     return nullptr;
   }
   double w = 0, h = 0;
@@ -111,7 +103,24 @@ SpriteLibrary::Entry* SpriteLibrary::load(std::string_view name) {
   if (!(w > 0) || !(h > 0)) w = h = 100;
   e.natural = {static_cast<float>(w), static_cast<float>(h)};
   e.loaded = true;
+  // The parsed document is needed again only to rasterise at a new size, which is rare: it is not
+  // kept in between (a hundred sprites' documents are a megabyte).
+  g_object_unref(e.handle);
+  e.handle = nullptr;
   return &e;
+}
+
+bool SpriteLibrary::open(Entry& e, std::string_view name) {
+  GError* error = nullptr;
+  if (e.file.empty())
+    e.handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(e.svg.data()), e.svg.size(), &error);
+  else
+    e.handle = rsvg_handle_new_from_file(e.file.c_str(), &error);
+  if (!e.handle)
+    warningf("Sprite \"{}\" cannot be read ({}): {}", name, e.file.empty() ? "from memory" : e.file.string(),
+             error ? error->message : "unknown error");
+  if (error) g_error_free(error);
+  return e.handle != nullptr;
 }
 
 Vec2 SpriteLibrary::natural_size(std::string_view name) {
@@ -283,7 +292,9 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   // Scenery is mostly clear sky above its hills: only the part that shows is drawn and kept, never
   // the whole picture next to it.
   const bool big = double(bw) * double(bh) >= kExactPixels;
-  SDL_Rect part = big ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
+  // A file changed or gone since it was first read: a clear picture (the warning says why).
+  const bool readable = e.handle || open(e, name);
+  SDL_Rect part = big && readable ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
   // Room first: a scene's new pictures replace the last scene's rather than join them at the peak.
   // A new backdrop-sized picture means a new scene: backdrops no longer drawn go whatever the
   // budget (a scene shown again, as on a retry, finds its own still there and makes none).
@@ -292,8 +303,8 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   make_room(bytes, frame_ - 1);
   auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;
-  bool ok = draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x, part.y,
-                          &error);
+  bool ok = readable && draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x,
+                                      part.y, &error);
   const bool whole = part.w == bw && part.h == bh;
   if (ok && !whole &&
       !((part.x == 0 || clear_column(*image, 0)) &&
@@ -305,10 +316,12 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
     image = std::make_unique<Image>(bw, bh);
     ok = draw_document(e.handle, e.natural, image->pixels.data(), bw, bh, sx, sy, 0, 0, &error);
   }
-  if (!ok) {
+  if (!ok && readable) {
     warningf("Sprite \"{}\" cannot be drawn: {}", name, error ? error->message : "unknown error");
   }
   if (error) g_error_free(error);
+  if (e.handle) g_object_unref(e.handle);
+  e.handle = nullptr;
   to_pixel_order(image->pixels.data(), image->pixels.size(), order_, false);
   image->cut_left = part.x;
   image->cut_top = part.y;

@@ -76,7 +76,7 @@ class SpriteLibrary {
     std::string svg;                    // in-memory sprites
     std::vector<std::uint32_t> bitmap;  // run-time pictures (straight 0xAARRGGBB)
     int bitmap_width = 0, bitmap_height = 0;
-    RsvgHandle* handle = nullptr;
+    RsvgHandle* handle = nullptr;  // only while it is being rasterised
     bool loaded = false;
     bool failed = false;
     Vec2 natural;
@@ -87,6 +87,8 @@ class SpriteLibrary {
     std::array<std::pair<std::tuple<int, int, std::uint32_t>, long>, 4> asked{};
   };
   Entry* load(std::string_view name);
+  // Parses the entry's SVG into its handle; false (one warning) when it cannot be read.
+  bool open(Entry& e, std::string_view name);
   void release(Entry& e);
   Image* rasterise(Entry& e, std::string_view name, Raster& into, int width, int height);
   // The part of a `width` x `height` drawing of the sprite that holds all its ink, with a margin.
