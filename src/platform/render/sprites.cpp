@@ -296,10 +296,11 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   const bool readable = e.handle || open(e, name);
   SDL_Rect part = big && readable ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
   // Room first: a scene's new pictures replace the last scene's rather than join them at the peak.
-  // A new backdrop-sized picture means a new scene: backdrops no longer drawn go whatever the
-  // budget (a scene shown again, as on a retry, finds its own still there and makes none).
+  // A new backdrop-sized picture means a new scene: backdrops not drawn in this frame go whatever
+  // the budget, even those the last frame showed (a loading screen over the last scene); a scene
+  // shown again, as on a retry, finds its own still there and makes none.
   const size_t bytes = size_t(part.w) * size_t(part.h) * 4;
-  if (bytes >= kBackdropBytes) drop_unused(kBackdropBytes, frame_ - 1);
+  if (bytes >= kBackdropBytes) drop_unused(kBackdropBytes, frame_);
   make_room(bytes, frame_ - 1);
   auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;

@@ -168,7 +168,8 @@ TEST_F(Sprites, RastersStayUnderTheirBudgetLeastRecentlyDrawnFirstOut) {
 }
 
 // Scenes change: the backdrops of the last one go as soon as the next one's are made, well under
-// the budget, while a scene shown again (a retry) finds its own and drops nothing.
+// the budget and even when the last frame still showed them, while a scene shown again (a retry)
+// finds its own and drops nothing.
 TEST_F(Sprites, ANewSceneBackdropReplacesTheOldOnesAndARetryKeepsItsOwn) {
   SpriteLibrary lib(PixelOrder::ARGB);
   lib.add_folder(temp.path());
@@ -180,8 +181,6 @@ TEST_F(Sprites, ANewSceneBackdropReplacesTheOldOnesAndARetryKeepsItsOwn) {
   lib.end_frame(++frame);
   EXPECT_EQ(lib.image("Red", 1200, 300), first) << "shown again: the same raster";
   EXPECT_EQ(lib.raster_count(), 2u);
-  lib.end_frame(++frame);
-  lib.end_frame(++frame);
   lib.end_frame(++frame);
   ASSERT_NE(lib.image("Red", 1500, 300), nullptr);
   EXPECT_EQ(lib.raster_count(), 2u) << "the old backdrop went, the small picture stays";
