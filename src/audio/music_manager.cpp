@@ -199,6 +199,10 @@ tv::Routine MusicManager::ChangeMusic(bool finalLevel) {
     return !s || SongReady(*s);
   };
   if (!next_ready()) {
+    // The faded-out song is silent: it goes before the next one is made, so the two are never
+    // in memory at once (unless it is the next one too).
+    // (No pointer to it may stay in this routine's frame across the wait.)
+    if (source->clip() && source->clip()->name != next) source->set_clip(nullptr);
     auto rendered = tv::wait_until(next_ready);
     co_await rendered;
   }

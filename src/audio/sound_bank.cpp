@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -995,27 +996,46 @@ class NoteCache {
   std::map<Key, Buffer> notes_;
 };
 
-// Adds `note` at `start` (samples) times `gain`; what runs past the end continues at the start.
-void mix_wrapped(Buffer& bus, const Buffer& note, std::size_t start, float gain) {
-  const std::size_t size = bus.size();
-  std::size_t at = start % size, done = 0;
+// One note played in a song: its samples, from which sample of the song, at which gain.
+struct Placement {
+  const Buffer* note;
+  std::size_t start;
+  float gain;
+};
+
+// Adds what `p` plays in the song's samples [from, from + count) to `out`; a note running past the
+// song's end (`size` samples) continues at its start, so the song is one seamless loop.
+void mix_part(float* out, std::size_t from, std::size_t count, std::size_t size, const Placement& p) {
+  const Buffer& note = *p.note;
+  std::size_t at = p.start % size, done = 0;
   while (done < note.size()) {
-    // In runs that do not cross the end, so that the compiler can vectorise the loop.
     const std::size_t run = std::min(note.size() - done, size - at);
-    float* out = bus.data() + at;
-    const float* in = note.data() + done;
-    for (std::size_t i = 0; i < run; ++i) out[i] += in[i] * gain;
+    const std::size_t first = std::max(at, from), end = std::min(at + run, from + count);
+    // Plain runs, so that the compiler can vectorise the loop.
+    if (first < end) {
+      float* o = out + (first - from);
+      const float* in = note.data() + done + (first - at);
+      for (std::size_t i = 0, n = end - first; i < n; ++i) o[i] += in[i] * p.gain;
+    }
     done += run;
     at = 0;
   }
 }
 
-Buffer render_plan(const SongPlan& plan) {
+// Renders a song piece by piece straight into 16-bit samples: no song-long buffer of floats is
+// ever made, only the song itself and its distinct notes. The echoed instruments are mixed and
+// echoed, then the others mixed in; the result has its mean removed and is scaled to its peak.
+// Those need the whole song, so it is gone through three times: once for the echo's line at the
+// loop's start, once for the mean and the peak, once to write. `chunk` sizes the pieces (the
+// samples come out the same whatever it is).
+std::vector<std::int16_t> render_plan(const SongPlan& plan, std::size_t chunk) {
   Composer composer(plan);
   const std::vector<Event> events = composer.compose();
   const double beat_seconds = 60.0 / plan.bpm;
   const std::size_t length =
       static_cast<std::size_t>(std::llround(composer.bars() * 4 * beat_seconds * kSong));
+  if (length == 0) return {};
+  chunk = std::clamp<std::size_t>(chunk, 1, length);
 
   // Calls `visit(event, key, tone, start)` for every layer of every event, in playing order.
   auto each_layer = [&](auto&& visit) {
@@ -1049,23 +1069,67 @@ Buffer render_plan(const SongPlan& plan) {
   each_layer([&](const Event&, const NoteCache::Key& key, const Tone&, std::size_t) {
     order.emplace(key, static_cast<std::uint32_t>(order.size()));
   });
+  NoteCache cache(order);
+  std::vector<Placement> wet, dry;
+  each_layer([&](const Event& e, const NoteCache::Key& key, const Tone& t, std::size_t start) {
+    (e.instrument->wet ? wet : dry).push_back({&cache.note(key, t), start, e.velocity});
+  });
 
-  // The echoed instruments first, echoed, then the others mixed into the same bus: one song-long
-  // buffer, and each group's notes held only while it is mixed.
-  Buffer bus(length, 0.0f);
-  auto mix_group = [&](Buffer& into, bool echoed) {
-    NoteCache cache(order);
-    each_layer([&](const Event& e, const NoteCache::Key& key, const Tone& t, std::size_t start) {
-      // Tails past the end wrap into the start: the song is one seamless loop.
-      if (e.instrument->wet == echoed) mix_wrapped(into, cache.note(key, t), start, e.velocity);
-    });
+  synth::Echo echo(kSong, static_cast<float>(0.75 * beat_seconds), 0.3f, 0.28f);
+  const bool echoed = echo.active(length);
+  Buffer piece(chunk);
+  // The song's samples [from, from + count) before the mean and the scale, into `piece`.
+  auto mix = [&](std::size_t from, std::size_t count, bool with_dry, bool write_echo) {
+    std::fill(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);
+    for (const Placement& p : wet) mix_part(piece.data(), from, count, length, p);
+    if (echoed) echo.run(piece.data(), count, write_echo);
+    if (with_dry)
+      for (const Placement& p : dry) mix_part(piece.data(), from, count, length, p);
   };
-  mix_group(bus, true);
-  synth::echo(bus, kSong, static_cast<float>(0.75 * beat_seconds), 0.3f, 0.28f, true);
-  mix_group(bus, false);
-  synth::remove_dc_loop(bus);
-  synth::normalise(bus, 0.85f);
-  return bus;
+  auto each_piece = [&](auto&& visit) {
+    for (std::size_t from = 0; from < length; from += chunk) visit(from, std::min(chunk, length - from));
+  };
+  // The loop's end echoes into its start: the line goes round once silently first.
+  if (echoed) each_piece([&](std::size_t from, std::size_t count) { mix(from, count, false, false); });
+  const synth::Echo at_start = echo;
+  double sum = 0;
+  float low = std::numeric_limits<float>::infinity(), high = -low;
+  each_piece([&](std::size_t from, std::size_t count) {
+    mix(from, count, true, true);
+    for (std::size_t i = 0; i < count; ++i) {
+      sum += piece[i];
+      low = std::min(low, piece[i]);
+      high = std::max(high, piece[i]);
+    }
+  });
+  // Rounding keeps the order of values: the extremes less the mean are the extremes of the song
+  // less its mean.
+  const float mean = static_cast<float>(sum / static_cast<double>(length));
+  const float peak = std::max(std::fabs(high - mean), std::fabs(low - mean));
+  const float scale = peak > 0 ? 0.85f / peak : 1.0f;
+  echo = at_start;
+  std::vector<std::int16_t> out(length);
+  each_piece([&](std::size_t from, std::size_t count) {
+    mix(from, count, true, true);
+    for (std::size_t i = 0; i < count; ++i) {
+      float s = piece[i] - mean;
+      if (peak > 0) s *= scale;
+      out[from + i] = std::isfinite(s) ? tv::to_int16(s) : std::int16_t{0};
+    }
+  });
+  return out;
+}
+
+// Pieces of about a tenth of a second: small next to the song, long next to the work per piece.
+constexpr std::size_t kSongChunk = 2048;
+
+tv::ClipPtr make_song_clip(std::string_view name, std::vector<std::int16_t> samples) {
+  auto clip = std::make_shared<tv::Clip>();
+  clip->name = std::string(name);
+  clip->sample_rate = kSong;
+  clip->channels = 1;
+  clip->samples16 = std::move(samples);
+  return clip;
 }
 
 }  // namespace
@@ -1083,9 +1147,9 @@ tv::ClipPtr render_effect(std::string_view name) {
   return nullptr;
 }
 
-tv::ClipPtr render_song(std::string_view name) {
+tv::ClipPtr render_song(std::string_view name, std::size_t chunk) {
   for (const auto& plan : song_plans())
-    if (name == plan.name) return tv::make_clip_16bit(plan.name, kSong, 1, render_plan(plan));
+    if (name == plan.name) return make_song_clip(plan.name, render_plan(plan, chunk ? chunk : kSongChunk));
   return nullptr;
 }
 
@@ -1118,6 +1182,10 @@ SoundBank::SoundBank(Songs songs) : mode_(songs), songs_(song_names().size()) {
     });
   for (std::size_t i = 0; i < names.size(); i += workers) effects_[i] = render_effect(names[i]);
   for (auto& t : threads) t.join();
+  // With no sound device nothing is heard: effects keep only their lengths, as songs do.
+  if (mode_ == Songs::LengthOnly)
+    for (auto& e : effects_)
+      if (e) e = tv::make_silent_clip(e->name, e->sample_rate, e->channels, e->frames());
 }
 
 SoundBank::~SoundBank() {

@@ -2,7 +2,7 @@
 // Every sound of the game, made by our own synthesiser: the named effects (with their variant
 // families) and the songs of the playlists. Effects are rendered when the bank is made (a few
 // milliseconds); songs are large, so each is rendered (on a worker thread) only once it is asked
-// for, kept at 16 bits, and held only while somebody plays it. With no sound device a song is only
+// for, kept at 16 bits, and held only while somebody plays it. With no sound device a sound is only
 // its length.
 #include <future>
 #include <memory>
@@ -17,7 +17,8 @@ namespace tolvane {
 
 // One effect or song by name, rendered now on the calling thread; nullptr for an unknown name.
 tv::ClipPtr render_effect(std::string_view name);
-tv::ClipPtr render_song(std::string_view name);
+// A song is rendered in pieces of `chunk` samples (0: the usual size); any size gives the same song.
+tv::ClipPtr render_song(std::string_view name, std::size_t chunk = 0);
 
 class SoundBank {
  public:
@@ -28,7 +29,7 @@ class SoundBank {
   enum class Songs {
     Background,  // a song not yet asked for starts rendering on a worker thread when song_ready() asks
     OnDemand,    // each song is rendered on the caller's thread when it is asked for
-    LengthOnly,  // songs hold no samples, only their length (nothing can be heard)
+    LengthOnly,  // songs and effects hold no samples, only their length (nothing can be heard)
   };
   explicit SoundBank(Songs songs = Songs::Background);
   ~SoundBank();

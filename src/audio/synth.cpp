@@ -249,23 +249,27 @@ void add_tone(Buffer& out, int rate, const Tone& t, double start, bool wrap) {
   }
 }
 
-void echo(Buffer& buffer, int rate, float delay, float feedback, float mix, bool circular) {
-  const long size = static_cast<long>(buffer.size());
+Echo::Echo(int rate, float delay, float feedback, float mix) : feedback_(feedback), mix_(mix) {
   const long d = std::lround(delay * rate);
-  if (d <= 0 || d >= size) return;
-  std::vector<float> line(static_cast<std::size_t>(d), 0.0f);
-  std::size_t at = 0;
-  auto pass = [&](bool write) {
-    for (float& sample : buffer) {
-      const float delayed = line[at];
-      line[at] = sample + delayed * feedback;
-      if (write) sample += delayed * mix;
-      if (++at == line.size()) at = 0;
-    }
-  };
+  if (d > 0) line_.assign(static_cast<std::size_t>(d), 0.0f);
+}
+
+void Echo::run(float* samples, std::size_t count, bool write) {
+  for (std::size_t i = 0; i < count; ++i) {
+    float& sample = samples[i];
+    const float delayed = line_[at_];
+    line_[at_] = sample + delayed * feedback_;
+    if (write) sample += delayed * mix_;
+    if (++at_ == line_.size()) at_ = 0;
+  }
+}
+
+void echo(Buffer& buffer, int rate, float delay, float feedback, float mix, bool circular) {
+  Echo e(rate, delay, feedback, mix);
+  if (!e.active(buffer.size())) return;
   // A loop goes round once silently first, so that its end's echoes are in the line at its start.
-  if (circular) pass(false);
-  pass(true);
+  if (circular) e.run(buffer.data(), buffer.size(), false);
+  e.run(buffer.data(), buffer.size(), true);
 }
 
 void remove_dc_one_shot(Buffer& buffer) {

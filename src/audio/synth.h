@@ -2,6 +2,7 @@
 // A small synthesiser for the game's own sounds: band-limited oscillators, noise, envelopes,
 // filters and pitch sweeps, rendered offline into mono float buffers. Everything is deterministic
 // (seeded noise), so the same code gives the same sounds on every run.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -119,6 +120,22 @@ float tone_length(const Tone& tone);
 
 // A feedback delay. `circular` treats the buffer as a loop (its tail echoes into its start).
 void echo(Buffer& buffer, int rate, float delay, float feedback, float mix, bool circular);
+
+// The same delay run piece by piece over a signal too long to hold: its state carries from one
+// run() to the next, so pieces give exactly what one run over the whole would.
+class Echo {
+ public:
+  Echo(int rate, float delay, float feedback, float mix);
+  // With `write` false the line only listens (a loop's first silent round).
+  void run(float* samples, std::size_t count, bool write);
+  // Off when the delay is shorter than a sample or not shorter than the `length` it echoes in.
+  bool active(std::size_t length) const { return !line_.empty() && line_.size() < length; }
+
+ private:
+  std::vector<float> line_;
+  std::size_t at_ = 0;
+  float feedback_, mix_;
+};
 
 // Removes any constant offset without touching the first and last samples (a window-shaped
 // correction), so a one-shot still starts and ends at 0.

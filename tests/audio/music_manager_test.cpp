@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/hub_template.h"
@@ -334,6 +336,43 @@ TEST_F(MusicHub, BadSongsWarnOnceAndAOneSongPlaylistPlaysItAgain) {
   EXPECT_GE(CallCount(Kind::MusicPlay), 3);
   EXPECT_EQ(ClipName(), "OnlyTune");
   EXPECT_EQ(log.count("has no songs"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// On a sound device songs are rendered when they are about to play: the faded-out song is let go
+// first, so that it and the next one are never in memory together.
+TEST(MusicOnADevice, TheFadedOutSongGoesBeforeTheNextIsRendered) {
+  tvtest::reset_hub();
+  tvtest::Headless h{Options()};
+  h.empty_scene();
+  tv::Engine& e = h.engine();
+  tv::Audio& audio = e.add_module<tv::Audio>(e, tv::Audio::Backend::Device);
+  if (audio.silent()) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+  tv::MusicSource& music = audio.music();
+  tv::Node& hub = e.instantiate([](tv::Node& n) { tolvane::BuildHub(n); }, nullptr, {}, 0, "GameManager");
+  MusicManager* mm = hub.get<MusicManager>();
+  auto wait_for = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      h.frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  ASSERT_TRUE(wait_for([&] { return music.clip() != nullptr; }));
+  std::weak_ptr<const tv::Clip> first = music.clip();
+  EXPECT_EQ(first.lock()->name, "MenuSong1");
+  mm->ChangeMusicArray("gameplay");
+  ASSERT_TRUE(wait_for([&] { return music.volume() == 0; }));
+  // Within a frame or two of the fade's end, long before a song is rendered.
+  h.frames(2);
+  EXPECT_TRUE(first.expired()) << "the silent song is let go while the next one renders ";
+  EXPECT_EQ(music.clip(), nullptr);
+  ASSERT_TRUE(wait_for([&] { return music.clip() != nullptr; }));
+  EXPECT_TRUE(Contains(tolvane::SoundBank::playlist("gameplay"), music.clip()->name));
+  EXPECT_TRUE(music.playing());
 }
 
 }  // namespace

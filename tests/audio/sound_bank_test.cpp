@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <thread>
 
@@ -167,6 +168,24 @@ TEST_F(SoundBankTest, SongsLastOneToTwoMinutesAndLoopSeamlessly) {
   EXPECT_GE(bank_->pcm_bytes(), bytes);
 }
 
+// A song is rendered piece by piece; the pieces' size must not show in a single sample, whether
+// the whole song is one piece or the pieces split notes, echoes and the loop's join anywhere.
+TEST_F(SoundBankTest, ASongRenderedInPiecesIsTheSongRenderedWhole) {
+  for (const std::string name : {"GameplaySong2", "ScoreboardSong"}) {
+    SCOPED_TRACE(name);
+    const tv::ClipPtr whole = tolvane::render_song(name, SIZE_MAX);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_GT(whole->samples16.size(), 0u);
+    for (std::size_t chunk : {std::size_t{37}, std::size_t{4097}, std::size_t{0}}) {
+      SCOPED_TRACE(chunk);
+      const tv::ClipPtr pieces = tolvane::render_song(name, chunk);
+      ASSERT_NE(pieces, nullptr);
+      ASSERT_EQ(pieces->samples16.size(), whole->samples16.size());
+      EXPECT_TRUE(pieces->samples16 == whole->samples16);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -175,7 +194,8 @@ namespace {
 // for a run with no sound device gives their lengths alone.
 TEST_F(SoundBankTest, ASongIsInMemoryOnlyWhileHeldAndWithoutADeviceIsOnlyItsLength) {
   SoundBank silent(SoundBank::Songs::LengthOnly);
-  const std::size_t effects = silent.pcm_bytes();
+  std::size_t effects = 0;
+  for (const auto& effect : SoundBank::effect_names()) effects += bank_->effect(effect)->bytes();
   const std::string name = "GameplaySong2";
   while (!bank_->song_ready(name)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   {
@@ -189,8 +209,9 @@ TEST_F(SoundBankTest, ASongIsInMemoryOnlyWhileHeldAndWithoutADeviceIsOnlyItsLeng
     EXPECT_TRUE(silent.song_ready(name));
     EXPECT_EQ(bank_->song(name), song);  // the one in play, not a second copy
     EXPECT_EQ(bank_->pcm_bytes(), effects + song->bytes());
-    EXPECT_EQ(silent.pcm_bytes(), effects);
+    EXPECT_EQ(silent.pcm_bytes(), 0u) << "effects too are only their lengths";
   }
+  EXPECT_EQ(silent.effect("UISFX")->frames(), bank_->effect("UISFX")->frames());
   EXPECT_EQ(bank_->pcm_bytes(), effects);
 }
 

@@ -88,16 +88,8 @@ SpriteLibrary::Entry* SpriteLibrary::load(std::string_view name) {
   Entry& e = it->second;
   if (e.loaded) return &e;
   if (e.failed) return nullptr;
-  GError* error = nullptr;
-  if (e.file.empty())
-    e.handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(e.svg.data()), e.svg.size(), &error);
-  else
-    e.handle = rsvg_handle_new_from_file(e.file.c_str(), &error);
-  if (!e.handle) {
+  if (!open(e, name)) {
     e.failed = true;
-    warningf("Sprite \"{}\" cannot be read ({}): {}", name, e.file.empty() ? "from memory" : e.file.string(),
-             error ? error->message : "unknown error");
-    if (error) g_error_free(error);
     return nullptr;
   }
   double w = 0, h = 0;
@@ -112,7 +104,24 @@ SpriteLibrary::Entry* SpriteLibrary::load(std::string_view name) {
   if (!(w > 0) || !(h > 0)) w = h = 100;
   e.natural = {static_cast<float>(w), static_cast<float>(h)};
   e.loaded = true;
+  // The parsed document is needed again only to rasterise at a new size, which is rare: it is not
+  // kept in between (a hundred sprites' documents are a megabyte).
+  g_object_unref(e.handle);
+  e.handle = nullptr;
   return &e;
+}
+
+bool SpriteLibrary::open(Entry& e, std::string_view name) {
+  GError* error = nullptr;
+  if (e.file.empty())
+    e.handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(e.svg.data()), e.svg.size(), &error);
+  else
+    e.handle = rsvg_handle_new_from_file(e.file.c_str(), &error);
+  if (!e.handle)
+    warningf("Sprite \"{}\" cannot be read ({}): {}", name, e.file.empty() ? "from memory" : e.file.string(),
+             error ? error->message : "unknown error");
+  if (error) g_error_free(error);
+  return e.handle != nullptr;
 }
 
 Vec2 SpriteLibrary::natural_size(std::string_view name) {
@@ -146,6 +155,7 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
     Raster& r = e->rasters[{0, 0, kWhite}];
     r.last_used = frame_;
     if (!r.image) {
+      make_room(e->bitmap.size() * 4, frame_ - 1);
       r.image = std::make_unique<Image>(e->bitmap_width, e->bitmap_height);
       r.image->pixels = e->bitmap;
       to_pixel_order(r.image->pixels.data(), r.image->pixels.size(), order_, true);
@@ -340,11 +350,20 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   // Scenery is mostly clear sky above its hills: only the part that shows is drawn and kept, never
   // the whole picture next to it.
   const bool big = double(bw) * double(bh) >= kExactPixels;
-  SDL_Rect part = big ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
+  // A file changed or gone since it was first read: a clear picture (the warning says why).
+  const bool readable = e.handle || open(e, name);
+  SDL_Rect part = big && readable ? inked_part(e, bw, bh) : SDL_Rect{0, 0, bw, bh};
+  // Room first: a scene's new pictures replace the last scene's rather than join them at the peak.
+  // A new backdrop-sized picture means a new scene: backdrops not drawn in this frame go whatever
+  // the budget, even those the last frame showed (a loading screen over the last scene); a scene
+  // shown again, as on a retry, finds its own still there and makes none.
+  const size_t bytes = size_t(part.w) * size_t(part.h) * 4;
+  if (bytes >= kBackdropBytes) drop_unused(kBackdropBytes, frame_);
+  make_room(bytes, frame_ - 1);
   auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;
-  bool ok = draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x, part.y,
-                          &error);
+  bool ok = readable && draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x,
+                                      part.y, &error);
   const bool whole = part.w == bw && part.h == bh;
   if (ok && !whole &&
       !((part.x == 0 || clear_column(*image, 0)) &&
@@ -356,10 +375,12 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
     image = std::make_unique<Image>(bw, bh);
     ok = draw_document(e.handle, e.natural, image->pixels.data(), bw, bh, sx, sy, 0, 0, &error);
   }
-  if (!ok) {
+  if (!ok && readable) {
     warningf("Sprite \"{}\" cannot be drawn: {}", name, error ? error->message : "unknown error");
   }
   if (error) g_error_free(error);
+  if (e.handle) g_object_unref(e.handle);
+  e.handle = nullptr;
   to_pixel_order(image->pixels.data(), image->pixels.size(), order_, false);
   image->cut_left = part.x;
   image->cut_top = part.y;
@@ -392,18 +413,32 @@ void SpriteLibrary::end_frame(long frame, long keep_frames) {
         return true;
       });
   // Over the budget: the least recently drawn go, never one drawn in this frame.
-  while (bytes_ > budget_) {
+  make_room(0, frame - 1);
+}
+
+void SpriteLibrary::drop_unused(size_t min_bytes, long drawn_since) {
+  for (auto& [name, e] : entries_)
+    std::erase_if(e.rasters, [&](auto& kv) {
+      const Raster& r = kv.second;
+      if (!r.image || r.last_used >= drawn_since || r.image->pixels.size() * 4 < min_bytes) return false;
+      bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
+      return true;
+    });
+}
+
+void SpriteLibrary::make_room(size_t bytes, long drawn_since) {
+  while (bytes_ + bytes > budget_) {
     Entry* oldest_entry = nullptr;
     std::map<std::tuple<int, int, std::uint32_t>, Raster>::iterator oldest;
     for (auto& [name, e] : entries_)
       for (auto it = e.rasters.begin(); it != e.rasters.end(); ++it)
-        if (it->second.image && it->second.last_used < frame - 1 &&
+        if (it->second.image && it->second.last_used < drawn_since &&
             (!oldest_entry || it->second.last_used < oldest->second.last_used)) {
           oldest_entry = &e;
           oldest = it;
         }
     if (!oldest_entry) break;
-    drop(oldest->second);
+    bytes_ -= std::min(bytes_, oldest->second.image->pixels.size() * 4);
     oldest_entry->rasters.erase(oldest);
   }
 }

@@ -6,7 +6,8 @@
 // dropped once they have not been drawn for a while: a window resize simply makes new ones. Big
 // pictures (scenery) that keep their size from one frame to the next get a raster of exactly the
 // size they are shown, copied rather than shrunk each frame. All rasters together stay under a
-// budget: past it, the least recently drawn go first.
+// budget: past it, the least recently drawn go first, and before a new raster is made (the last
+// scene's pictures make room for the next's instead of adding to them).
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -83,7 +84,7 @@ class SpriteLibrary {
     std::string svg;                    // in-memory sprites
     std::vector<std::uint32_t> bitmap;  // run-time pictures (straight 0xAARRGGBB)
     int bitmap_width = 0, bitmap_height = 0;
-    RsvgHandle* handle = nullptr;
+    RsvgHandle* handle = nullptr;  // only while it is being rasterised
     bool loaded = false;
     bool failed = false;
     Vec2 natural;
@@ -99,11 +100,19 @@ class SpriteLibrary {
   bool take_prepared(Entry& e, const std::tuple<int, int, std::uint32_t>& key, Raster& into);
   void drop_prepared(Entry& e);
   Entry* load(std::string_view name);
+  // Parses the entry's SVG into its handle; false (one warning) when it cannot be read.
+  bool open(Entry& e, std::string_view name);
   void release(Entry& e);
   Image* rasterise(Entry& e, std::string_view name, Raster& into, int width, int height);
   // The part of a `width` x `height` drawing of the sprite that holds all its ink, with a margin.
   static SDL_Rect inked_part(Entry& e, int width, int height);
   static void apply_tint(Image& image, std::uint32_t tint);
+  // Frees the least recently drawn rasters, none drawn since frame `drawn_since`, until `bytes`
+  // more fit in the budget (or nothing else can go).
+  void make_room(size_t bytes, long drawn_since);
+  // Frees every raster of at least `min_bytes` not drawn since frame `drawn_since`.
+  void drop_unused(size_t min_bytes, long drawn_since);
+  static constexpr size_t kBackdropBytes = size_t(1) << 20;
   static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
   PixelOrder order_;
@@ -112,7 +121,7 @@ class SpriteLibrary {
   long frame_ = 0;
   size_t bytes_ = 0;
   size_t prepared_ = 0;
-  size_t budget_ = size_t(40) << 20;
+  size_t budget_ = size_t(24) << 20;
 };
 
 }  // namespace tv

@@ -197,6 +197,38 @@ TEST_F(Sprites, RastersStayUnderTheirBudgetLeastRecentlyDrawnFirstOut) {
     EXPECT_LE(lib.raster_bytes(), std::max(size_t(2) << 20, in_use));
     EXPECT_GE(lib.raster_count(), 1u) << "the one drawn in the frame stays";
   }
+  // A new scene: the last one's pictures make room before the new one is rasterised, so the two
+  // never add up, while the one drawn in this frame stays whatever the budget.
+  lib.end_frame(++frame);
+  lib.end_frame(++frame);
+  const tv::Image* kept = lib.image("Red", 900, 300);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(lib.raster_count(), 1u);
+  EXPECT_LE(lib.raster_bytes(), size_t(2) << 20);
+  lib.set_raster_budget(0);
+  ASSERT_NE(lib.image("Red", 1300, 300), nullptr);
+  EXPECT_EQ(lib.raster_count(), 2u);
+  EXPECT_EQ(kept->width, 900 - kept->cut_left - kept->cut_right) << "still there to be drawn";
+}
+
+// Scenes change: the backdrops of the last one go as soon as the next one's are made, well under
+// the budget and even when the last frame still showed them, while a scene shown again (a retry)
+// finds its own and drops nothing.
+TEST_F(Sprites, ANewSceneBackdropReplacesTheOldOnesAndARetryKeepsItsOwn) {
+  SpriteLibrary lib(PixelOrder::ARGB);
+  lib.add_folder(temp.path());
+  long frame = 0;
+  const tv::Image* first = lib.image("Red", 1200, 300);
+  ASSERT_NE(lib.image("Red", 40, 40), nullptr);
+  lib.end_frame(++frame);
+  lib.end_frame(++frame);
+  lib.end_frame(++frame);
+  EXPECT_EQ(lib.image("Red", 1200, 300), first) << "shown again: the same raster";
+  EXPECT_EQ(lib.raster_count(), 2u);
+  lib.end_frame(++frame);
+  ASSERT_NE(lib.image("Red", 1500, 300), nullptr);
+  EXPECT_EQ(lib.raster_count(), 2u) << "the old backdrop went, the small picture stays";
+  EXPECT_LT(lib.raster_bytes(), size_t(1500 + 1200) * 300 * 4);
 }
 
 TEST_F(Sprites, PixelsArePremultipliedInTheCanvasOrder) {
