@@ -26,6 +26,7 @@
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
+#include "screens/save_notice.h"
 
 namespace tolvane {
 
@@ -109,6 +110,10 @@ std::optional<Replay> ReplayManager::BestReplay(int number) const {
   std::optional<Replay> replay = LoadReplayFile(Folder() / name, error);
   if (!replay) {
     folder.move_aside_damaged(name, error);
+    // The player is told as of a damaged save.
+    SaveNotice* notice = _gm ? _gm->node().get<SaveNotice>() : nullptr;
+    for (std::string& file : folder.take_set_aside())
+      if (notice) notice->TellUnreadable(std::string(kReplaysFolder) + "/" + file);
     return std::nullopt;
   }
   int count = _gm ? _gm->LevelCount() : 0;
