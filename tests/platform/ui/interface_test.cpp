@@ -320,9 +320,7 @@ TEST_F(Pressing, TheSecondClickOfADoubleClickChoosesNothingInAPopupTheFirstOpene
     return &p;
   };
   frames(30);
-  button_->on_click.connect([&] {
-    popup("Question", yes, [&] { popup("Second", sure, nullptr); });
-  });
+  button_->on_click.connect([&] { popup("Question", yes, [&] { popup("Second", sure, nullptr); }); });
   for (int gap : {1, 4, 8}) {
     SCOPED_TRACE(gap);
     yes = sure = 0;
