@@ -41,6 +41,7 @@ constexpr const char* kHint23 = "Hint23";        // part 2, collected on an earl
 constexpr const char* kHint3 = "Hint3";
 constexpr const char* kHint4 = "Hint4";
 constexpr const char* kHintDraw = "HintDraw";  // the level's own word while the player draws
+constexpr const char* kHintPlay = "HintPlay";  // after it, once a line is drawn
 
 inline constexpr NodeName kOverlay{"Overlay"};
 // The lowest point of the part-2 arrow above its drop (its lowest bob, less half its size).
@@ -250,7 +251,10 @@ void Tutorial::ShowHints() {
   bool final_hint = part2 && _anim->get_bool("Tutorial23");
   Show(overlay, kHint21, drawing_now && part2 && _anim->get_bool("Tutorial21") && !final_hint);
   Show(overlay, kHint23, drawing_now && final_hint);
-  Show(overlay, kHintDraw, drawing_now);
+  // The level's word says what to draw; once something is drawn, the next step is the ride, where
+  // the lesson itself comes.
+  Show(overlay, kHintDraw, drawing_now && !has_lines);
+  Show(overlay, kHintPlay, drawing_now && has_lines && TutorialPart != 1);
 }
 
 namespace {
@@ -367,7 +371,10 @@ tv::AnimationClip PulseClip(const char* pulse, const char* banner) {
 tv::Node& BuildOverlay(tv::Node& root, int part, const std::string& hint) {
   using namespace ui;
   tv::Node& overlay = Screen(root, "CanvasOverlay", 12);
-  if (!hint.empty()) AddBanner(overlay, kHintDraw, hint.c_str(), palette::kBlue);
+  if (!hint.empty()) {
+    AddBanner(overlay, kHintDraw, hint.c_str(), palette::kBlue);
+    AddBanner(overlay, kHintPlay, "Now press Play to ride it!", palette::kGreen);
+  }
   switch (part) {
     case 1:
       AddBanner(overlay, kHint1, "Draw a road from the rider to the chest", palette::kBlue);

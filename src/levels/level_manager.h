@@ -21,6 +21,7 @@ class Drawing;
 class GameManager;
 class LevelsManager;
 struct Level;
+struct ResultsView;
 
 class LevelManager : public tv::Component {
  public:
@@ -63,6 +64,9 @@ class LevelManager : public tv::Component {
 
   // The results of a completed run (level_results.cpp).
   void GameOver();
+  // The completed screen again as `view` had it (the run was watched as a replay): stars, score,
+  // time, the chest still to collect and the leaderboard, with nothing of the progress changed.
+  void ShowResults(const ResultsView& view);
   tv::Routine TurnOnStar(tv::Node* star, float delay);
   void Drop(bool adLoaded);
   tv::Routine ShowAd(float delay);
@@ -72,6 +76,7 @@ class LevelManager : public tv::Component {
 
  private:
   Level* current_level() const;
+  void LightStars(tv::Node* block, const Level& level);
   // Takes out the pickups a watched replay's run began without; nothing of the progress changes.
   void TakeOutPickupsGone(const std::vector<std::string>& names);
   tv::Routine SetUpAtEndOfFrame();

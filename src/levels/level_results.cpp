@@ -10,6 +10,7 @@
 #include "hub/game_manager.h"
 #include "levels/level_manager.h"
 #include "levels/levels_manager.h"
+#include "levels/results_view.h"
 #include "levels/time_text.h"
 #include "online/ads.h"
 #include "online/leaderboard.h"
@@ -74,7 +75,70 @@ std::string EndingSubtitle(const LevelsManager& lms) {
   return "Every level is done. Can you win every star?";
 }
 
+bool shown(tv::Node* root, std::string_view path) {
+  tv::Node* n = root ? root->find(path) : nullptr;
+  return n && n->active_self();
+}
+
+std::string text_of(tv::Node* root, std::string_view path) {
+  tv::Node* n = root ? root->find(path) : nullptr;
+  auto* t = n ? n->get<tv::TextWidget>() : nullptr;
+  return t ? t->text : std::string();
+}
+
+// One item of the reward chest on the completed screen, showing the accessory `name`.
+void AddChestItem(LevelManager& lm, GameManager& gm, const std::string& name) {
+  if (!lm.DropHolder) return;
+  tv::Node& item = lm.engine().instantiate(lm.ChestItemTemplate ? lm.ChestItemTemplate : DefaultChestItem,
+                                           lm.DropHolder, lm.DropHolder->position(), 0, name);
+  if (tv::Node* icon = item.find("DropIcon"))
+    if (auto* image = icon->get<tv::ImageWidget>()) image->sprite = gm.GetAccessorySprite(name);
+}
+
+// The chest's box beside the score, its click collecting what it holds.
+void ShowChest(GameManager& gm, bool adLoaded) {
+  tv::Node* completed = gm.CompletedCanvas;
+  if (!completed) return;
+  show(completed, level_canvas::Chest, true);
+  if (tv::Node* block = completed->find(level_canvas::ResultsScoreBlock))
+    if (auto* rect = block->get<tv::RectTransform>()) {
+      rect->set_offset_min({0, 0});
+      rect->set_offset_max({0, 0});
+    }
+  // The hub's screen is reused from level to level: the handler of the level before goes first.
+  tv::Weak<tv::Node> hub(gm.node());
+  auto collect = [hub, adLoaded] {
+    if (tv::Node* h = hub.get())
+      if (LevelUI* lui = h->get<LevelUI>()) lui->CollectAccessories(adLoaded);
+  };
+  for (std::string_view path : {level_canvas::ChestTouchDetect, level_canvas::CollectTouchDetect})
+    if (tv::Node* touch = completed->find(path))
+      if (auto* button = touch->get<tv::Button>()) {
+        button->remove_all_click_handlers();
+        button->on_click.connect(collect);
+      }
+  const bool withAdvert = !gm.AdsDisabled && adLoaded;
+  show(completed, level_canvas::CollectAdIcon, withAdvert);
+  show(completed, level_canvas::CollectCheckIcon, !withAdvert);
+}
+
 }  // namespace
+
+std::optional<ResultsView> ResultsShown(const GameManager& gm) {
+  tv::Node* completed = gm.CompletedCanvas;
+  if (!completed || !completed->active_in_hierarchy()) return std::nullopt;
+  tv::Node* block = completed->find(level_canvas::ResultsScoreBlock);
+  ResultsView view;
+  view.score = text_of(block, level_canvas::ScoreText);
+  view.time = text_of(block, level_canvas::TimeText);
+  view.best = shown(block, level_canvas::Best);
+  if (tv::Node* drop = completed->find(level_canvas::ChestDrop);
+      drop && shown(completed, level_canvas::Chest))
+    for (size_t i = 0; i < drop->child_count(); ++i) view.chest.push_back(drop->child(i).name());
+  view.collectWithAdvert = shown(completed, level_canvas::CollectAdIcon);
+  view.continueWithAdvert = shown(completed, level_canvas::ContinueAdIcon);
+  return view;
+}
 
 std::string LevelManager::FloatToTimeString(float time) {
   return tolvane::FloatToTimeString(time);
@@ -108,16 +172,7 @@ void LevelManager::GameOver() {
     if (gm.platform != "android" && gm.platform != "ios") show(completed, level_canvas::RateButton, false);
 
     tv::Node* block = completed ? completed->find(level_canvas::ResultsScoreBlock) : nullptr;
-    set_text(block, level_canvas::Info, "PICK UP MORE COLLECTABLES");
-    tv::Node* stars = block ? block->find_child(level_canvas::StarsHolder) : nullptr;
-    const int thresholds[3] = {Star1Threshold, Star2Threshold, Star3Threshold};
-    for (int k = 0; k < 3; ++k) {
-      if (level->ConfirmedPickups < thresholds[k]) {
-        show(block, level_canvas::Info, true);
-      } else if (stars && static_cast<size_t>(k) < stars->child_count()) {
-        start_routine(TurnOnStar(&stars->child(static_cast<size_t>(k)), 0.25f * static_cast<float>(k)));
-      }
-    }
+    LightStars(block, *level);
 
     const float runTime = static_cast<float>(engine().clock().game_time() - StartTime);
     set_text(block, level_canvas::ScoreText, std::to_string(Score));
@@ -166,6 +221,42 @@ void LevelManager::GameOver() {
   }
 }
 
+// One star for each threshold the collected pickups reach; the hint when one is missed.
+void LevelManager::LightStars(tv::Node* block, const Level& level) {
+  set_text(block, level_canvas::Info, "PICK UP MORE COLLECTABLES");
+  tv::Node* stars = block ? block->find_child(level_canvas::StarsHolder) : nullptr;
+  const int thresholds[3] = {Star1Threshold, Star2Threshold, Star3Threshold};
+  for (int k = 0; k < 3; ++k) {
+    if (level.ConfirmedPickups < thresholds[k]) {
+      show(block, level_canvas::Info, true);
+    } else if (stars && static_cast<size_t>(k) < stars->child_count()) {
+      start_routine(TurnOnStar(&stars->child(static_cast<size_t>(k)), 0.25f * static_cast<float>(k)));
+    }
+  }
+}
+
+void LevelManager::ShowResults(const ResultsView& view) {
+  Level* level = current_level();
+  if (!_gm || !level || FinalLevel) return;
+  GameManager& gm = *_gm;
+  gm.LevelState = level_state::Completed;
+  // Over the level, as at the end of a ride.
+  show(gm.DrawingCanvas, "", false);
+  tv::Node* completed = gm.CompletedCanvas;
+  open_screen(completed);
+  show(completed, level_canvas::ContinuePlayIcon, !view.continueWithAdvert);
+  show(completed, level_canvas::ContinueAdIcon, view.continueWithAdvert);
+  if (gm.platform != "android" && gm.platform != "ios") show(completed, level_canvas::RateButton, false);
+  tv::Node* block = completed ? completed->find(level_canvas::ResultsScoreBlock) : nullptr;
+  LightStars(block, *level);
+  set_text(block, level_canvas::ScoreText, view.score);
+  set_text(block, level_canvas::TimeText, view.time);
+  show(block, level_canvas::Best, view.best);
+  for (const std::string& name : view.chest) AddChestItem(*this, gm, name);
+  if (!view.chest.empty()) ShowChest(gm, view.collectWithAdvert);
+  if (gm._lb) gm._lb->CreateLeaderboard();
+}
+
 tv::Routine LevelManager::TurnOnStar(tv::Node* star, float delay) {
   if (!_gm || _gm->LevelState != level_state::Completed || !star) co_return;
   tv::Weak<tv::Node> weak(*star);
@@ -207,12 +298,7 @@ void LevelManager::Drop(bool adLoaded) {
     }
     const size_t at = static_cast<size_t>(i);
     if (shop.AccessoriesUnlockedData[at]) continue;
-    if (DropHolder) {
-      tv::Node& item = engine().instantiate(ChestItemTemplate ? ChestItemTemplate : DefaultChestItem,
-                                            DropHolder, DropHolder->position(), 0, name);
-      if (tv::Node* icon = item.find("DropIcon"))
-        if (auto* image = icon->get<tv::ImageWidget>()) image->sprite = gm.GetAccessorySprite(name);
-    }
+    AddChestItem(*this, gm, name);
     if (shop.ShopOpened && shop.AccessoriesContent)
       if (tv::Node* entry = shop.AccessoriesContent->find_child(name)) {
         show(entry, "Locked", false);
@@ -227,29 +313,7 @@ void LevelManager::Drop(bool adLoaded) {
   if (!dropped) return;
 
   if (gm._lui) gm._lui->Badge(true);
-  tv::Node* completed = gm.CompletedCanvas;
-  if (!completed) return;
-  show(completed, level_canvas::Chest, true);
-  if (tv::Node* block = completed->find(level_canvas::ResultsScoreBlock))
-    if (auto* rect = block->get<tv::RectTransform>()) {
-      rect->set_offset_min({0, 0});
-      rect->set_offset_max({0, 0});
-    }
-  // The hub's screen is reused from level to level: the handler of the level before goes first.
-  tv::Weak<tv::Node> hub(gm.node());
-  auto collect = [hub, adLoaded] {
-    if (tv::Node* h = hub.get())
-      if (LevelUI* lui = h->get<LevelUI>()) lui->CollectAccessories(adLoaded);
-  };
-  for (std::string_view path : {level_canvas::ChestTouchDetect, level_canvas::CollectTouchDetect})
-    if (tv::Node* touch = completed->find(path))
-      if (auto* button = touch->get<tv::Button>()) {
-        button->remove_all_click_handlers();
-        button->on_click.connect(collect);
-      }
-  const bool withAdvert = !gm.AdsDisabled && adLoaded;
-  show(completed, level_canvas::CollectAdIcon, withAdvert);
-  show(completed, level_canvas::CollectCheckIcon, !withAdvert);
+  ShowChest(gm, adLoaded);
 }
 
 tv::Routine LevelManager::ShowAd(float delay) {

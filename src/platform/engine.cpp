@@ -238,14 +238,17 @@ void Display::toggle_fullscreen() {
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullscreen_ = true;
-    // A window manager answers within a few frames by moving the window to the desktop's corner;
-    // without one nothing moves (and the size the game is told of is only the one it asked for).
+    // A window manager answers within a few frames by moving the window to the desktop's corner
+    // and sizing it to the desktop; without one nothing moves (and the size the game is told of is
+    // only the one it asked for). A window already at the corner is only resized, and one that
+    // already covers the desktop gets no answer at all: there is nothing to change.
     SDL_Rect desk{};
-    const bool at_corner =
-        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desk) == 0 &&
-        windowed_.x == desk.x && windowed_.y == desk.y;
-    answered_ = at_corner;
-    check_at_ = SDL_GetTicks() + 400;
+    const bool covers = SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desk) == 0 &&
+                        windowed_.x == desk.x && windowed_.y == desk.y && windowed_.w == desk.w &&
+                        windowed_.h == desk.h;
+    answered_ = covers;
+    asked_at_ = SDL_GetTicks();
+    check_at_ = asked_at_ + 400;
   } else {
     if (covering_)
       SDL_SetWindowBordered(window_, SDL_TRUE);
@@ -279,7 +282,9 @@ void Display::check_fullscreen() {
 }
 
 void Display::note_window_event(const SDL_WindowEvent& e) {
-  if (e.event == SDL_WINDOWEVENT_MOVED) answered_ = true;
+  // Only what happened after the request answers it (not the last switch back still arriving).
+  if (!fullscreen_ || covering_ || SDL_TICKS_PASSED(asked_at_, e.timestamp)) return;
+  if (e.event == SDL_WINDOWEVENT_MOVED || e.event == SDL_WINDOWEVENT_RESIZED) answered_ = true;
 }
 
 void Display::present() {

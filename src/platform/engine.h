@@ -127,6 +127,7 @@ class Display {
   bool fullscreen_ = false;
   bool covering_ = false;  // fullscreen by a borderless desktop-sized window
   std::uint32_t check_at_ = 0;
+  std::uint32_t asked_at_ = 0;
   bool answered_ = false;
   SDL_Rect windowed_{};
   bool software_ = false;

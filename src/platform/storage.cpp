@@ -364,6 +364,12 @@ Preferences::Preferences(fs::path file) : file_(std::move(file)) {
   load();
 }
 
+std::vector<std::string> Preferences::take_set_aside() {
+  if (source_ != Source::Damaged || damage_told_) return {};
+  damage_told_ = true;
+  return {file_.filename().string()};
+}
+
 const Preferences::Value* Preferences::find(std::string_view key) const {
   auto it = values_.find(key);
   return it == values_.end() ? nullptr : &it->second;

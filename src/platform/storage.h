@@ -162,6 +162,8 @@ class Preferences {
   // How the file was found when the store was read.
   enum class Source { Absent, Read, Damaged };
   Source source() const { return source_; }
+  // The file's name once when it was damaged and moved aside (then nothing), for telling the player.
+  std::vector<std::string> take_set_aside();
   // Writes go through `writer` from now on (null: written on the calling thread).
   void write_through(std::shared_ptr<FileWriter> writer) { writer_ = std::move(writer); }
   const std::filesystem::path& file() const { return file_; }
@@ -200,6 +202,7 @@ class Preferences {
   bool dirty_ = false;
   double last_write_ = -1e9;
   Source source_ = Source::Absent;
+  bool damage_told_ = false;
   std::shared_ptr<FileWriter> writer_;
 };
 

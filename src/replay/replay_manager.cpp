@@ -26,6 +26,7 @@
 #include "platform/ui/text_widget.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
+#include "screens/save_notice.h"
 
 namespace tolvane {
 
@@ -109,6 +110,10 @@ std::optional<Replay> ReplayManager::BestReplay(int number) const {
   std::optional<Replay> replay = LoadReplayFile(Folder() / name, error);
   if (!replay) {
     folder.move_aside_damaged(name, error);
+    // The player is told as of a damaged save.
+    SaveNotice* notice = _gm ? _gm->node().get<SaveNotice>() : nullptr;
+    for (std::string& file : folder.take_set_aside())
+      if (notice) notice->TellUnreadable(std::string(kReplaysFolder) + "/" + file);
     return std::nullopt;
   }
   int count = _gm ? _gm->LevelCount() : 0;
@@ -577,6 +582,8 @@ void ReplayManager::Watch(Replay replay) {
   // While a scene is still being loaded (the start-up's first), the level is loaded after it.
   tv::Scene* shown = engine().scenes().active_scene();
   return_to_list_ = shown && _gm->LevelState == level_state::Levels ? shown->build_index() : -1;
+  return_to_results_.reset();
+  if (_gm->LevelState == level_state::Completed) return_to_results_ = ResultsShown(*_gm);
   detour_ = nullptr;
   if (shown && shown->build_index() != 0 && shown->build_index() != LoadingScreenManager::loadingSceneIndex) {
     detour_ = shown;
@@ -722,6 +729,8 @@ void ReplayManager::end_watching() {
 void ReplayManager::StopWatching() {
   if (!watching_) return;
   const int level = watching_->level;
+  // The replay's own level stands set up, with the run (or as much as was watched) on it.
+  const bool level_shown = phase_ != Phase::Loading && level_.get();
   if (phase_ != Phase::Ended) {
     phase_ = Phase::Loading;  // no outcome for a replay cut short
     end_watching();
@@ -731,6 +740,25 @@ void ReplayManager::StopWatching() {
   if (canvas_) canvas_->set_active(false);
   if (QuitAtEnd) {
     engine().quit(0);
+    return;
+  }
+  // The back key that ended the replay may also have paused its ride: the pause goes with it.
+  if (_gm && _gm->Paused && _gm->_lui) _gm->_lui->Resume();
+  if (_gm && return_to_results_) {
+    ResultsView view = std::move(*return_to_results_);
+    return_to_results_.reset();
+    _gm->CurrentLevel = level - 1;
+    if (level_shown) {
+      // The results come back over the replay's last frame, which stays still behind them.
+      show_controls(false);
+      engine().clock().set_time_scale(0);
+      level_.get()->ShowResults(view);
+      return;
+    }
+    engine().clock().set_time_scale(1);
+    const int scene = level - 1 + _gm->OtherScenes;
+    if (_gm->_lui) _gm->_lui->LoadSceneNum(scene);
+    start_routine(ShowResultsWhenShown(scene, std::move(view)));
     return;
   }
   if (_gm && _gm->_lui) {
@@ -766,6 +794,20 @@ tv::Routine ReplayManager::OpenLevelListWhenShown(int scene) {
   for (int i = 0; i < 3; ++i) co_await tv::next_frame();
   if (GameManager::gm != gm || !gm->_lui || gm->SceneChangePending) co_return;
   gm->_lui->OpenLevelsMenu();
+}
+
+tv::Routine ReplayManager::ShowResultsWhenShown(int scene, ResultsView view) {
+  GameManager* gm = _gm;
+  tv::Engine& e = engine();
+  co_await tv::wait_until([gm, &e, scene] {
+    const tv::Scene* shown = e.scenes().active_scene();
+    return GameManager::gm != gm ||
+           (shown && shown->build_index() == scene && !gm->SceneChangePending && gm->_lm.get() &&
+            gm->_lm.get()->Character && gm->LevelState == level_state::Drawing);
+  });
+  for (int i = 0; i < 3; ++i) co_await tv::next_frame();
+  if (GameManager::gm != gm || gm->SceneChangePending || !gm->_lm.get()) co_return;
+  gm->_lm.get()->ShowResults(view);
 }
 
 void ReplayManager::refresh_level_list() {

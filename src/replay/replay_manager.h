@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/save_files.h"
+#include "levels/results_view.h"
 #include "platform/component.h"
 #include "platform/input.h"
 #include "platform/object.h"
@@ -154,6 +155,9 @@ class ReplayManager : public tv::Component {
   // back there with the list open.
   int return_to_list_ = -1;
   tv::Routine OpenLevelListWhenShown(int scene);
+  // The completed screen the replay was started from: leaving the replay shows it again.
+  std::optional<ResultsView> return_to_results_;
+  tv::Routine ShowResultsWhenShown(int scene, ResultsView view);
   std::optional<int> saved_fps_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Tells the player when their progress cannot be saved: a short notice at the top of the screen,
 // shown the first time saving fails and again only when the reason changes. It also tells, once,
-// of a save that could not be read and was set aside.
+// of a file that could not be read and was set aside (a save, the preferences, a replay). The two
+// notices have a place each, one under the other, so that neither hides the other.
 #include <string>
 #include <vector>
 
@@ -21,17 +22,28 @@ class SaveNotice : public tv::Component {
   void on_create() override;
   void on_update() override;
 
-  // What the notice says now; empty while hidden.
+  // What the notices say now, one a line (the saving one first); empty while both are hidden.
   std::string Shown() const;
+  // A file that could not be read and was set aside, outside the data folder's own files (a
+  // replay): `name` as the player finds it in the data folder ("replays/level3.tvreplay").
+  void TellUnreadable(std::string name);
 
  private:
+  struct Slot {
+    tv::Node* panel = nullptr;
+    tv::TextWidget* text = nullptr;
+    double hide_at = 0;
+  };
+  Slot add_slot(const char* name, tv::Color color);
+  void show(Slot& slot, const std::string& text, double seconds);
+  void place_slots();
+
   tv::Node* screen_ = nullptr;
-  tv::TextWidget* text_ = nullptr;
-  double hide_at_ = 0;
-  std::vector<std::string> unreadable_;  // set-aside saves not told yet
+  Slot failing_, unreadable_slot_;
+  std::vector<std::string> unreadable_;  // set-aside files not told yet
 };
 
-// What the player is told of saves that could not be read ("LevelsData.qz"...).
+// What the player is told of files that could not be read ("LevelsData.qz"...).
 std::string UnreadableSavesText(const std::vector<std::string>& files);
 
 }  // namespace tolvane

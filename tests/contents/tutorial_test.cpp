@@ -240,6 +240,28 @@ TEST_F(TutorialLevel, PartOneDrawsTheGuideBehindTheHand) {
   EXPECT_TRUE(g.engine().find_by_name("CanvasOverlay")->find_child("Hint1Play")->active_self());
 }
 
+TEST_F(TutorialLevel, TheLevelsWordGoesOnceALineIsDrawnAndTheBannerSaysToPlay) {
+  Build(
+      R"({"type": "tutorial", "part": 3, "position": [2, 0], "hint": "Draw a jump at the end of the rock"})");
+  tv::Node& overlay = *g.engine().find_by_name("CanvasOverlay");
+  g.frames(2);
+  EXPECT_TRUE(overlay.find_child("HintDraw")->active_self());
+  EXPECT_FALSE(overlay.find_child("HintPlay")->active_self());
+  g.stroke({-4, -0.9f}, {0.3f, 0}, 10);
+  g.frames(2);
+  EXPECT_FALSE(overlay.find_child("HintDraw")->active_self()) << "its line is drawn";
+  EXPECT_TRUE(overlay.find_child("HintPlay")->active_self());
+  press("Undo");
+  g.frames(2);
+  EXPECT_TRUE(overlay.find_child("HintDraw")->active_self()) << "nothing drawn again";
+  EXPECT_FALSE(overlay.find_child("HintPlay")->active_self());
+  g.stroke({-4, -0.9f}, {0.3f, 0}, 10);
+  play();
+  g.frames(2);
+  EXPECT_FALSE(overlay.find_child("HintDraw")->active_self());
+  EXPECT_FALSE(overlay.find_child("HintPlay")->active_self()) << "riding";
+}
+
 TEST(TutorialFile, ABadEntryNamesTheObjectAndTheField) {
   for (auto [entry, field] :
        {std::pair{R"({"type": "tutorial", "position": [0, 0]})", "objects[1].part"},

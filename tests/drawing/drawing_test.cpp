@@ -10,8 +10,10 @@
 #include "platform/log.h"
 #include "platform/physics/polygon_collider.h"
 #include "platform/render/line_renderer.h"
+#include "platform/storage.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "screens/save_notice.h"
@@ -373,6 +375,35 @@ TEST(DrawingSaves, AFailingSaveIsShownOnceAndAgainWhenTheReasonChanges) {
   g.frames(2);
   EXPECT_EQ(notice->Shown(), "Your progress cannot be saved: no space left on the disk");
   EXPECT_EQ(log.count("Cannot save LevelsData.qz: No space left on device"), 1);
+}
+
+TEST(DrawingSaves, AFailingSaveAndAnUnreadableOneAreBothTold) {
+  namespace fs = std::filesystem;
+  tvtest::TempFolder data;
+  ASSERT_TRUE(tv::write_file_atomically(data.path() / "PlayerData.qz", "not a save"));
+  fs::create_directories(data.path() / "LevelsData.qz.tmp" / "in-the-way");
+  LevelGame g(data.path());
+  g.open(1);
+  g.frames(2);
+  SaveNotice* notice = g.gm->node().get<SaveNotice>();
+  ASSERT_NE(notice->Shown().find("PlayerData.qz could not be read"), std::string::npos) << notice->Shown();
+  g.stroke({-1, 0.5f}, {0.5f, 0}, 2);
+  g.engine().data().finish_writes();
+  g.frames(2);
+  // Each in a place of its own, the failing save on top.
+  const std::string shown = notice->Shown();
+  EXPECT_EQ(shown.rfind("Your progress cannot be saved", 0), 0u) << shown;
+  EXPECT_NE(shown.find("\nPlayerData.qz could not be read"), std::string::npos) << shown;
+  tv::Node* screen = g.gm->node().find("SaveNoticeCanvas");
+  ASSERT_NE(screen, nullptr);
+  const tv::Rectangle failing = screen->find("Notice")->get<tv::RectTransform>()->pixel_rect();
+  const tv::Rectangle unreadable = screen->find("Unreadable")->get<tv::RectTransform>()->pixel_rect();
+  EXPECT_LE(failing.max.y, unreadable.min.y) << "one under the other";
+  // The saving one goes after its time; the other, told later, stays its own time.
+  g.frames(int(notice->ShowSeconds * 60) + 10);
+  EXPECT_EQ(notice->Shown().rfind("PlayerData.qz", 0), 0u) << notice->Shown();
+  EXPECT_LE(screen->find("Unreadable")->get<tv::RectTransform>()->pixel_rect().min.y, failing.min.y + 1)
+      << "moves up into the free place";
 }
 
 }  // namespace

@@ -159,38 +159,50 @@ TEST(StartUp, ALostOrDamagedPreferencesFileNeverCostsTheSaves) {
   }
 }
 
-TEST(StartUp, AnUnreadableSaveIsToldOnceWithTheNameOfItsCopy) {
+TEST(StartUp, AnUnreadableFileIsToldOnceWithTheNameOfItsCopy) {
   namespace fs = std::filesystem;
   struct Case {
-    std::vector<std::string_view> cut;
+    std::vector<std::string> damaged;  // in the data folder
     std::vector<const char*> told;
   } cases[] = {
-      {{kLevelsFile}, {"LevelsData.qz could not be read", "LevelsData.qz.damaged"}},
-      {{kLevelsFile, kPlayerFile}, {"LevelsData.qz", "PlayerData.qz", ".damaged files"}},
+      {{"LevelsData.qz"}, {"LevelsData.qz could not be read", "LevelsData.qz.damaged"}},
+      {{"LevelsData.qz", "PlayerData.qz"}, {"LevelsData.qz", "PlayerData.qz", ".damaged files"}},
+      {{"preferences.json"}, {"preferences.json could not be read", "preferences.json.damaged"}},
+      // The level the game opens looks for the ghost of its best run.
+      {{"replays/level1.tvreplay"}, {"replays/level1.tvreplay could not be read", "level1.tvreplay.damaged"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged.front());
     tvtest::TempFolder dir;
     returning_player(dir.path(), 3);
     write_progress(dir.path());
-    for (std::string_view f : c.cut) {
-      fs::path file = dir.path() / f.substr(1);
-      std::string bytes = tv::read_whole_file(file).value_or("");
+    for (const std::string& f : c.damaged) {
+      fs::path file = dir.path() / f;
+      std::string bytes = tv::read_whole_file(file).value_or("{\"format\": 1, \"game\": \"Tolvane\"");
+      fs::create_directories(file.parent_path());
       ASSERT_TRUE(tv::write_file_atomically(file, bytes.substr(0, bytes.size() / 2)));
     }
-    Game game(dir.path(), {});
-    SaveNotice* notice = nullptr;
-    ASSERT_TRUE(game.frames_until(
-        [&] {
-          return game.hub() && (notice = game.hub()->node().get<SaveNotice>()) && !notice->Shown().empty();
-        },
-        300));
-    std::string told = notice->Shown();
-    for (const char* part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
-    EXPECT_EQ(told.find(dir.path().string()), std::string::npos) << "no machine path: " << told;
-    for (std::string_view f : c.cut)
-      EXPECT_TRUE(fs::exists(dir.path() / (std::string(f.substr(1)) + ".damaged")));
-    game.frames(int(notice->ShowSeconds * 2 * 60) + 10);
-    EXPECT_EQ(notice->Shown(), "") << "once";
+    {
+      Game game(dir.path(), {});
+      SaveNotice* notice = nullptr;
+      ASSERT_TRUE(game.frames_until(
+          [&] {
+            return game.hub() && (notice = game.hub()->node().get<SaveNotice>()) && !notice->Shown().empty();
+          },
+          300));
+      std::string told = notice->Shown();
+      for (const char* part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
+      EXPECT_EQ(told.find(dir.path().string()), std::string::npos) << "no machine path: " << told;
+      for (const std::string& f : c.damaged) EXPECT_TRUE(fs::exists(dir.path() / (f + ".damaged")));
+      game.frames(int(notice->ShowSeconds * 2 * 60) + 10);
+      EXPECT_EQ(notice->Shown(), "") << "once";
+    }
+    // Not again at the next start: the copy is kept aside, and what replaced it reads well.
+    Game again(dir.path(), {});
+    ASSERT_TRUE(again.frames_until([&] { return again.scene().rfind("level", 0) == 0; }, 300))
+        << again.scene();
+    again.frames(60);
+    EXPECT_EQ(again.hub()->node().get<SaveNotice>()->Shown(), "");
   }
 }
 

@@ -7,11 +7,15 @@
 #include <cmath>
 #include <filesystem>
 
+#include "game/level_canvas_names.h"
+#include "game/preference_keys.h"
 #include "hub/loading_screen_manager.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/storage.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
 #include "replay/replay_manager.h"
 #include "rider/replay.h"
 #include "support/temp_folder.h"
@@ -217,6 +221,88 @@ TEST(LeavingAReplay, GoesBackToTheLevelListItWasChosenFrom) {
       600))
       << g.gm->LevelState;
   EXPECT_TRUE(g.gm->LevelMenuCanvas->active_in_hierarchy());
+}
+
+std::string TextAt(tv::Node* root, std::string_view path) {
+  tv::Node* n = root ? root->find(path) : nullptr;
+  auto* t = n ? n->get<tv::TextWidget>() : nullptr;
+  return t ? t->text : "";
+}
+
+bool ShownAt(tv::Node* root, std::string_view path) {
+  tv::Node* n = root ? root->find(path) : nullptr;
+  return n && n->active_in_hierarchy();
+}
+
+void Click(ReplayGame& g, tv::Node& button) {
+  const tv::Vec2 at = button.get<tv::RectTransform>()->pixel_rect().center();
+  g.engine().input().pointer_down(at);
+  g.frames(1);
+  g.engine().input().pointer_up(at);
+  g.frames(1);
+}
+
+TEST(LeavingAReplay, ChosenOnTheResultsGoesBackToThoseResults) {
+  std::string error;
+  auto s = LoadSolution(2, error);
+  ASSERT_TRUE(s) << error;
+  // Left when the replay has ended, while it rides, and while its level is still loading.
+  for (int back_after : {-1, 40, 0}) {
+    SCOPED_TRACE(back_after);
+    ReplayGame g;
+    Open(g, 2);
+    g.gm->_lms->AllLevels[1].AccessoriesDrop = {"cap"};
+    g.draw(s->strokes);
+    ASSERT_GE(g.ride(*s), 0);
+    tv::Node* results = g.gm->CompletedCanvas;
+    ASSERT_TRUE(Until(
+        g, [&] { return results->active_in_hierarchy(); }, 2000));
+    g.frames(90);
+    const std::string score = TextAt(results, "LeftSide/ScoreBlock/ScoreText");
+    const std::string time = TextAt(results, "LeftSide/ScoreBlock/TimeText");
+    const size_t rows = results->find(level_canvas::PlayersListContent)->child_count();
+    ASSERT_TRUE(ShownAt(results, "LeftSide/AccessoriesDrop"));
+    const Level before = g.gm->_lms->AllLevels[1];
+    const int total = Get(g.engine().prefs(), keys::TotalScore);
+
+    Click(g, *results->find("LeftSide/Replay"));
+    ASSERT_TRUE(Replays(g).Watching());
+    if (back_after < 0)
+      ASSERT_TRUE(Until(
+          g, [] { return ReplayManager::LastOutcome.has_value(); }, 4000));
+    else
+      ASSERT_TRUE(Until(
+          g, [&] { return g.gm->LevelState == "replay" || back_after == 0; }, 600));
+    g.frames(std::max(back_after, 0));
+    g.engine().input().button_down("Back");
+    g.frames(1);
+    g.engine().input().button_up("Back");
+    ASSERT_FALSE(Replays(g).Watching());
+    ASSERT_TRUE(Until(
+        g, [&] { return results->active_in_hierarchy() && g.gm->LevelState == "completed"; }, 600))
+        << g.gm->LevelState;
+    g.frames(90);
+    EXPECT_EQ(g.engine().scenes().active_scene()->name(), "level 2");
+    EXPECT_FALSE(g.gm->DrawingCanvas->active_in_hierarchy());
+    EXPECT_FALSE(g.gm->Paused);
+    EXPECT_EQ(TextAt(results, "LeftSide/ScoreBlock/ScoreText"), score);
+    EXPECT_EQ(TextAt(results, "LeftSide/ScoreBlock/TimeText"), time);
+    EXPECT_TRUE(ShownAt(results, "LeftSide/ScoreBlock/Best"));
+    for (const char* star : {"Star1", "Star2", "Star3"})
+      EXPECT_TRUE(ShownAt(results, std::string("LeftSide/ScoreBlock/StarsHolder/") + star)) << star;
+    EXPECT_TRUE(ShownAt(results, "LeftSide/AccessoriesDrop/Drop/cap")) << "the chest still holds its cap";
+    EXPECT_EQ(results->find(level_canvas::PlayersListContent)->child_count(), rows);
+    // Shown again, not counted again.
+    const Level& after = g.gm->_lms->AllLevels[1];
+    EXPECT_EQ(after.BestScore, before.BestScore);
+    EXPECT_EQ(after.BestTime, before.BestTime);
+    EXPECT_EQ(after.LevelLines, before.LevelLines);
+    EXPECT_EQ(Get(g.engine().prefs(), keys::TotalScore), total);
+    // Continue goes on as from any results.
+    Click(g, *g.gm->ContinueTouchDetect);
+    EXPECT_TRUE(Until(
+        g, [&] { return g.engine().scenes().active_scene()->name() == "level 3"; }, 600));
+  }
 }
 
 TEST(ReplayFile, ReadsBackWhatItWrites) {

@@ -303,6 +303,44 @@ TEST_F(Pressing, TheSecondClickOfADoubleClickSkipsAButtonThatSwappedInUnderIt) {
   EXPECT_EQ(stops, 1) << "once settled the new button takes clicks";
 }
 
+TEST_F(Pressing, TheSecondClickOfADoubleClickChoosesNothingInAPopupTheFirstOpened) {
+  // Popups come and go as children of one screen that stays up: a click on the button opens a
+  // question with its answer where the pointer is; the answer opens a second question alike.
+  tv::Node& popups = group("Popups", 10);
+  int yes = 0, sure = 0;
+  auto popup = [&](const char* name, int& answered, std::function<void()> then) {
+    tv::Node& p = add_element(popups, name, centred({0, 0}, {800, 500}));
+    p.add<tv::ImageWidget>();
+    tv::Node& answer = add_element(p, "Answer", centred({0, 0}, {300, 120}));
+    answer.add<tv::ImageWidget>();
+    answer.add<tv::Button>().on_click.connect([&answered, then] {
+      ++answered;
+      if (then) then();
+    });
+    return &p;
+  };
+  frames(30);
+  button_->on_click.connect([&] { popup("Question", yes, [&] { popup("Second", sure, nullptr); }); });
+  for (int gap : {1, 4, 8}) {
+    SCOPED_TRACE(gap);
+    yes = sure = 0;
+    for (size_t i = 0; i < popups.child_count(); ++i) engine().destroy(popups.child(i));
+    frames(30);
+    tap(px(960, 540));
+    ASSERT_EQ(popups.child_count(), 1u);
+    frames(gap);
+    tap(px(960, 540));
+    EXPECT_EQ(yes, 0) << "the second click of the double click";
+    frames(20);
+    tap(px(960, 540));
+    ASSERT_EQ(yes, 1) << "a click of its own answers";
+    frames(gap);
+    tap(px(960, 540));
+    EXPECT_EQ(sure, 0) << "nor in the popup the answer opened";
+    EXPECT_EQ(yes, 1);
+  }
+}
+
 TEST_F(Pressing, DetectorReportsDownAndUpWhereverThePointerIsLetGo) {
   engine().input().pointer_down(px(960 - 600, 540));
   frames();
