@@ -1,5 +1,6 @@
 #include "hub/loading_screen_manager.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "game/level_state.h"
@@ -136,10 +137,15 @@ tv::Routine LoadingScreenManager::PrepareScene() {
   if (_gm && _gm->DrawingCanvas && LevelIndexFromSceneName(scene->name()) >= 0)
     for (tv::SpriteToPrepare& s : tv::screen_sprites_to_prepare(*graphics, *_gm->DrawingCanvas))
       wanted.push_back(std::move(s));
-  for (const tv::SpriteToPrepare& s : wanted) {
-    // Frames of the completion stay the same picture: a long one is not seen.
+  // A few milliseconds of each frame, the big pictures one a frame: frames of the completion stay
+  // the same picture, so a long one is not seen, but the wait is counted in frames' times.
+  constexpr auto kSlice = std::chrono::milliseconds(4);
+  for (size_t i = 0; i < wanted.size();) {
     co_await tv::next_frame();
-    graphics->sprites().prepare(s.name, s.width, s.height, s.tint);
+    const auto start = std::chrono::steady_clock::now();
+    do {
+      graphics->sprites().prepare(wanted[i].name, wanted[i].width, wanted[i].height, wanted[i].tint);
+    } while (++i < wanted.size() && std::chrono::steady_clock::now() - start < kSlice);
   }
 }
 
