@@ -366,8 +366,12 @@ void SpriteLibrary::make_room(size_t bytes, long drawn_since) {
     std::map<std::tuple<int, int, std::uint32_t>, Raster>::iterator oldest;
     for (auto& [name, e] : entries_)
       for (auto it = e.rasters.begin(); it != e.rasters.end(); ++it)
+        // The least recently drawn first; of those drawn last in the same frame, the smallest (a
+        // popup's pictures before the scene's backdrop under it).
         if (it->second.image && it->second.last_used < drawn_since &&
-            (!oldest_entry || it->second.last_used < oldest->second.last_used)) {
+            (!oldest_entry || it->second.last_used < oldest->second.last_used ||
+             (it->second.last_used == oldest->second.last_used &&
+              it->second.image->pixels.size() < oldest->second.image->pixels.size()))) {
           oldest_entry = &e;
           oldest = it;
         }

@@ -107,7 +107,7 @@ class SpriteLibrary {
   std::set<std::string, std::less<>> warned_;
   long frame_ = 0;
   size_t bytes_ = 0;
-  size_t budget_ = size_t(24) << 20;
+  size_t budget_ = size_t(20) << 20;
 };
 
 }  // namespace tv
