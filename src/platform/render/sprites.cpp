@@ -304,8 +304,8 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   make_room(bytes, frame_ - 1);
   auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;
-  bool ok = readable && draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x,
-                                      part.y, &error);
+  bool ok = readable && draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy,
+                                      part.x, part.y, &error);
   const bool whole = part.w == bw && part.h == bh;
   if (ok && !whole &&
       !((part.x == 0 || clear_column(*image, 0)) &&
