@@ -362,8 +362,8 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   make_room(bytes, frame_ - 1);
   auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;
-  bool ok = readable && draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy, part.x,
-                                      part.y, &error);
+  bool ok = readable && draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy,
+                                      part.x, part.y, &error);
   const bool whole = part.w == bw && part.h == bh;
   if (ok && !whole &&
       !((part.x == 0 || clear_column(*image, 0)) &&
@@ -432,8 +432,12 @@ void SpriteLibrary::make_room(size_t bytes, long drawn_since) {
     std::map<std::tuple<int, int, std::uint32_t>, Raster>::iterator oldest;
     for (auto& [name, e] : entries_)
       for (auto it = e.rasters.begin(); it != e.rasters.end(); ++it)
+        // The least recently drawn first; of those drawn last in the same frame, the smallest (a
+        // popup's pictures before the scene's backdrop under it).
         if (it->second.image && it->second.last_used < drawn_since &&
-            (!oldest_entry || it->second.last_used < oldest->second.last_used)) {
+            (!oldest_entry || it->second.last_used < oldest->second.last_used ||
+             (it->second.last_used == oldest->second.last_used &&
+              it->second.image->pixels.size() < oldest->second.image->pixels.size()))) {
           oldest_entry = &e;
           oldest = it;
         }

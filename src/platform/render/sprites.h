@@ -121,7 +121,7 @@ class SpriteLibrary {
   long frame_ = 0;
   size_t bytes_ = 0;
   size_t prepared_ = 0;
-  size_t budget_ = size_t(24) << 20;
+  size_t budget_ = size_t(20) << 20;
 };
 
 }  // namespace tv
