@@ -361,6 +361,7 @@ void MainMenuManager::ClosePopup() {
 }
 
 tv::Routine MainMenuManager::Closing(tv::Weak<tv::Node> popup) {
+  if (tv::Node* p = popup.get()) popup_look::TakeNoMorePresses(*p);
   tv::Weak<tv::Animator> animator(popup ? popup->get<tv::Animator>() : nullptr);
   if (animator) {
     animator->set_bool("Close", true);

@@ -94,6 +94,12 @@ void AddAnimator(tv::Node& root) {
   animator.update_mode = tv::Animator::UpdateMode::RealTime;
 }
 
+void TakeNoMorePresses(tv::Node& popup) {
+  auto* group = popup.get<tv::CanvasGroup>();
+  if (!group) group = &popup.add<tv::CanvasGroup>();
+  group->interactable = false;
+}
+
 std::string NoShareReason(tv::Engine& engine) {
   if (!engine.module<tv::SocialNetwork>()) return "Sharing is not available on this computer.";
   return "Sign in from Settings to share your reward.";
@@ -483,6 +489,7 @@ tv::Routine PopupsManager::ClosePopup() {
   tv::Node* popup = CurrentPopup.get();
   if (!popup || closing_) co_return;
   closing_ = true;
+  popup_look::TakeNoMorePresses(*popup);
   tv::Weak<tv::Animator> animator(popup->get<tv::Animator>());
   if (animator) {
     animator->set_bool("Close", true);

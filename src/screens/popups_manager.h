@@ -115,6 +115,9 @@ tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, flo
 void AddAnimator(tv::Node& root);
 // Why a share button shares nothing: no social network on this machine, or one not signed in to.
 std::string NoShareReason(tv::Engine& engine);
+// A closing popup takes no more presses (the second click of a double click on its button would
+// press it again); it still covers what is beneath.
+void TakeNoMorePresses(tv::Node& popup);
 }  // namespace popup_look
 
 }  // namespace tolvane

@@ -298,10 +298,16 @@ TEST(LeavingAReplay, ChosenOnTheResultsGoesBackToThoseResults) {
     EXPECT_EQ(after.BestTime, before.BestTime);
     EXPECT_EQ(after.LevelLines, before.LevelLines);
     EXPECT_EQ(Get(g.engine().prefs(), keys::TotalScore), total);
-    // Continue goes on as from any results.
-    Click(g, *g.gm->ContinueTouchDetect);
-    EXPECT_TRUE(Until(
-        g, [&] { return g.engine().scenes().active_scene()->name() == "level 3"; }, 600));
+    // The ways on work as from any results: Continue, or Retry once.
+    if (back_after == 40) {
+      Click(g, *results->find("RightSide/Retry"));
+      EXPECT_TRUE(Until(
+          g, [&] { return g.gm->LevelState == "drawing" && !results->active_in_hierarchy(); }, 600));
+    } else {
+      Click(g, *g.gm->ContinueTouchDetect);
+      EXPECT_TRUE(Until(
+          g, [&] { return g.engine().scenes().active_scene()->name() == "level 3"; }, 600));
+    }
   }
 }
 

@@ -163,6 +163,34 @@ TEST(PopupButtons, RateStoresTheAnswerAndOpensTheStorePage) {
   EXPECT_EQ(hub.opened(), std::vector<std::string>{"https://example.org/store"});
 }
 
+TEST(PopupButtons, TheSecondClickOfADoubleClickPressesNothingOfAClosingPopup) {
+  for (int gap : {1, 5, 10}) {
+    SCOPED_TRACE(gap);
+    PopupsHub hub;
+    hub.gm->AppLink = "https://example.org/store";
+    hub.spawn("rate");
+    hub.pm->start_routine(hub.pm->SpawnPopup("info", "Next", "", 0));  // waits its turn
+    hub.frames(30);
+    const tv::Vec2 at = hub.pm->CurrentPopup.get()
+                            ->find("Placeholder/FunctionButton")
+                            ->get<tv::RectTransform>()
+                            ->pixel_rect()
+                            .center();
+    auto tap = [&] {
+      hub.engine().input().pointer_down(at);
+      hub.frames(1);
+      hub.engine().input().pointer_up(at);
+      hub.frames(1);
+    };
+    tap();
+    hub.frames(gap);
+    tap();
+    hub.frames(60);
+    EXPECT_EQ(hub.opened().size(), 1u) << "the store page opens once";
+    EXPECT_EQ(hub.shown(), "info") << "the next popup is not closed by it";
+  }
+}
+
 struct Asked {
   int confirmed = 0, cancelled = 0;
 };
