@@ -609,7 +609,6 @@ class SoftwareCanvas final : public Canvas {
     double work = all.work - (reuse ? background.work : 0);
     if (reuse || keep) work += double(width_) * double(height_) * 0.25;
 
-    find_columns(first);
     const std::vector<SDL_Rect>& windows = band_windows(had_last && !keep, !moved);
     const int band_rows = kBandRows;
     const int bands = (height_ + band_rows - 1) / band_rows;
@@ -624,6 +623,7 @@ class SoftwareCanvas final : public Canvas {
       finish_surface();
       return;
     }
+    find_columns(first);
     std::function<void(int)> job = [&](int band) {
       const SDL_Rect& w = windows[size_t(band)];
       if (w.w <= 0 || w.h <= 0) return;
