@@ -593,6 +593,8 @@ class SoftwareCanvas final : public Canvas {
     const bool reuse = has_background && background_valid_ && background_hash == background_hash_;
     // Kept once it stood still for a frame: while the camera moves, copying it would be wasted.
     const bool keep = has_background && !reuse && background_hash == last_background_hash_;
+    // The scenery moved (the camera did): every band has changed, no need to look for what did.
+    const bool moved = has_background && background_hash != last_background_hash_;
     last_background_hash_ = background_hash;
     if (keep) {
       background_pixels_.resize(size_t(width_) * size_t(height_));
@@ -607,8 +609,7 @@ class SoftwareCanvas final : public Canvas {
     double work = all.work - (reuse ? background.work : 0);
     if (reuse || keep) work += double(width_) * double(height_) * 0.25;
 
-    find_columns(first);
-    const std::vector<SDL_Rect>& windows = band_windows(had_last && !keep);
+    const std::vector<SDL_Rect>& windows = band_windows(had_last && !keep, !moved);
     const int band_rows = kBandRows;
     const int bands = (height_ + band_rows - 1) / band_rows;
     // The work is spread evenly enough over the frame to be scaled by the share drawn again.
@@ -622,6 +623,7 @@ class SoftwareCanvas final : public Canvas {
       finish_surface();
       return;
     }
+    find_columns(first);
     std::function<void(int)> job = [&](int band) {
       const SDL_Rect& w = windows[size_t(band)];
       if (w.w <= 0 || w.h <= 0) return;
@@ -897,12 +899,13 @@ class SoftwareCanvas final : public Canvas {
   // Per band, the part that has to be drawn again: empty when its primitives (those whose rows
   // reach it, in order) are what they were in the last frame drawn, so that what it shows can stay;
   // else what the primitives that came, went or changed can touch, as one rectangle, the rest of
-  // the band showing the same primitives in the same order. The whole band when `may_keep` is false.
+  // the band showing the same primitives in the same order. The whole band when `may_keep` is false,
+  // and every changed band whole without `find_changes`.
   //
   // The changed ones are found by leaving out the primitives both frames begin and end with, then
   // pairing the rest in order (a common subsequence): any pixel that none of the unpaired ones can
   // touch sees the same primitives in the same order, so it shows what it showed.
-  const std::vector<SDL_Rect>& band_windows(bool may_keep) {
+  const std::vector<SDL_Rect>& band_windows(bool may_keep, bool find_changes) {
     const int bands = (height_ + kBandRows - 1) / kBandRows;
     command_hashes_.resize(commands_.size());
     for (size_t i = 0; i < commands_.size(); ++i) {
@@ -949,6 +952,10 @@ class SoftwareCanvas final : public Canvas {
         w = {0, 0, 0, 0};
         continue;
       }
+      if (!find_changes) {
+        w = band;
+        continue;
+      }
       const BandItem* o = last_items_.data() + last_item_starts_[size_t(b)];
       const BandItem* n = items_.data() + item_starts_[size_t(b)];
       size_t no = last_item_starts_[size_t(b) + 1] - last_item_starts_[size_t(b)];
@@ -973,9 +980,17 @@ class SoftwareCanvas final : public Canvas {
       } else {
         paired_.assign(nn, 0);
         size_t next = 0;
-        for (size_t i = 0; i < no; ++i) {
+        // When most of it changed (the camera moved) the band is drawn whole: no long search.
+        size_t budget = 2 * (no + nn) + 64;
+        bool whole = false;
+        for (size_t i = 0; i < no && !whole; ++i) {
           size_t j = next;
           while (j < nn && n[j].hash != o[i].hash) ++j;
+          if (j - next > budget) {
+            whole = true;
+            break;
+          }
+          budget -= j - next;
           if (j < nn) {
             paired_[j] = 1;
             next = j + 1;
@@ -983,8 +998,11 @@ class SoftwareCanvas final : public Canvas {
             add_unless_hidden(o[i].box);
           }
         }
-        for (size_t j = 0; j < nn; ++j)
-          if (!paired_[j]) add_unless_hidden(n[j].box);
+        if (whole)
+          w = band;
+        else
+          for (size_t j = 0; j < nn; ++j)
+            if (!paired_[j]) add_unless_hidden(n[j].box);
       }
       if (!SDL_IntersectRect(&w, &band, &w)) w = {0, 0, 0, 0};
       // Most of the band: drawn whole.

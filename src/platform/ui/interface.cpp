@@ -48,11 +48,10 @@ bool is_raycast_target(const Node& node) {
   return false;
 }
 
-// Whether a scroll view on the node or its parent clips to this node.
-bool clips_as_viewport(const Node& node) {
-  if (auto* s = enabled_component<ScrollView>(node); s && s->clip && s->viewport_node() == &node) return true;
-  if (const Node* p = node.parent())
-    if (auto* s = enabled_component<ScrollView>(*p); s && s->clip && s->viewport_node() == &node) return true;
+// Whether a scroll view on the node or its parent (their enabled ones, or null) clips to this node.
+bool clips_as_viewport(const Node& node, const ScrollView* own, const ScrollView* parents) {
+  for (const ScrollView* s : {own, parents})
+    if (s && s->clip && s->viewport_node() == &node) return true;
   return false;
 }
 
@@ -113,20 +112,22 @@ void Interface::layout() {
     // A group inside another is laid out as part of the outer one.
     const Node* parent = g->node().parent();
     if (parent && parent->get_in_parent<ScreenGroup>()) continue;
-    visit(g->node(), g->to_pixels(), g->rect(), 1.0f, g->receives_input, -1);
+    visit(g->node(), g->to_pixels(), g->rect(), 1.0f, g->receives_input, -1,
+          parent ? enabled_component<ScrollView>(*parent) : nullptr);
   }
 }
 
 void Interface::visit(Node& node, const Affine& to_pixels, const Rectangle& rect, float alpha, bool raycasts,
-                      int clip) {
+                      int clip, ScrollView* parent_scroll) {
   if (auto* cg = enabled_component<CanvasGroup>(node)) {
     alpha *= std::isfinite(cg->alpha) ? std::clamp(cg->alpha, 0.0f, 1.0f) : 1.0f;
     raycasts = raycasts && cg->blocks_raycasts;
   }
   entries_.push_back({&node, to_pixels, rect, alpha, clip, raycasts});
   if (auto* grid = enabled_component<GridLayout>(node)) grid->apply(rect.size());
-  if (auto* scroll = enabled_component<ScrollView>(node)) scroll_views_.push_back(Weak<ScrollView>(scroll));
-  if (enabled_component<RectMask>(node) || clips_as_viewport(node)) {
+  ScrollView* scroll = enabled_component<ScrollView>(node);
+  if (scroll) scroll_views_.push_back(Weak<ScrollView>(scroll));
+  if (enabled_component<RectMask>(node) || clips_as_viewport(node, scroll, parent_scroll)) {
     SDL_Rect box = pixel_box(to_pixels, rect);
     if (clip >= 0) box = intersect(box, clips_[clip]);
     clips_.push_back(box);
@@ -136,7 +137,7 @@ void Interface::visit(Node& node, const Affine& to_pixels, const Rectangle& rect
     if (!child->active_in_hierarchy() || child->destroying()) continue;
     Placement p = place_node(*child, rect);
     visit(*child, to_pixels * Affine::make(p.pivot_position, child->local_rotation(), child->local_scale()),
-          p.rect, alpha, raycasts, clip);
+          p.rect, alpha, raycasts, clip, scroll);
   }
 }
 

@@ -86,8 +86,9 @@ class Interface : public Module {
   };
 
   void layout();
-  void visit(Node& node, const Affine& to_pixels, const Rectangle& rect, float alpha, bool raycasts,
-             int clip);
+  // `parent_scroll`: the parent's enabled scroll view, found once by the parent's own visit.
+  void visit(Node& node, const Affine& to_pixels, const Rectangle& rect, float alpha, bool raycasts, int clip,
+             ScrollView* parent_scroll);
   // `just_laid_out`: nothing has changed since the targets were found, so they still hold.
   int hit(Vec2 pixel, bool just_laid_out = false) const;
   // The node at or above `from` (up to its group) whose handlers take a press.
