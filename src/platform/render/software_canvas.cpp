@@ -912,7 +912,7 @@ class SoftwareCanvas final : public Canvas {
   // reach it, in order) are what they were in the last frame drawn, so that what it shows can stay;
   // else what the primitives that came, went or changed can touch, as one rectangle, the rest of
   // the band showing the same primitives in the same order. The whole band when `may_keep` is false,
-  // and every changed band whole without `find_changes`.
+  // and without `find_changes` every changed band whole unless a fill both frames end with hides it.
   //
   // The changed ones are found by leaving out the primitives both frames begin and end with, then
   // pairing the rest in order (a common subsequence): any pixel that none of the unpaired ones can
@@ -964,10 +964,6 @@ class SoftwareCanvas final : public Canvas {
         w = {0, 0, 0, 0};
         continue;
       }
-      if (!find_changes) {
-        w = band;
-        continue;
-      }
       const BandItem* o = last_items_.data() + last_item_starts_[size_t(b)];
       const BandItem* n = items_.data() + item_starts_[size_t(b)];
       size_t no = last_item_starts_[size_t(b) + 1] - last_item_starts_[size_t(b)];
@@ -985,8 +981,15 @@ class SoftwareCanvas final : public Canvas {
           if (contains(after[k].opaque, box)) return;
         add_box(w, box);
       };
-      constexpr size_t kMostPaired = 256;
       w = {0, 0, 0, 0};
+      if (!find_changes) {
+        // Only whether it is all hidden (the results' backdrop over the moving level).
+        bool hidden = false;
+        for (size_t k = 0; k < after_count && !hidden; ++k) hidden = contains(after[k].opaque, band);
+        if (!hidden) w = band;
+        continue;
+      }
+      constexpr size_t kMostPaired = 256;
       if (no > kMostPaired || nn > kMostPaired) {
         w = band;
       } else {
