@@ -99,6 +99,10 @@ std::string NoShareReason(tv::Engine& engine) {
   return "Sign in from Settings to share your reward.";
 }
 
+bool CanShareDaily(tv::Engine& engine) {
+  return engine.module<tv::SocialNetwork>() && tv::url_allowed(engine.settings().get("share_page_invite"));
+}
+
 }  // namespace popup_look
 
 namespace {
@@ -460,6 +464,8 @@ void PopupsManager::build_daily(tv::Node& popup) {
   }
   // The note shows only once a press found no one to share with.
   if (tv::Node* overlay = popup.find("Placeholder/FunctionButton/Overlay")) overlay->set_active(false);
+  if (tv::Node* share = popup.find("Placeholder/FunctionButton"))
+    share->set_active(popup_look::CanShareDaily(engine()));
 }
 
 void PopupsManager::grant_color(const std::string& colorName) {

@@ -115,6 +115,9 @@ tv::Node& Body(tv::Node& panel, const char* name, std::string text, float y, flo
 void AddAnimator(tv::Node& root);
 // Why a share button shares nothing: no social network on this machine, or one not signed in to.
 std::string NoShareReason(tv::Engine& engine);
+// Whether sharing the daily reward can work at all here: a social network and a page to share.
+// Where it cannot, its button is not shown.
+bool CanShareDaily(tv::Engine& engine);
 }  // namespace popup_look
 
 }  // namespace tolvane

@@ -86,12 +86,7 @@ TEST(DailyBonus, CountsDaysInARowByTheLocalTime) {
   EXPECT_FALSE(t.shows("AwardHolder/Maxed"));
   EXPECT_FALSE(t.shows("AwardHolder/Unmaxed/Day1/Locked"));
   EXPECT_TRUE(t.shows("AwardHolder/Unmaxed/Day2/Locked"));
-  // The share button looks like the others; with no one to share with, a press says so.
-  EXPECT_FALSE(t.shows("ShareButton/Overlay"));
-  ui::ButtonOf(*t.popup()->find("Placeholder/ShareButton"))->click();
-  EXPECT_TRUE(t.shows("ShareButton/Overlay"));
-  EXPECT_EQ(t.popup()->find("Placeholder/ShareButton/Overlay")->get<tv::TextWidget>()->text,
-            "Sharing is not available on this computer.");
+  EXPECT_FALSE(t.shows("ShareButton")) << "nothing to share with on this computer";
   t.game_.frames(1);
   EXPECT_EQ(Get(t.prefs(), keys::FirstTimeBonus), 1);
   EXPECT_EQ(Get(t.prefs(), keys::BonusDaysInRow), 1);
