@@ -529,22 +529,30 @@ tv::Routine PopupsManager::ConfirmationPopup(std::string infoText, std::string f
   ConfirmationResult.clear();
 }
 
-void PopupsManager::CheckDailyReward() {
-  tv::Preferences& prefs = engine().prefs();
+double PopupsManager::HoursSinceLastOpened(bool warn) const {
   const long long now = Now();
   long long last = now;
-  std::string stored = Get(prefs, keys::LastOpened);
+  std::string stored = Get(engine().prefs(), keys::LastOpened);
   if (!stored.empty()) {
     long long parsed = 0;
     auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), parsed);
     if (ec == std::errc{} && end == stored.data() + stored.size())
       last = parsed;
-    else
+    else if (warn)
       tv::warningf("popups: \"LastOpened\" holds \"{}\", not a tick count; counting from now", stored);
   }
-  double gap_hours = std::fabs(static_cast<double>(now - last)) / static_cast<double>(kTicksPerHour);
+  return std::fabs(static_cast<double>(now - last)) / static_cast<double>(kTicksPerHour);
+}
+
+bool PopupsManager::DailyRewardDue(bool warn) const {
+  const int days = Get(engine().prefs(), keys::DaysInRow);
+  return (days < 5 && HoursSinceLastOpened(warn) >= 24) || days == 0;
+}
+
+void PopupsManager::CheckDailyReward() {
+  tv::Preferences& prefs = engine().prefs();
   int days = Get(prefs, keys::DaysInRow);
-  if ((gap_hours >= 24 && days < 5) || days == 0) {
+  if (DailyRewardDue(true)) {
     Set(prefs, keys::DaysInRow, days + 1);
     // The day's colour is the player's from now on, even if they leave before the popup shows.
     if (_gm && static_cast<size_t>(days) < _gm->DailyRewardColors.size())

@@ -56,6 +56,8 @@ class PopupsManager : public tv::Component {
   // Called by the hub each time a level scene has been loaded. A new reward day's popup shows
   // kDailyRewardDelay seconds into the level, once the player is neither drawing nor riding.
   void CheckDailyReward();
+  // Whether the next level load gives a reward day (the title asks, to show one daily popup a day).
+  bool DailyRewardDue(bool warn = false) const;
   static constexpr float kDailyRewardDelay = 1.5f;
   void RequestNotifications();
 
@@ -81,6 +83,7 @@ class PopupsManager : public tv::Component {
   static const Kind* FindKind(std::string_view type);
 
  private:
+  double HoursSinceLastOpened(bool warn) const;
   struct Request {
     tv::Weak<tv::Node> popup;
     bool served = false;  // shown, or passed over
