@@ -18,8 +18,10 @@ namespace {
 constexpr float kStartMargin = 0.015f;
 // Zooming out stops here; beyond it the level would look like another one.
 constexpr float kMostZoom = 1.6f;
-// How far round its point a pickup or the chest is seen, in world units.
+// How far round its point a pickup or the chest is seen, in world units, and how far above it (a
+// drop's award stands over it).
 constexpr float kThingRadius = 0.45f;
+constexpr float kThingTop = 1.2f;
 
 bool Overlap(const tv::Rectangle& a, const tv::Rectangle& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
@@ -70,12 +72,13 @@ CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::
     for (tv::Vec2 w : keep_in_view)
       if (shown(w) && !on_screen(v, w)) return false;
     if (!things_too) return true;
-    const float r = kThingRadius * output.y / (2 * v.size);
+    const float ppu = output.y / (2 * v.size);
+    const float r = kThingRadius * ppu, top = kThingTop * ppu;
     for (tv::Vec2 w : keep_clear) {
       if (!shown(w)) continue;
       if (!on_screen(v, w)) return false;
       tv::Vec2 p = to_screen(v, w);
-      const tv::Rectangle thing{{p.x - r, p.y - r}, {p.x + r, p.y + r}};
+      const tv::Rectangle thing{{p.x - r, p.y - top}, {p.x + r, p.y + r}};
       for (const tv::Rectangle& o : obstacles)
         if (Overlap(thing, o)) return false;
     }

@@ -402,7 +402,10 @@ void MainMenuManager::FillDaily(tv::Node& popup, int day) {
   }
   // The note shows only once a press found no one to share with.
   Show(popup, "Placeholder/ShareButton/Overlay", false);
-  Show(popup, "Placeholder/ShareButton", popup_look::CanShareDaily(engine()));
+  if (!popup_look::CanShareDaily(engine())) {
+    Show(popup, "Placeholder/ShareButton", false);
+    popup_look::ShortenPanel(popup, "AwardHolder", popup_look::kShareRow);
+  }
   if (tv::Node* share = popup.find("Placeholder/ShareButton"))
     if (tv::Button* b = ButtonOf(*share)) {
       tv::Weak<tv::Node> hub(_gm ? &_gm->node() : nullptr);

@@ -99,6 +99,17 @@ std::string NoShareReason(tv::Engine& engine) {
   return "Sign in from Settings to share your reward.";
 }
 
+void ShortenPanel(tv::Node& popup, const char* middle, float by) {
+  tv::Node* panel = popup.find_child("Placeholder");
+  auto* rect = panel ? panel->get<tv::RectTransform>() : nullptr;
+  if (!rect) return;
+  rect->set_size_delta(rect->size_delta() - tv::Vec2{0, by});
+  rect->set_anchored_position(rect->anchored_position() + tv::Vec2{0, by / 2});
+  if (tv::Node* m = panel->find(middle))
+    if (auto* r = m->get<tv::RectTransform>())
+      r->set_anchored_position(r->anchored_position() - tv::Vec2{0, by / 2});
+}
+
 bool CanShareDaily(tv::Engine& engine) {
   return engine.module<tv::SocialNetwork>() && tv::url_allowed(engine.settings().get("share_page_invite"));
 }
@@ -464,8 +475,10 @@ void PopupsManager::build_daily(tv::Node& popup) {
   }
   // The note shows only once a press found no one to share with.
   if (tv::Node* overlay = popup.find("Placeholder/FunctionButton/Overlay")) overlay->set_active(false);
-  if (tv::Node* share = popup.find("Placeholder/FunctionButton"))
+  if (tv::Node* share = popup.find("Placeholder/FunctionButton")) {
     share->set_active(popup_look::CanShareDaily(engine()));
+    if (!share->active_self()) popup_look::ShortenPanel(popup, "Middle", popup_look::kShareRow);
+  }
 }
 
 void PopupsManager::grant_color(const std::string& colorName) {

@@ -121,6 +121,11 @@ std::string NoShareReason(tv::Engine& engine);
 // Whether sharing the daily reward can work at all here: a social network and a page to share.
 // Where it cannot, its button is not shown.
 bool CanShareDaily(tv::Engine& engine);
+// Takes `by` off the bottom of the popup's panel (a row of it hidden), keeping its top and the
+// centred `middle` where they were.
+void ShortenPanel(tv::Node& popup, const char* middle, float by);
+// The height of the share button's row at the foot of the daily popups.
+inline constexpr float kShareRow = 150;
 }  // namespace popup_look
 
 }  // namespace tolvane

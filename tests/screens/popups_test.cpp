@@ -429,7 +429,7 @@ TEST(PopupScreenshot, DailyPopupOverADimmedScreen) {
       return static_cast<int>(((p >> 24) + ((p >> 16) & 255) + ((p >> 8) & 255)) / 3);
     };
     EXPECT_LT(brightness(20, 20), 140) << "the backdrop dims what lies behind";
-    EXPECT_GT(brightness(e.display().width() / 2 - 400, e.display().height() / 2 + 200), 220)
+    EXPECT_GT(brightness(e.display().width() / 2 - 400, e.display().height() / 2 + 120), 220)
         << "a white panel";
   }
 }
