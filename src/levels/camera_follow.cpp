@@ -18,6 +18,10 @@ namespace {
 constexpr float kStartMargin = 0.015f;
 // Zooming out stops here; beyond it the level would look like another one.
 constexpr float kMostZoom = 1.6f;
+// How far round its point a pickup or the chest is seen, in world units, and how far above it (a
+// drop's award stands over it).
+constexpr float kThingRadius = 0.45f;
+constexpr float kThingTop = 1.2f;
 
 bool Overlap(const tv::Rectangle& a, const tv::Rectangle& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
@@ -45,50 +49,79 @@ tv::Rectangle CameraFollow::ZoneOnScreen(View v, tv::Vec2 output, tv::Rectangle 
 
 CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::Rectangle zone,
                                             const std::vector<tv::Rectangle>& obstacles,
-                                            const std::vector<tv::Vec2>& keep_in_view) {
+                                            const std::vector<tv::Vec2>& keep_in_view,
+                                            const std::vector<tv::Vec2>& keep_clear) {
   if (designed.size <= 0 || output.x <= 0 || output.y <= 0) return designed;
   auto to_screen = [&](View v, tv::Vec2 w) {
     const float ppu = output.y / (2 * v.size);
     return tv::Vec2{(w.x - v.position.x) * ppu + output.x / 2, output.y / 2 - (w.y - v.position.y) * ppu};
   };
+  auto shown = [&](tv::Vec2 w) {
+    tv::Vec2 was = to_screen(designed, w);
+    return was.x >= 0 && was.y >= 0 && was.x <= output.x && was.y <= output.y;
+  };
   const float half_h = designed.size, half_w = designed.size * output.x / output.y;
   const float m = kStartMargin * output.y;
-  auto fits = [&](View v) {
+  auto on_screen = [&](View v, tv::Vec2 w) {
+    tv::Vec2 p = to_screen(v, w);
+    return p.x >= m && p.y >= m && p.x <= output.x - m && p.y <= output.y - m;
+  };
+  auto fits = [&](View v, bool things_too) {
     if (!ClearView(ZoneOnScreen(v, output, zone), output, obstacles)) return false;
-    for (tv::Vec2 w : keep_in_view) {
+    // Only what the designed view showed has to stay.
+    for (tv::Vec2 w : keep_in_view)
+      if (shown(w) && !on_screen(v, w)) return false;
+    if (!things_too) return true;
+    const float ppu = output.y / (2 * v.size);
+    const float r = kThingRadius * ppu, top = kThingTop * ppu;
+    for (tv::Vec2 w : keep_clear) {
+      if (!shown(w)) continue;
+      if (!on_screen(v, w)) return false;
       tv::Vec2 p = to_screen(v, w);
-      // Only what the designed view showed has to stay.
-      tv::Vec2 was = to_screen(designed, w);
-      if (was.x < 0 || was.y < 0 || was.x > output.x || was.y > output.y) continue;
-      if (p.x < m || p.y < m || p.x > output.x - m || p.y > output.y - m) return false;
+      const tv::Rectangle thing{{p.x - r, p.y - top}, {p.x + r, p.y + r}};
+      for (const tv::Rectangle& o : obstacles)
+        if (Overlap(thing, o)) return false;
     }
     return true;
   };
-  if (fits(designed)) return designed;
   // Zoom out, about the view's centre or one of its edges or corners (so that the designed view
   // stays wholly on screen: what the player is meant to see, and where the level's known lines are
   // drawn), by the least that frees the zone; of equal zooms the one that moves the zone least.
   const tv::Vec2 anchors[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
   const tv::Vec2 zone_was = ZoneOnScreen(designed, output, zone).center();
-  for (int step = 1; step <= 60; ++step) {
-    const float k = 1 + 0.01f * static_cast<float>(step);
-    if (k > kMostZoom) break;
-    bool found = false;
-    View best;
-    float least = 0;
-    for (tv::Vec2 a : anchors) {
-      // The anchor's world point stays where it was on screen.
-      const tv::Vec2 held = designed.position + tv::Vec2{a.x * half_w, a.y * half_h};
-      View v{held + (designed.position - held) * k, designed.size * k};
-      if (!fits(v)) continue;
-      const float moved = distance(ZoneOnScreen(v, output, zone).center(), zone_was);
-      if (found && moved >= least - 0.5f) continue;
-      found = true;
-      best = v;
-      least = moved;
+  auto search = [&](bool things_too, View& out) {
+    if (fits(designed, things_too)) {
+      out = designed;
+      return true;
     }
-    if (found) return best;
-  }
+    for (int step = 1; step <= 60; ++step) {
+      const float k = 1 + 0.01f * static_cast<float>(step);
+      if (k > kMostZoom) break;
+      bool found = false;
+      View best;
+      float least = 0;
+      for (tv::Vec2 a : anchors) {
+        // The anchor's world point stays where it was on screen.
+        const tv::Vec2 held = designed.position + tv::Vec2{a.x * half_w, a.y * half_h};
+        View v{held + (designed.position - held) * k, designed.size * k};
+        if (!fits(v, things_too)) continue;
+        const float moved = distance(ZoneOnScreen(v, output, zone).center(), zone_was);
+        if (found && moved >= least - 0.5f) continue;
+        found = true;
+        best = v;
+        least = moved;
+      }
+      if (found) {
+        out = best;
+        return true;
+      }
+    }
+    return false;
+  };
+  // The chest and the pickups off the buttons too where a view does that; else the start alone.
+  View view;
+  if (!keep_clear.empty() && search(true, view)) return view;
+  if (search(false, view)) return view;
   return designed;
 }
 
@@ -157,10 +190,16 @@ void CameraFollow::Refit() {
   tv::Rectangle zone;
   const SDL_FRect area = cam->pixel_rect();
   if (StartZone(zone)) {
-    // The chest stays in view where the level shows it from the start.
-    std::vector<tv::Vec2> keep;
-    if (tv::Node* finish = engine().find_by_tag(tags::Finish)) keep.push_back(finish->position());
-    view = FrameStart(view, {area.w, area.h}, zone, StartObstacles(), keep);
+    // The chest stays in view where the level shows it from the start, and it, the pickups and the
+    // cannons stay clear of the buttons where a view does that.
+    std::vector<tv::Vec2> keep, clear;
+    if (tv::Node* finish = engine().find_by_tag(tags::Finish)) {
+      keep.push_back(finish->position());
+      clear.push_back(finish->position());
+    }
+    for (NodeName tag : {tags::MaterialPickup, tags::ColorPickup, tags::BallShooter})
+      for (tv::Node* n : engine().find_all_by_tag(tag)) clear.push_back(n->position());
+    view = FrameStart(view, {area.w, area.h}, zone, StartObstacles(), keep, clear);
   }
   framed_ = true;
   zoom_ = widened > 0 ? view.size / widened : 1;

@@ -49,10 +49,13 @@ class CameraFollow : public tv::Component {
   // lies inside an output of `output` pixels, a small margin in from its edges, and off every
   // rectangle of `obstacles` (output pixels, y down), and every point of `keep_in_view` that the
   // designed view shows stays on screen. Nearest: zoomed out by the least (the designed view stays
-  // wholly on screen). With no such view it keeps `designed`.
+  // wholly on screen). Where such a view also keeps every point of `keep_clear` that the designed
+  // view shows on screen and off the obstacles (the chest, the pickups), that one. With no such view
+  // it keeps `designed`.
   static View FrameStart(View designed, tv::Vec2 output, tv::Rectangle zone,
                          const std::vector<tv::Rectangle>& obstacles,
-                         const std::vector<tv::Vec2>& keep_in_view = {});
+                         const std::vector<tv::Vec2>& keep_in_view = {},
+                         const std::vector<tv::Vec2>& keep_clear = {});
   // The start zone's rectangle in the world: the no-draw zone (the node tagged "Start") with the
   // rider's spawn point; none when the level has no start.
   bool StartZone(tv::Rectangle& zone) const;

@@ -72,11 +72,11 @@ void BuildRate(tv::Node& root) {
 }
 
 // A streak of days in a row: one entry per day up to the fifth, then one panel for the days after.
-// It shows the streak and grants nothing.
+// It shows the streak and grants nothing, so it promises nothing; its days look like those of the
+// daily reward in a level.
 void BuildDaily(tv::Node& root) {
-  tv::Node& panel = popup_look::Frame(root, "Daily bonus", 720, "CloseButton");
-  popup_look::Body(panel, "Text", "A star for every day you ride. Come back tomorrow for the next one!", -150,
-                   90);
+  tv::Node& panel = popup_look::Frame(root, "Daily streak", 720, "CloseButton");
+  popup_look::Body(panel, "Text", "Ride every day to keep your streak going. Come back tomorrow!", -150, 90);
   tv::Node& holder = Box(panel, "AwardHolder", {{0.5f, 0.5f}, {0, -10}, {900, 240}});
   tv::Node& maxed = Panel(holder, "Maxed", {{0.5f, 0.5f}, {0, 0}, {560, 220}}, {1.0f, 0.93f, 0.62f, 1});
   tv::Node& star = Box(maxed, "Star", {{0, 0.5f}, {110, 0}, {140, 140}});
@@ -89,14 +89,14 @@ void BuildDaily(tv::Node& root) {
     float x = (static_cast<float>(day) - 3) * 175;
     tv::Node& entry = Panel(unmaxed, fmt::format("Day{}", day), {{0.5f, 0.5f}, {x, 0}, {155, 210}},
                             {0.93f, 0.95f, 0.98f, 1});
-    tv::Node& icon = Box(entry, "IconHolder", {{0.5f, 0.5f}, {0, 20}, {100, 100}});
+    tv::Node& icon = Box(entry, "IconHolder", {{0.5f, 0.5f}, {0, -20}, {100, 100}});
     AddImage(icon, "IconStar", pal::kGold);
-    Label(entry, "Amount", {{0.5f, 0}, {0, 40}, {150, 50}}, fmt::format("DAY {}", day), 34);
-    tv::Node& locked = Box(entry, "Locked", {{0.5f, 0.5f}, {0, 20}, {100, 100}});
+    Label(entry, "Amount", {{0.5f, 1}, {0, -32}, {150, 50}}, fmt::format("Day {}", day), 34);
+    tv::Node& locked = Box(entry, "Locked", {{0.5f, 0.5f}, {0, -20}, {100, 100}});
     AddImage(locked, "Circle", {0.42f, 0.45f, 0.55f, 1});
     AddImage(Box(locked, "LockIcon", {{0.5f, 0.5f}, {0, 0}, {56, 56}}), "IconLock");
     locked.set_active(false);
-    tv::Node& check = Box(entry, "Checkmark", {{0.5f, 0.5f}, {0, 20}, {104, 104}});
+    tv::Node& check = Box(entry, "Checkmark", {{0.5f, 0.5f}, {0, -20}, {100, 100}});
     AddImage(check, "Circle", pal::kGreen);
     AddImage(Box(check, "CheckIcon", {{0.5f, 0.5f}, {0, 0}, {64, 64}}), "IconCheck");
     check.set_active(false);
@@ -297,7 +297,9 @@ void MainMenuManager::CheckDailyBonus() {
   Set(p, keys::FirstTimeBonus, 1);
   int days = gap <= 2 * kTicksPerDay ? Get(p, keys::BonusDaysInRow) + 1 : 1;
   Set(p, keys::BonusDaysInRow, days);
-  DailyBonusPopup(days);
+  // One daily popup a day: when the first level will give today's colour, the streak counts on
+  // without a popup of its own.
+  if (!(_gm && _gm->_ppm && _gm->_ppm->DailyRewardDue())) DailyBonusPopup(days);
   LocalTime t = LocalTimeOfTicks(now);
   Set(p, keys::LastOpened_Year, t.year);
   Set(p, keys::LastOpened_Month, t.month);
@@ -401,6 +403,10 @@ void MainMenuManager::FillDaily(tv::Node& popup, int day) {
   }
   // The note shows only once a press found no one to share with.
   Show(popup, "Placeholder/ShareButton/Overlay", false);
+  if (!popup_look::CanShareDaily(engine())) {
+    Show(popup, "Placeholder/ShareButton", false);
+    popup_look::ShortenPanel(popup, "AwardHolder", popup_look::kShareRow);
+  }
   if (tv::Node* share = popup.find("Placeholder/ShareButton"))
     if (tv::Button* b = ButtonOf(*share)) {
       tv::Weak<tv::Node> hub(_gm ? &_gm->node() : nullptr);

@@ -33,8 +33,12 @@ tv::PadControl::Mode PadControls::WantedMode() const {
   if (!_gm || popup_open() || menu_open()) return Mode::Focus;
   if (_gm->PauseCanvas && _gm->PauseCanvas->active_in_hierarchy()) return Mode::Focus;
   const std::string& state = _gm->LevelState;
-  if (state == level_state::Drawing) return Mode::Cursor;
+  // The stick draws; the keyboard reaches the drawing screen's buttons as on any menu.
+  if (state == level_state::Drawing) return engine().input().pad_in_use() ? Mode::Cursor : Mode::Focus;
   if (state == level_state::Playing) return Mode::None;
+  // The ride's last moments, before the results show, are still the ride's.
+  if (state == level_state::Completed && _gm->CompletedCanvas && !_gm->CompletedCanvas->active_in_hierarchy())
+    return Mode::None;
   return Mode::Focus;
 }
 
@@ -94,6 +98,15 @@ void PadControls::on_update() {
   auto* pad = engine().module<tv::PadControl>();
   if (!pad) return;
   tv::PadControl::Mode mode = WantedMode();
+  // A tilt key still held from the ride is no key for the screen after it: the highlight starts
+  // fresh once it is let go of.
+  tv::Input& in = engine().input();
+  const bool tilt_held = in.button_held("TiltLeft") || in.button_held("TiltRight");
+  if (mode == tv::PadControl::Mode::None)
+    tilt_carried_ = tilt_held;
+  else if (!tilt_held)
+    tilt_carried_ = false;
+  if (tilt_carried_) mode = tv::PadControl::Mode::None;
   pad->set_mode(mode);
   // An open menu takes the arrows: its entries, not the screen under it.
   pad->set_scope(!popup_open() && menu_open() ? _gm->DrawingCanvas->find(level_canvas::Menu) : nullptr);

@@ -28,6 +28,7 @@ class PadControls : public tv::Component {
   void back();
   void stick_tilt(bool riding);
   bool tilt_left_ = false, tilt_right_ = false;
+  bool tilt_carried_ = false;  // a tilt held since the ride, not yet let go of
 };
 
 }  // namespace tolvane

@@ -105,6 +105,21 @@ std::string NoShareReason(tv::Engine& engine) {
   return "Sign in from Settings to share your reward.";
 }
 
+void ShortenPanel(tv::Node& popup, const char* middle, float by) {
+  tv::Node* panel = popup.find_child("Placeholder");
+  auto* rect = panel ? panel->get<tv::RectTransform>() : nullptr;
+  if (!rect) return;
+  rect->set_size_delta(rect->size_delta() - tv::Vec2{0, by});
+  rect->set_anchored_position(rect->anchored_position() + tv::Vec2{0, by / 2});
+  if (tv::Node* m = panel->find(middle))
+    if (auto* r = m->get<tv::RectTransform>())
+      r->set_anchored_position(r->anchored_position() - tv::Vec2{0, by / 2});
+}
+
+bool CanShareDaily(tv::Engine& engine) {
+  return engine.module<tv::SocialNetwork>() && tv::url_allowed(engine.settings().get("share_page_invite"));
+}
+
 }  // namespace popup_look
 
 namespace {
@@ -466,6 +481,10 @@ void PopupsManager::build_daily(tv::Node& popup) {
   }
   // The note shows only once a press found no one to share with.
   if (tv::Node* overlay = popup.find("Placeholder/FunctionButton/Overlay")) overlay->set_active(false);
+  if (tv::Node* share = popup.find("Placeholder/FunctionButton")) {
+    share->set_active(popup_look::CanShareDaily(engine()));
+    if (!share->active_self()) popup_look::ShortenPanel(popup, "Middle", popup_look::kShareRow);
+  }
 }
 
 void PopupsManager::grant_color(const std::string& colorName) {
@@ -530,22 +549,30 @@ tv::Routine PopupsManager::ConfirmationPopup(std::string infoText, std::string f
   ConfirmationResult.clear();
 }
 
-void PopupsManager::CheckDailyReward() {
-  tv::Preferences& prefs = engine().prefs();
+double PopupsManager::HoursSinceLastOpened(bool warn) const {
   const long long now = Now();
   long long last = now;
-  std::string stored = Get(prefs, keys::LastOpened);
+  std::string stored = Get(engine().prefs(), keys::LastOpened);
   if (!stored.empty()) {
     long long parsed = 0;
     auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), parsed);
     if (ec == std::errc{} && end == stored.data() + stored.size())
       last = parsed;
-    else
+    else if (warn)
       tv::warningf("popups: \"LastOpened\" holds \"{}\", not a tick count; counting from now", stored);
   }
-  double gap_hours = std::fabs(static_cast<double>(now - last)) / static_cast<double>(kTicksPerHour);
+  return std::fabs(static_cast<double>(now - last)) / static_cast<double>(kTicksPerHour);
+}
+
+bool PopupsManager::DailyRewardDue(bool warn) const {
+  const int days = Get(engine().prefs(), keys::DaysInRow);
+  return (days < 5 && HoursSinceLastOpened(warn) >= 24) || days == 0;
+}
+
+void PopupsManager::CheckDailyReward() {
+  tv::Preferences& prefs = engine().prefs();
   int days = Get(prefs, keys::DaysInRow);
-  if ((gap_hours >= 24 && days < 5) || days == 0) {
+  if (DailyRewardDue(true)) {
     Set(prefs, keys::DaysInRow, days + 1);
     // The day's colour is the player's from now on, even if they leave before the popup shows.
     if (_gm && static_cast<size_t>(days) < _gm->DailyRewardColors.size())

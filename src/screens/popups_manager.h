@@ -56,6 +56,8 @@ class PopupsManager : public tv::Component {
   // Called by the hub each time a level scene has been loaded. A new reward day's popup shows
   // kDailyRewardDelay seconds into the level, once the player is neither drawing nor riding.
   void CheckDailyReward();
+  // Whether the next level load gives a reward day (the title asks, to show one daily popup a day).
+  bool DailyRewardDue(bool warn = false) const;
   static constexpr float kDailyRewardDelay = 1.5f;
   void RequestNotifications();
 
@@ -81,6 +83,7 @@ class PopupsManager : public tv::Component {
   static const Kind* FindKind(std::string_view type);
 
  private:
+  double HoursSinceLastOpened(bool warn) const;
   struct Request {
     tv::Weak<tv::Node> popup;
     bool served = false;  // shown, or passed over
@@ -118,6 +121,14 @@ std::string NoShareReason(tv::Engine& engine);
 // A closing popup takes no more presses (the second click of a double click on its button would
 // press it again); it still covers what is beneath.
 void TakeNoMorePresses(tv::Node& popup);
+// Whether sharing the daily reward can work at all here: a social network and a page to share.
+// Where it cannot, its button is not shown.
+bool CanShareDaily(tv::Engine& engine);
+// Takes `by` off the bottom of the popup's panel (a row of it hidden), keeping its top and the
+// centred `middle` where they were.
+void ShortenPanel(tv::Node& popup, const char* middle, float by);
+// The height of the share button's row at the foot of the daily popups.
+inline constexpr float kShareRow = 150;
 }  // namespace popup_look
 
 }  // namespace tolvane

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "audio/sound_manager.h"
 #include "game/preference_keys.h"
 #include "game/save_files.h"
 #include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "levels/level_manager.h"
+#include "levels/levels_manager.h"
 #include "online/ads.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -15,6 +18,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/player_manager.h"
 
@@ -242,9 +246,34 @@ void ShopManager::OpenShop() {
     RefreshSelectedColor();
     ShopOpened = true;
   }
+  // The note under the accessories says again how more are won.
+  if (tv::TextWidget* note = accessories_note()) {
+    if (AccessoriesNoteText.empty()) AccessoriesNoteText = note->text;
+    note->text = AccessoriesNoteText;
+  }
   CollectIfNoAdvert();
   CheckAchievements();
   RefreshPreview();
+}
+
+tv::TextWidget* ShopManager::accessories_note() const {
+  GameManager* gm = hub();
+  tv::Node* note = gm && gm->ShopCanvas ? gm->ShopCanvas->find("RightSide/Caption") : nullptr;
+  return note ? note->get<tv::TextWidget>() : nullptr;
+}
+
+std::string ShopManager::WhereToWin(int accessoryIndex) const {
+  const auto& catalogue = Accessories::AccessoriesInfo;
+  GameManager* gm = hub();
+  if (accessoryIndex >= 0 && static_cast<size_t>(accessoryIndex) < catalogue.size() && gm && gm->_lms) {
+    const std::string_view name = catalogue[static_cast<size_t>(accessoryIndex)].Name;
+    const auto& levels = gm->_lms->AllLevels;
+    for (size_t i = 0; i < levels.size(); ++i)
+      if (std::find(levels[i].AccessoriesDrop.begin(), levels[i].AccessoriesDrop.end(), name) !=
+          levels[i].AccessoriesDrop.end())
+        return fmt::format("Won in the reward chest of level {}", i + 1);
+  }
+  return "No reward chest gives this one yet";
 }
 
 void ShopManager::SpawnColors() {
@@ -379,7 +408,11 @@ void ShopManager::SelectAccessory(int accessoryIndex, bool firstTime) {
   if (!AccessoriesLoaded()) LoadAccessories();
   const size_t tapped = static_cast<size_t>(accessoryIndex);
   if (!Flag(AccessoriesUnlockedData, tapped)) {
-    if (!firstTime) play("DeniedSFX");
+    if (!firstTime) {
+      play("DeniedSFX");
+      // Say how it is won, instead of a tap that does nothing.
+      if (tv::TextWidget* note = accessories_note()) note->text = WhereToWin(accessoryIndex);
+    }
     return;
   }
   if (!Flag(AccessoriesCollectedData, tapped)) {

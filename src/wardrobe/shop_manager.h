@@ -13,6 +13,7 @@
 #include "wardrobe/rider_preview.h"
 
 namespace tv {
+class TextWidget;
 class ImageWidget;
 class Node;
 }  // namespace tv
@@ -50,10 +51,14 @@ class ShopManager : public tv::Component {
   std::vector<PreviewPlace> AccessoryPreviewPlaces;
   // The screen has been built once.
   bool ShopOpened = false;
+  // The note under the accessories as the screen was built; a tap on a locked one replaces it.
+  std::string AccessoriesNoteText;
 
   // Each time the shop screen is shown: builds it the first time, collects what needs no advert,
   // checks the achievements and redraws the preview.
   void OpenShop();
+  // Which level's reward chest gives the accessory, as the shop tells the player.
+  std::string WhereToWin(int accessoryIndex) const;
   // The section tabs: "character", "accessory" or "scooter".
   void ChangeSection(const std::string& ChangeToSection);
   // A colour entry tapped (fromRefresh false) or the section redrawn (true).
@@ -100,6 +105,7 @@ class ShopManager : public tv::Component {
   void SelectAllButType(std::string_view type);
   void play(std::string_view effect) const;
   void mark_selected_accessories();
+  tv::TextWidget* accessories_note() const;
 };
 
 }  // namespace tolvane

@@ -26,7 +26,7 @@ TEST(BackKey, ClosesAPopupOverTheShopBeforeTheShop) {
   EXPECT_FALSE(hub.engine().quitting());
 }
 
-TEST(BackKey, AsksOnceWhileDrawingAndQuitsOnTheSecondPress) {
+TEST(BackKey, AsksOnceWhileDrawingAndTheSecondPressAnswersNo) {
   PopupsHub hub;
   hub.gm->LevelState = "drawing";
   hub.back_key();
@@ -34,16 +34,15 @@ TEST(BackKey, AsksOnceWhileDrawingAndQuitsOnTheSecondPress) {
   EXPECT_TRUE(hub.back->ExitPressed);
   EXPECT_EQ(hub.pm->CurrentPopup->find("Placeholder/Info")->get<tv::TextWidget>()->text,
             "Are you sure you want to quit the game?");
-  EXPECT_FALSE(hub.engine().quitting());
+  hub.frames(40);  // well past any double-press guard
   hub.back_key();
-  EXPECT_FALSE(hub.engine().quitting()) << "a second press at once is taken for a double press";
-  EXPECT_EQ(hub.shown(), "confirmation");
-
-  hub.frames(20);
-  Set(hub.engine().prefs(), keys::TotalScore, 77);
+  hub.close_and_wait();
+  EXPECT_FALSE(hub.engine().quitting()) << "back on a question is no";
+  EXPECT_EQ(hub.shown(), "");
+  EXPECT_FALSE(hub.back->ExitPressed);
+  hub.frames(2);
   hub.back_key();
-  EXPECT_TRUE(hub.engine().quitting());
-  EXPECT_FALSE(hub.engine().prefs().dirty()) << "the preferences are written before quitting";
+  EXPECT_EQ(hub.shown(), "confirmation") << "and the question can be asked again";
 }
 
 TEST(BackKey, QuitQuestionAnsweredBothWays) {
@@ -53,9 +52,13 @@ TEST(BackKey, QuitQuestionAnsweredBothWays) {
     hub.gm->LevelState = "drawing";
     hub.back_key();
     ASSERT_EQ(hub.shown(), "confirmation");
+    Set(hub.engine().prefs(), keys::TotalScore, 77);
     hub.press(confirm ? "Placeholder/FunctionButton" : "Placeholder/Close");
     hub.close_and_wait();
     EXPECT_EQ(hub.engine().quitting(), confirm);
+    if (confirm) {
+      EXPECT_FALSE(hub.engine().prefs().dirty()) << "the preferences are written before quitting";
+    }
     EXPECT_EQ(hub.back->ExitPressed, confirm);
     if (confirm) continue;
     EXPECT_EQ(hub.shown(), "");

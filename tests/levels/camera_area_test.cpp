@@ -134,5 +134,30 @@ TEST(StartView, TheSmallestChangeThatClearsTheZoneAndKeepsTheChestInView) {
   EXPECT_FLOAT_EQ(none.size, 1);
 }
 
+// A pickup and the chest under the buttons: the view that keeps them clear, where there is one;
+// where there is none, the start alone decides.
+TEST(StartView, ThePickupsAndTheChestKeepClearOfTheButtonsWhereAViewDoesThat) {
+  const tv::Vec2 out{1920, 1080};
+  const tv::Rectangle zone{{-12, 0}, {-8, 4}};
+  const tv::Rectangle play{{1700, 860}, {1900, 1060}};
+  const tv::Vec2 chest{13.6f, -5.3f};  // under the Play button in the designed view
+  auto on_screen = [&](CameraFollow::View v, tv::Vec2 w) {
+    return CameraFollow::ZoneOnScreen(v, out, {w, w}).min;
+  };
+  ASSERT_TRUE(play.contains(on_screen({{0, 2}, 8}, chest)));
+  CameraFollow::View v = CameraFollow::FrameStart({{0, 2}, 8}, out, zone, {play}, {chest}, {chest});
+  tv::Vec2 p = on_screen(v, chest);
+  EXPECT_FALSE(play.contains(p)) << p.x << ", " << p.y;
+  EXPECT_TRUE(p.x > 0 && p.y > 0 && p.x < out.x && p.y < out.y);
+  EXPECT_LT(v.size, 8 * 1.6f + 0.01f);
+  // A button over the whole screen but the zone's corner: no view clears the chest; the start's
+  // own framing stands.
+  const std::vector<tv::Rectangle> most{{{700, 0}, {1920, 1080}}};
+  CameraFollow::View start_only = CameraFollow::FrameStart({{0, 2}, 8}, out, zone, most, {});
+  CameraFollow::View with_chest = CameraFollow::FrameStart({{0, 2}, 8}, out, zone, most, {}, {chest});
+  EXPECT_EQ(with_chest.position, start_only.position);
+  EXPECT_FLOAT_EQ(with_chest.size, start_only.size);
+}
+
 }  // namespace
 }  // namespace tolvane::test

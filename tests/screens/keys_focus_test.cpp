@@ -138,5 +138,58 @@ TEST(KeysFocus, APopupTakesTheArrowsAndItsCloseButtonIsChosenByKeys) {
   EXPECT_EQ(g.gm->LevelState, "drawing") << "Continue closed the popup and did not press Play";
 }
 
+// The drawing screen is a menu to the keys too: the menu button at the top left, and through it the
+// level list, are reached without the mouse. Tab walks the buttons as well.
+TEST(KeysFocus, TheDrawingScreenTakesTheArrowsAndLeadsToTheLevelList) {
+  test::LevelGame g;
+  g.open(1);
+  g.frames(20);
+  ASSERT_EQ(g.gm->LevelState, "drawing");
+  key(g, "Up", nullptr);
+  ASSERT_TRUE(pad(g).focus_shown());
+  const std::string first = focused(g);
+  key(g, "Tab");
+  EXPECT_NE(focused(g), first) << "Tab moves the highlight";
+  for (int i = 0; i < 8 && focused(g) != "MenuButton"; ++i)
+    key(g, i % 2 ? "Left" : "Up", i % 2 ? "TiltLeft" : nullptr);
+  ASSERT_EQ(focused(g), "MenuButton");
+  key(g, "Return", "Continue");
+  g.frames(20);
+  ASSERT_TRUE(g.gm->DrawingCanvas->find("Menu")->active_self());
+  EXPECT_EQ(g.gm->LevelState, "drawing") << "Continue chose the menu button, not Play";
+  for (int i = 0; i < 6 && focused(g) != "Levels"; ++i) key(g, "Down", "Dismount");
+  ASSERT_EQ(focused(g), "Levels");
+  key(g, "Return", "Continue");
+  EXPECT_EQ(g.gm->LevelState, "levels");
+}
+
+// A tilt key held through the finish is the ride's: no highlight on the ride's buttons, and the
+// results' highlight waits for a key pressed on them.
+TEST(KeysFocus, ATiltHeldToTheFinishLeavesNoHighlight) {
+  test::LevelGame g;
+  g.open(1);
+  g.gm->_lui->Play();
+  g.frames(5);
+  tv::Input& in = g.engine().input();
+  in.button_down("TiltLeft", "key:Left");
+  g.gm->LevelState = "completed";  // the rider has reached the chest; the results are on their way
+  for (int i = 0; i < 10; ++i) {
+    in.press_key("Left");  // the key's repeats
+    g.frames(1);
+    ASSERT_FALSE(pad(g).focus_shown()) << "frame " << i;
+  }
+  g.gm->CompletedCanvas->set_active(true);
+  for (int i = 0; i < 10; ++i) {
+    in.press_key("Left");
+    g.frames(1);
+    ASSERT_FALSE(pad(g).focus_shown()) << "results, frame " << i;
+  }
+  in.button_up("TiltLeft", "key:Left");
+  g.frames(2);
+  EXPECT_FALSE(pad(g).focus_shown()) << "let go of: nothing shows yet";
+  key(g, "Down", "Dismount");
+  EXPECT_TRUE(pad(g).focus_shown()) << "a key pressed on the results shows it";
+}
+
 }  // namespace
 }  // namespace tolvane

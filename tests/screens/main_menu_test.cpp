@@ -33,6 +33,8 @@ class Title {
     o.through_title = false;
     return o;
   }
+  // Every daily colour given already: the title's streak popup is the day's only daily popup.
+  void colours_given() { Set(prefs(), keys::DaysInRow, 5); }
   bool reach_title() {
     return game_.frames_until([&] { return game_.scene() == kTitleSceneName && menu(); });
   }
@@ -75,6 +77,7 @@ class Title {
 
 TEST(DailyBonus, CountsDaysInARowByTheLocalTime) {
   Title t;
+  t.colours_given();
   ASSERT_TRUE(t.reach_title());
   MainMenuManager& menu = *t.menu();
   EXPECT_EQ(t.popup(), nullptr);
@@ -86,12 +89,7 @@ TEST(DailyBonus, CountsDaysInARowByTheLocalTime) {
   EXPECT_FALSE(t.shows("AwardHolder/Maxed"));
   EXPECT_FALSE(t.shows("AwardHolder/Unmaxed/Day1/Locked"));
   EXPECT_TRUE(t.shows("AwardHolder/Unmaxed/Day2/Locked"));
-  // The share button looks like the others; with no one to share with, a press says so.
-  EXPECT_FALSE(t.shows("ShareButton/Overlay"));
-  ui::ButtonOf(*t.popup()->find("Placeholder/ShareButton"))->click();
-  EXPECT_TRUE(t.shows("ShareButton/Overlay"));
-  EXPECT_EQ(t.popup()->find("Placeholder/ShareButton/Overlay")->get<tv::TextWidget>()->text,
-            "Sharing is not available on this computer.");
+  EXPECT_FALSE(t.shows("ShareButton")) << "nothing to share with on this computer";
   t.game_.frames(1);
   EXPECT_EQ(Get(t.prefs(), keys::FirstTimeBonus), 1);
   EXPECT_EQ(Get(t.prefs(), keys::BonusDaysInRow), 1);
@@ -137,11 +135,23 @@ TEST(DailyBonus, CountsDaysInARowByTheLocalTime) {
   EXPECT_FALSE(t.shows("AwardHolder/Unmaxed"));
   EXPECT_EQ(t.popup()->find("Placeholder/AwardHolder/Maxed/Day")->get<tv::TextWidget>()->text, "DAY 7");
   // The level's daily reward keeps its own days.
-  EXPECT_EQ(Get(t.prefs(), keys::DaysInRow), 0);
+  EXPECT_EQ(Get(t.prefs(), keys::DaysInRow), 5);
+}
+
+// The first start: the first level gives the day's colour, so the title shows no daily popup of its
+// own, but the streak counts the day.
+TEST(DailyBonus, OnADayTheLevelGivesAColourTheTitleShowsNone) {
+  Title t;
+  ASSERT_TRUE(t.reach_title());
+  t.game_.frames(90);
+  EXPECT_EQ(t.popup(), nullptr);
+  EXPECT_EQ(Get(t.prefs(), keys::BonusDaysInRow), 1);
+  EXPECT_TRUE(t.game_.hub()->_ppm->DailyRewardDue()) << "the level's reward is still to come";
 }
 
 TEST(MainMenuPopups, OneAtATimeInTurnEachWithItsPartsAndItsSound) {
   Title t;
+  t.colours_given();
   ASSERT_TRUE(t.reach_title());
   ASSERT_TRUE(t.game_.frames_until([&] { return t.popup() != nullptr; }, 60));
   MainMenuManager& menu = *t.menu();

@@ -11,6 +11,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/popups_hub.h"
+#include "support/fake_services.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -336,17 +337,37 @@ TEST_F(DailyReward, ThePlayerSeesTheLevelFirstAndNoStrokeOrRideIsCovered) {
   EXPECT_EQ(hub.shown(), "daily");
 }
 
-TEST_F(DailyReward, TheShareButtonLooksLiveAndSaysWhyItCannotShare) {
+// No social network or no page to share: no share button. With both, it looks live and a press
+// before signing in says why it shares nothing.
+TEST_F(DailyReward, TheShareButtonShowsOnlyWhereSharingCanWork) {
   hub.pm->CheckDailyReward();
   hub.frames(kPastTheDelay);
   ASSERT_EQ(hub.shown(), "daily");
-  tv::Node* note = hub.pm->CurrentPopup->find("Placeholder/FunctionButton/Overlay");
-  EXPECT_FALSE(note->active_self()) << "nothing greys the button out";
-  hub.press("Placeholder/FunctionButton");
-  hub.frames(1);
-  EXPECT_EQ(hub.shown(), "daily");
-  EXPECT_TRUE(note->active_in_hierarchy());
-  EXPECT_EQ(note->get<tv::TextWidget>()->text, "Sharing is not available on this computer.");
+  EXPECT_FALSE(hub.pm->CurrentPopup->find("Placeholder/FunctionButton")->active_self()) << "no network";
+  hub.press("Placeholder/Close");
+  hub.close_and_wait();
+
+  hub.engine().add_module<tvtest::FakeSocialNetwork>(hub.engine());
+  for (const char* page : {"", "https://example.com/invite"}) {
+    SCOPED_TRACE(page);
+    hub.engine().settings().set("share_page_invite", page);
+    hub.spawn("daily");
+    hub.frames(2);
+    ASSERT_EQ(hub.shown(), "daily");
+    tv::Node* share = hub.pm->CurrentPopup->find("Placeholder/FunctionButton");
+    EXPECT_EQ(share->active_self(), *page != 0);
+    if (*page) {
+      tv::Node* note = share->find_child("Overlay");
+      EXPECT_FALSE(note->active_self()) << "nothing greys the button out";
+      hub.press("Placeholder/FunctionButton");
+      hub.frames(1);
+      EXPECT_EQ(hub.shown(), "daily");
+      EXPECT_TRUE(note->active_in_hierarchy());
+      EXPECT_EQ(note->get<tv::TextWidget>()->text, "Sign in from Settings to share your reward.");
+    }
+    hub.press("Placeholder/Close");
+    hub.close_and_wait();
+  }
 }
 
 TEST_F(DailyReward, StopsAfterDayFiveAndCountsABackwardClockAsAGap) {
@@ -436,7 +457,7 @@ TEST(PopupScreenshot, DailyPopupOverADimmedScreen) {
       return static_cast<int>(((p >> 24) + ((p >> 16) & 255) + ((p >> 8) & 255)) / 3);
     };
     EXPECT_LT(brightness(20, 20), 140) << "the backdrop dims what lies behind";
-    EXPECT_GT(brightness(e.display().width() / 2 - 400, e.display().height() / 2 + 200), 220)
+    EXPECT_GT(brightness(e.display().width() / 2 - 400, e.display().height() / 2 + 120), 220)
         << "a white panel";
   }
 }

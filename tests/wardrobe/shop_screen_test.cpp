@@ -21,6 +21,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "support/fake_services.h"
 #include "support/headless.h"
@@ -147,11 +148,18 @@ TEST(ShopScreen, FirstRunShowsTheDefaultColoursOwnedEveryAccessoryLockedAndTheRi
   }
   EXPECT_TRUE(s.previewed().empty());
 
-  // A locked accessory or colour is refused with its sound and changes nothing.
+  // A locked accessory or colour is refused with its sound and changes nothing; the accessory's
+  // note says which chest gives it, until the shop is opened again.
+  auto note = [&] { return s.gm->ShopCanvas->find("RightSide/Caption")->get<tv::TextWidget>()->text; };
+  const std::string before = note();
   s.tap_accessory("cap");
   s.tap_colour("purple1");
   EXPECT_EQ(s.played("DeniedSFX"), 2);
   EXPECT_EQ(s.pm->PlayerColor, "red1");
+  EXPECT_EQ(note(), "Won in the reward chest of level 3") << "the shipped catalogue's cap";
+  s.gm->_lui->CloseShop();
+  s.open();
+  EXPECT_EQ(note(), before);
 }
 
 TEST(ShopScreen, ColoursGoToTheSectionShownAndTheSameSectionAgainKeepsTheTabs) {

@@ -137,6 +137,22 @@ void PadControl::navigate(float dt) {
         if (had_keys) step = dir;
       }
   }
+  // Tab walks the buttons in reading order, round and round (Shift+Tab backwards).
+  if (!in.text_editing() && in.key_pressed("Tab")) {
+    const bool had_keys = keys_;
+    keys_ = true;
+    if (had_keys) {
+      std::vector<Node*> order = buttons;
+      std::stable_sort(order.begin(), order.end(), [](Node* a, Node* b) {
+        Vec2 ca = pixels_of(*a).center(), cb = pixels_of(*b).center();
+        return ca.y != cb.y ? ca.y < cb.y : ca.x < cb.x;
+      });
+      auto at = std::find(order.begin(), order.end(), current) - order.begin();
+      const auto n = static_cast<std::ptrdiff_t>(order.size());
+      const bool back = (SDL_GetModState() & KMOD_SHIFT) != 0;
+      focused_ = Weak<Node>(current = order[static_cast<std::size_t>((at + (back ? n - 1 : 1)) % n)]);
+    }
+  }
   if (in.pad_went_down(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) step = {-1, 0};
   if (in.pad_went_down(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) step = {1, 0};
   if (in.pad_went_down(SDL_CONTROLLER_BUTTON_DPAD_UP)) step = {0, -1};
