@@ -155,27 +155,17 @@ void Tutorial::WatchTakeOff() {
   if (m && m->Boosted && !m->Dismounted && m->AirTime >= TakeOffSeconds) Begin();
 }
 
-// The game stands still with the hint whenever the tilt is let go of, until the player has tilted
-// in the air: that is the lesson taken, and letting go then does not stop the game again (a rider
-// frozen upside down in mid-air learns nothing). It ends at the first flip, or at the landing.
 tv::Routine Tutorial::TutorialPart3() {
-  bool taken = false;
   for (;;) {
     Movement* m = Rider(_gm);
     if (!m || !_gm || m->FrontFlipCount > 0 || m->BackFlipCount > 0 ||
         _gm->LevelState != level_state::Playing)
       break;
-    const bool tilting = m->TiltingLeft || m->TiltingRight;
-    if (taken && m->Grounded) break;
-    if (!taken) {
-      bool going = tilting || m->Dismounted;
-      SetTimeScale(engine(), _gm, going ? 1.0f : 0.0f);
-      if (_animOverlay) _animOverlay->set_bool("Tutorial3", !going);
-      taken = tilting && m->AirTime >= TakeOffSeconds;
-    }
+    bool going = m->TiltingLeft || m->TiltingRight || m->Dismounted;
+    SetTimeScale(engine(), _gm, going ? 1.0f : 0.0f);
+    if (_animOverlay) _animOverlay->set_bool("Tutorial3", !going);
     co_await tv::next_frame();
   }
-  if (_animOverlay) _animOverlay->set_bool("Tutorial3", false);
   if (Movement* m = Rider(_gm)) m->Tutorial3Block = false;
   BlockButtons(false);
 }

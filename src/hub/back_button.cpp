@@ -39,8 +39,7 @@ void BackButton::on_update() {
     return;
   }
   PopupsManager* popups = node().get<PopupsManager>();
-  // On any popup, the quit question too, the back key is its close button: no, or back.
-  if (popup_open()) {
+  if (popup_open() && !ExitPressed) {
     if (popups) start_routine(popups->ClosePopup());
     return;
   }
@@ -57,14 +56,18 @@ void BackButton::on_update() {
       return;
     }
   if (state == level_state::Drawing || state == level_state::Menu) {
-    // The question was answered but its popup is still on its way out: ask nothing twice.
-    if (ExitPressed) return;
+    if (ExitPressed) {
+      if (engine().clock().real_time() - ExitAskedAt < tv::Button::kSettleSeconds) return;
+      Quit();
+      return;
+    }
     if (!popups) {
       tv::warning("back key: no popups on the hub to ask with; quitting");
       Quit();
       return;
     }
     ExitPressed = true;
+    ExitAskedAt = engine().clock().real_time();
     start_routine(popups->ConfirmationPopup(
         "Are you sure you want to quit the game?", "QUIT", [this] { Quit(); },
         [this] { ExitPressed = false; }));

@@ -1,6 +1,6 @@
 #pragma once
 // The back key: close the open popup, leave the open sub-screen, or ask whether to quit (a second
-// press while the question is open answers no, as on every question). A component of the hub.
+// press while the question is open quits at once). A component of the hub.
 #include "platform/component.h"
 
 namespace tolvane {
@@ -11,6 +11,9 @@ class BackButton : public tv::Component {
  public:
   GameManager* _gm = nullptr;
   bool ExitPressed = false;
+  // Real time the quit question opened: presses of the key in the moment after are ignored, so two
+  // quick presses do not quit at once.
+  double ExitAskedAt = -1e9;
 
   void on_create() override;
   void on_update() override;

@@ -76,7 +76,7 @@ class TutorialLevel : public ::testing::Test {
   LevelGame g;
 };
 
-TEST_F(TutorialLevel, PartThreeStopsTheGameWheneverTheTiltIsLetGoOnTheGroundBeforeTheFirstFlip) {
+TEST_F(TutorialLevel, PartThreeStopsTheGameWheneverTheTiltIsLetGoBeforeTheFirstFlip) {
   Build(R"({"type": "tutorial", "part": 3, "position": [-5, 0], "size": [1, 8]})");
   // Found by the rider as it is made: the other tilt and the dismount are blocked, on screen too.
   EXPECT_TRUE(rider().Tutorial3Block);
@@ -101,7 +101,7 @@ TEST_F(TutorialLevel, PartThreeStopsTheGameWheneverTheTiltIsLetGoOnTheGroundBefo
   EXPECT_FALSE(rider().TiltingRight);
   EXPECT_EQ(time_scale(), 0);
 
-  // Holding the tilt runs the game; letting go on the ground before a flip stops it again.
+  // Holding the tilt runs the game; letting go before a flip stops it again, every time.
   for (int round = 0; round < 2; ++round) {
     g.engine().input().button_down("TiltLeft");
     g.frames(2);
@@ -361,38 +361,6 @@ TEST(TiltLesson, ComesByTheTakeOffOfAnyJumpOfTheLevel) {
     EXPECT_GE(late, 0) << "the lesson never began";
     EXPECT_LE(late, 0.3f) << "the lesson began late in the flight";
   }
-}
-
-// The shipped level 3 as the player met it: the tilt held into the flight and let go of before the
-// flip is round. The lesson is taken; the game does not stop again in mid-air, and the buttons are
-// given back at the landing.
-TEST(TiltLesson, LettingGoInTheAirAfterTiltingDoesNotStopTheGameAgain) {
-  ReplayGame g(4);
-  ASSERT_TRUE(g.open(3));
-  g.draw({{{-7.0f, 1.44f}, {-5, 1.42f}, {-3.3f, 1.44f}},
-          {{-3.2f, 1.5f}, {-2.68f, 1.55f}, {-2.17f, 1.68f}, {-1.7f, 1.9f}, {-1.27f, 2.2f}, {-1.08f, 2.38f}}});
-  g.frames(30);
-  tv::Input& in = g.engine().input();
-  in.button_down("Continue");
-  g.frames(1);
-  in.button_up("Continue");
-  Movement& m = *g.gm->_m.get();
-  Tutorial& lesson = *g.engine().find_by_name("Tutorial")->get<Tutorial>();
-  for (int f = 0; f < 900 && !lesson.Triggered; ++f) g.frames(1);
-  ASSERT_TRUE(lesson.Triggered);
-  in.button_down("TiltLeft");
-  for (int f = 0; f < 300 && !(!m.Grounded && m.AirTime > 0.15f); ++f) g.frames(1);
-  ASSERT_FALSE(m.Grounded);
-  ASSERT_EQ(m.BackFlipCount + m.FrontFlipCount, 0) << "let go before the flip is round";
-  in.button_up("TiltLeft");
-  auto* overlay = g.engine().find_by_name("CanvasOverlay")->get<tv::Animator>();
-  for (int f = 0; f < 300 && !m.Grounded && g.gm->LevelState == "playing"; ++f) {
-    g.frames(1);
-    ASSERT_GT(g.engine().clock().time_scale(), 0) << "frame " << f;
-    ASSERT_FALSE(overlay->get_bool("Tutorial3")) << "frame " << f;
-  }
-  g.frames(3);
-  EXPECT_FALSE(m.Tutorial3Block) << "the lesson is over once the rider is down again";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(BackKey, ClosesAPopupOverTheShopBeforeTheShop) {
   EXPECT_FALSE(hub.engine().quitting());
 }
 
-TEST(BackKey, AsksOnceWhileDrawingAndTheSecondPressAnswersNo) {
+TEST(BackKey, AsksOnceWhileDrawingAndQuitsOnTheSecondPress) {
   PopupsHub hub;
   hub.gm->LevelState = "drawing";
   hub.back_key();
@@ -34,15 +34,16 @@ TEST(BackKey, AsksOnceWhileDrawingAndTheSecondPressAnswersNo) {
   EXPECT_TRUE(hub.back->ExitPressed);
   EXPECT_EQ(hub.pm->CurrentPopup->find("Placeholder/Info")->get<tv::TextWidget>()->text,
             "Are you sure you want to quit the game?");
-  hub.frames(40);  // well past any double-press guard
+  EXPECT_FALSE(hub.engine().quitting());
   hub.back_key();
-  hub.close_and_wait();
-  EXPECT_FALSE(hub.engine().quitting()) << "back on a question is no";
-  EXPECT_EQ(hub.shown(), "");
-  EXPECT_FALSE(hub.back->ExitPressed);
-  hub.frames(2);
+  EXPECT_FALSE(hub.engine().quitting()) << "a second press at once is taken for a double press";
+  EXPECT_EQ(hub.shown(), "confirmation");
+
+  hub.frames(20);
+  Set(hub.engine().prefs(), keys::TotalScore, 77);
   hub.back_key();
-  EXPECT_EQ(hub.shown(), "confirmation") << "and the question can be asked again";
+  EXPECT_TRUE(hub.engine().quitting());
+  EXPECT_FALSE(hub.engine().prefs().dirty()) << "the preferences are written before quitting";
 }
 
 TEST(BackKey, QuitQuestionAnsweredBothWays) {
@@ -52,13 +53,9 @@ TEST(BackKey, QuitQuestionAnsweredBothWays) {
     hub.gm->LevelState = "drawing";
     hub.back_key();
     ASSERT_EQ(hub.shown(), "confirmation");
-    Set(hub.engine().prefs(), keys::TotalScore, 77);
     hub.press(confirm ? "Placeholder/FunctionButton" : "Placeholder/Close");
     hub.close_and_wait();
     EXPECT_EQ(hub.engine().quitting(), confirm);
-    if (confirm) {
-      EXPECT_FALSE(hub.engine().prefs().dirty()) << "the preferences are written before quitting";
-    }
     EXPECT_EQ(hub.back->ExitPressed, confirm);
     if (confirm) continue;
     EXPECT_EQ(hub.shown(), "");
