@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/scenes.h"
+#include "game/preference_keys.h"
 #include "hub/manager_scene.h"
 #include "levels/level_catalogue.h"
 #include "platform/log.h"
@@ -73,6 +74,12 @@ int main(int argc, char** argv) {
   }
   tv::Engine engine(options->engine);
   if (!engine.init()) return 2;
+  // Left fullscreen, the game comes back so; a size asked for on the command line wins.
+  if (!options->engine.headless && !options->size_given &&
+      tolvane::Get(engine.prefs(), tolvane::keys::Fullscreen) == 1) {
+    tv::info("Fullscreen, as the game was left");
+    engine.display().toggle_fullscreen();
+  }
   tolvane::start_game(engine);
   return engine.run();
 }

@@ -47,6 +47,9 @@ inline constexpr IntKey LastOpened_Seconds{"LastOpened_Seconds"};
 // Sound.
 inline constexpr IntKey MusicMuted{"MusicMuted"};
 inline constexpr IntKey SoundMuted{"SoundMuted"};
+// The desktop: the ghost of the best run hidden (1), the game started fullscreen (1).
+inline constexpr IntKey GhostOff{"GhostOff"};
+inline constexpr IntKey Fullscreen{"Fullscreen"};
 // Sign-in.
 inline constexpr IntKey GoogleAutoLogin{"GoogleAutoLogin"};
 inline constexpr IntKey FirstGoogleAutoLogin{"FirstGoogleAutoLogin"};
@@ -64,6 +67,11 @@ inline constexpr IntKey ach_hatman{"ach_hatman"};
 
 // The version of the saved data this build writes; another stored value erases progress once.
 inline constexpr int kDataVersion = 20;
+
+// Checks the stored values of the game's keys once, at start: a value of another type than its
+// key's, or out of the key's range, gets one warning and is removed, so that the key reads its
+// default.
+void CheckPreferenceValues(tv::Preferences& p);
 
 inline int Get(const tv::Preferences& p, IntKey k) {
   return p.get_int(k.name);

@@ -47,6 +47,7 @@ int LevelIndexFromSceneName(std::string_view name) {
 
 void GameManager::on_create() {
   tv::Engine& e = engine();
+  fullscreen_seen_ = e.display().fullscreen();
   // The managers are components of this node.
   _lui = get<LevelUI>();
   _sm = get<ShopManager>();
@@ -108,6 +109,10 @@ bool GameManager::touch_area_active(const tv::Node* area) const {
 }
 
 void GameManager::on_update() {
+  if (const bool full = engine().display().fullscreen(); full != fullscreen_seen_) {
+    fullscreen_seen_ = full;
+    Set(engine().prefs(), keys::Fullscreen, full ? 1 : 0);
+  }
   tv::Input& in = engine().input();
   if (!_lui) return;
   // Once the arrow keys move the highlight, Continue chooses the highlighted button instead.

@@ -122,6 +122,7 @@ class GameManager : public tv::Component {
   bool LevelIsOpen(int index) const;
 
  private:
+  bool fullscreen_seen_ = false;  // kept as a preference whenever it changes (F11, the settings)
   bool touch_area_active(const tv::Node* area) const;
   int scene_loaded_connection_ = 0;
 };

@@ -19,6 +19,7 @@ void ManagerScene::on_create() {
 
 void ManagerScene::on_start() {
   tv::Preferences& p = engine().prefs();
+  CheckPreferenceValues(p);
   if (Get(p, keys::FirstGoogleAutoLogin) == 0) {
     Set(p, keys::FirstGoogleAutoLogin, 1);
     Set(p, keys::GoogleAutoLogin, 1);
@@ -76,13 +77,21 @@ int ManagerScene::ChooseScene(tv::Engine& e, GameManager* gm) {
   // The key names a level scene; any other scene (beyond the levels, the title itself) would never
   // be a level to go on with. Low values already mean "no level yet".
   const tv::SceneDefinition* named = last >= 3 ? e.scenes().definition(last) : nullptr;
-  if (last >= 3 && (!named || LevelIndexFromSceneName(named->name) < 0)) {
+  const int index = named ? LevelIndexFromSceneName(named->name) : -1;
+  // A level that is locked now (its save was damaged and started afresh) is not one to go on with
+  // either: the level list would show it closed.
+  const bool locked = index >= 0 && gm && gm->_lms && !gm->LevelIsOpen(index);
+  if (last >= 3 && (index < 0 || locked)) {
     int open = 0;
     const int first = gm ? gm->OtherScenes : 3;
     for (int i = gm ? gm->LevelCount() - 1 : 0; i > 0 && !open; --i)
       if (gm->LevelIsOpen(i)) open = i;
-    tv::warningf("The stored LastLevelOpened {} is not a level scene; going on with level {}", last,
-                 open + 1);
+    if (locked)
+      tv::warningf("The stored LastLevelOpened is level {}, which is not open; going on with level {}",
+                   index + 1, open + 1);
+    else
+      tv::warningf("The stored LastLevelOpened {} is not a level scene; going on with level {}", last,
+                   open + 1);
     last = first + open;
   }
   if (Get(p, keys::CharacterCreated) == 0) {

@@ -204,6 +204,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   bool size_given = false;
   declare(c, o, size_given);
   if (error = c.parse(args); !error.empty()) return std::nullopt;
+  o.size_given = size_given;
   if (o.benchmark && o.replay.empty()) {
     error = "--benchmark needs a replay to play (--replay FILE)";
     return std::nullopt;

@@ -15,6 +15,7 @@ struct Options {
   bool benchmark = false;
   // A level to start in straight away (1 is the first); 0 for the game's own start.
   int level = 0;
+  bool size_given = false;  // --size: the window's size for this run, not the one kept
   bool help = false;
   bool version = false;
 };

@@ -430,6 +430,18 @@ std::optional<int> Preferences::find_int(std::string_view key) const {
   return v->i;
 }
 
+std::optional<float> Preferences::find_float(std::string_view key) const {
+  const Value* v = find(key);
+  if (!v || v->kind != Value::Kind::Float) return std::nullopt;
+  return v->f;
+}
+
+std::optional<std::string> Preferences::find_string(std::string_view key) const {
+  const Value* v = find(key);
+  if (!v || v->kind != Value::Kind::Text) return std::nullopt;
+  return v->s;
+}
+
 void Preferences::delete_key(std::string_view key) {
   auto it = values_.find(key);
   if (it == values_.end()) return;
@@ -461,6 +473,11 @@ bool Preferences::load() {
   nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return damaged("not a preference file");
   std::vector<std::string> refused;
+  // Values outside the three tables (written there by hand) are read by nobody: say so.
+  for (const auto& [key, value] : doc.items())
+    if (key != "int" && key != "float" && key != "text")
+      warningf("{}: \"{}\" stands outside the int, float and text tables; it is ignored",
+               file_.filename().string(), key);
   for (const char* section : {"int", "float", "text"}) {
     if (!doc.contains(section)) continue;
     const auto& table = doc[section];

@@ -177,6 +177,8 @@ class Preferences {
   bool has_key(std::string_view key) const;
   // The integer stored under `key`, or nullopt when there is none (absent, or another type).
   std::optional<int> find_int(std::string_view key) const;
+  std::optional<float> find_float(std::string_view key) const;
+  std::optional<std::string> find_string(std::string_view key) const;
   void delete_key(std::string_view key);
   void delete_all();
 

@@ -37,7 +37,6 @@ std::optional<ReplayOutcome> ReplayManager::LastOutcome;
 
 namespace {
 
-constexpr IntKey kGhostOff{"GhostOff"};
 constexpr float kGhostAlpha = 0.35f;
 // Drawn behind the live rider, whose parts share the sorting layers.
 constexpr int kGhostOrder = -1000;
@@ -143,10 +142,10 @@ void ReplayManager::save(const Replay& replay) {
 }
 
 bool ReplayManager::GhostEnabled() const {
-  return Get(engine().prefs(), kGhostOff) == 0;
+  return Get(engine().prefs(), keys::GhostOff) == 0;
 }
 void ReplayManager::SetGhostEnabled(bool on) {
-  Set(engine().prefs(), kGhostOff, on ? 0 : 1);
+  Set(engine().prefs(), keys::GhostOff, on ? 0 : 1);
 }
 
 // --- Rider poses ------------------------------------------------------------------------------
@@ -223,6 +222,12 @@ void ReplayManager::on_start() {
 
 void ReplayManager::on_destroy() {
   if (watching_) engine().set_frame_time_source({});
+  // Quitting mid-ride (the window closed, a stop signal) keeps the run as the last one. The
+  // interface may be gone already.
+  if (recording_) {
+    results_replay_ = nullptr;
+    finish_recording(false);
+  }
   if (_gm && _gm->GameplayCanvas && dismount_connection_ >= 0)
     if (tv::Node* touch = _gm->GameplayCanvas->find(level_canvas::DismountTouchDetect))
       if (auto* button = touch->get<tv::Button>()) button->on_click.disconnect(dismount_connection_);
@@ -278,6 +283,7 @@ void ReplayManager::check_set_up() {
 void ReplayManager::on_new_level(LevelManager* lm) {
   if (recording_) finish_recording(false);
   if (watching_ && phase_ != Phase::Loading) end_watching();
+  if (!watching_) watched_here_ = false;
   level_ = tv::Weak<LevelManager>(lm);
   level_set_up_ = false;
   settle_steps_ = 0;
@@ -400,7 +406,8 @@ void ReplayManager::on_update() {
     return;
   }
 
-  if (level_set_up_ && !recording_ && _gm->LevelState == level_state::Playing) play_by_key_ = true;
+  if (level_set_up_ && !recording_ && !watched_here_ && _gm->LevelState == level_state::Playing)
+    play_by_key_ = true;
   // Leaving the level (Retry, a fall, a scene load) ends the run where it stood.
   if (recording_ && _gm->LevelState != level_state::Playing && _gm->LevelState != level_state::Completed)
     finish_recording(false);
@@ -480,7 +487,8 @@ tv::Routine ReplayManager::EndOfFrames() {
       continue;
     }
     LevelManager* lm = level_.get();
-    if (!recording_ && level_set_up_ && lm && _gm->LevelState == level_state::Playing) begin_recording();
+    if (!recording_ && !watched_here_ && level_set_up_ && lm && _gm->LevelState == level_state::Playing)
+      begin_recording();
     // Where a run left unfinished ends: the last frame the level was there.
     if (recording_ && lm) {
       last_score_ = lm->Score;
@@ -557,6 +565,7 @@ void ReplayManager::Watch(Replay replay) {
   if (recording_) finish_recording(false);
   const int level = replay.level;
   watching_ = std::move(replay);
+  watched_here_ = true;
   phase_ = Phase::Loading;
   play_pending_ = false;
   prespawn_fed_ = false;

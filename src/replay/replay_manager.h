@@ -126,6 +126,9 @@ class ReplayManager : public tv::Component {
   std::vector<ReplayPose> last_poses_;
 
   std::optional<Replay> watching_;
+  // Set from the start of watching until another level is set up: the level the replay rode on
+  // records nothing, so that the player's own last and best runs stay as they were.
+  bool watched_here_ = false;
   Phase phase_ = Phase::None;
   std::vector<Line> players_lines_;
   float players_air_time_ = 0;

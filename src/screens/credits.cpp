@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/ui_kit.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/node.h"
 #include "platform/services/open_url.h"
@@ -30,7 +32,27 @@ void CreditsScroll::on_create() {
 }
 
 void CreditsScroll::on_enable() {
+  if (tv::Node* content = Content.get()) {
+    if (auto* rect = RectOf(content)) rect->set_anchored_position({rect->anchored_position().x, 0});
+    if (tv::Node* view = content->parent())
+      if (auto* scroll = view->get<tv::ScrollView>()) scroll->stop_movement();
+  }
+  if (tv::Node* notice = Notice.get())
+    if (auto* text = notice->get<tv::TextWidget>()) text->text.clear();
+  held_still_ = false;
   PauseScroll();
+}
+
+// Where the player aims (or, on a phone, touches), the text holds still: a button moving away
+// under the pointer would take the press meant for it to its neighbour.
+bool CreditsScroll::pointer_over_text() const {
+  tv::Node* content = Content.get();
+  tv::RectTransform* view = RectOf(content ? content->parent() : nullptr);
+  if (!view) return false;
+  const tv::Input& input = engine().input();
+  const std::string& platform = engine().platform();
+  if ((platform == "android" || platform == "ios") && !input.pointer_held()) return false;
+  return view->pixel_rect().contains(input.pointer_position());
 }
 
 float CreditsScroll::ScrollRange() const {
@@ -43,6 +65,14 @@ float CreditsScroll::ScrollRange() const {
 }
 
 void CreditsScroll::on_update() {
+  if (pointer_over_text()) {
+    ScrollPaused = true;
+    resume_.stop();
+    held_still_ = true;
+    return;
+  }
+  // Moving again a while after the pointer left.
+  if (std::exchange(held_still_, false)) PauseScroll();
   if (ScrollPaused) return;
   tv::RectTransform* rect = RectOf(Content.get());
   if (!rect) return;
@@ -207,7 +237,7 @@ tv::Node& BuildCredits(tv::Node& parent, std::function<void()> close) {
   view.add<CreditsDrag>();
   view.add<tv::PressDetector>();
   view.add<CreditsMouseDown>();
-  credits.add<CreditsScroll>();
+  credits.add<CreditsScroll>().Notice = tv::Weak<tv::Node>(&notice);
   credits.set_active(false);
   return credits;
 }

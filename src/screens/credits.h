@@ -1,7 +1,7 @@
 #pragma once
-// The credits that scroll up by themselves and stand still while the player touches or drags
-// them, and two small widgets: an element that slides into place, and a button that opens a web
-// address.
+// The credits that scroll up by themselves and stand still while the pointer is over them (a
+// finger on them on a phone) or drags them, and two small widgets: an element that slides into
+// place, and a button that opens a web address.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +22,8 @@ class CreditsScroll : public tv::Component {
  public:
   // The scrolling text block: "ContentScroll/Content" under the credits.
   tv::Weak<tv::Node> Content;
+  // The note of the last licence asked for; emptied with each showing.
+  tv::Weak<tv::Node> Notice;
   bool ScrollPaused = false;
   // Upward movement per frame, in interface units.
   float Speed = 1;
@@ -29,7 +31,8 @@ class CreditsScroll : public tv::Component {
   float PauseCooldown = 1;
 
   void on_create() override;
-  // Each showing starts still too: a countdown stops while the credits are hidden.
+  // Each showing starts afresh, from the top, still and without the last note: a countdown stops
+  // while the credits are hidden.
   void on_enable() override;
   void on_update() override;
   // Stands still now and for PauseCooldown seconds after.
@@ -39,7 +42,9 @@ class CreditsScroll : public tv::Component {
 
  private:
   tv::Routine Resume();
+  bool pointer_over_text() const;
   tv::RoutineHandle resume_;
+  bool held_still_ = false;  // by the pointer over the text, until it leaves
 };
 
 // On a child of the credits: a drag over it pauses the scrolling.

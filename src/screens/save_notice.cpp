@@ -1,9 +1,12 @@
 #include "screens/save_notice.h"
 
+#include <algorithm>
+
 #include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "hub/loading_screen_manager.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
@@ -31,6 +34,7 @@ void SaveNotice::on_create() {
   screen_ = &ui::Screen(node(), "SaveNoticeCanvas", 120);
   failing_ = add_slot("Notice", ui::palette::kRed);
   unreadable_slot_ = add_slot("Unreadable", ui::palette::kOrange);
+  unreadable_slot_.wait_for_press = true;
   screen_->set_active(false);
 }
 
@@ -41,7 +45,8 @@ void SaveNotice::TellUnreadable(std::string name) {
 void SaveNotice::show(Slot& slot, const std::string& text, double seconds) {
   slot.text->text = text;
   slot.panel->set_active(true);
-  slot.hide_at = engine().clock().real_time() + seconds;
+  slot.seconds_left = seconds;
+  slot.seen = false;
 }
 
 // The shown notices from the top down, the saving one first.
@@ -59,6 +64,8 @@ void SaveNotice::place_slots() {
 
 void SaveNotice::on_update() {
   const double now = engine().clock().real_time();
+  const double passed = last_time_ < 0 ? 0 : std::max(0.0, now - last_time_);
+  last_time_ = now;
   for (std::string& file : engine().data().take_set_aside()) unreadable_.push_back(std::move(file));
   for (std::string& file : engine().prefs().take_set_aside()) unreadable_.push_back(std::move(file));
   // Told once the screen it shows over is up, not over a loading screen.
@@ -71,8 +78,15 @@ void SaveNotice::on_update() {
     show(unreadable_slot_, UnreadableSavesText(unreadable_), 2 * ShowSeconds);
     unreadable_.clear();
   }
-  for (Slot* slot : {&failing_, &unreadable_slot_})
-    if (slot->panel->active_self() && now >= slot->hide_at) slot->panel->set_active(false);
+  const tv::Input& input = engine().input();
+  const bool pressed =
+      input.pointer_went_down() || input.button_went_down("Continue") || input.button_went_down("Back");
+  for (Slot* slot : {&failing_, &unreadable_slot_}) {
+    if (!slot->panel->active_self()) continue;
+    if (!loading) slot->seconds_left -= passed;
+    if ((pressed && !loading) || !slot->wait_for_press) slot->seen = true;
+    if (slot->seen && slot->seconds_left <= 0) slot->panel->set_active(false);
+  }
   place_slots();
 }
 

@@ -17,7 +17,7 @@ namespace tolvane {
 
 class SaveNotice : public tv::Component {
  public:
-  float ShowSeconds = 6.0f;  // real time
+  float ShowSeconds = 6.0f;  // real time, at least
 
   void on_create() override;
   void on_update() override;
@@ -29,10 +29,15 @@ class SaveNotice : public tv::Component {
   void TellUnreadable(std::string name);
 
  private:
+  // A notice goes once it has stood its time over screens that show it (not a loading screen).
+  // The one of a file set aside also waits until the player has pressed something while it stood:
+  // told once only, it must not go by unseen.
   struct Slot {
     tv::Node* panel = nullptr;
     tv::TextWidget* text = nullptr;
-    double hide_at = 0;
+    double seconds_left = 0;
+    bool wait_for_press = false;
+    bool seen = false;
   };
   Slot add_slot(const char* name, tv::Color color);
   void show(Slot& slot, const std::string& text, double seconds);
@@ -40,6 +45,7 @@ class SaveNotice : public tv::Component {
 
   tv::Node* screen_ = nullptr;
   Slot failing_, unreadable_slot_;
+  double last_time_ = -1;
   std::vector<std::string> unreadable_;  // set-aside files not told yet
 };
 

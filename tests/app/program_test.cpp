@@ -124,19 +124,52 @@ TEST(Program, BadCommandLinesAndFilesExitWithStatusTwo) {
   EXPECT_NE(help.output.find("--fixed-dt S"), std::string::npos);
 }
 
+TEST(Program, AWindowLeftFullscreenComesBackSoUnlessASizeIsAsked) {
+  struct Case {
+    const char* stored;  // the preference file's int table
+    const char* args;
+    bool fullscreen;
+    const char* warning;
+  } cases[] = {
+      {R"("Fullscreen": 1)", "", true, nullptr},
+      {R"("Fullscreen": 1)", "--size 640x360", false, nullptr},
+      {R"("Fullscreen": 0)", "", false, nullptr},
+      {R"("Fullscreen": 7)", "", false, "The preference Fullscreen is 7, not 0 to 1; the default 0 is used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " " + c.args);
+    tvtest::TempFolder dir;
+    fs::path data = dir.path() / "d";
+    fs::create_directories(data);
+    std::ofstream(data / "preferences.json") << "{\"int\": {" << c.stored << "}}";
+    // A window on SDL's dummy video driver.
+    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(TOLVANE_BINARY_DIR) +
+                          "/tolvane --frames 5 --data-dir " + data.string() + " " + c.args +
+                          " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string log = tv::read_whole_file(data / "tolvane.log").value_or("");
+    EXPECT_EQ(log.find("Fullscreen, as the game was left") != std::string::npos, c.fullscreen) << log;
+    if (c.warning) {
+      EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+    }
+  }
+}
+
 TEST(Program, StopSignalsEndARideAtOnceTheNormalWay) {
   using namespace std::chrono;
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
     tvtest::TempFolder dir;
-    // Through the creator into the first level, the daily reward closed, then Play: riding by 300.
+    // Straight into the first level, then Play: 0.8 s into the ride at 150.
     fs::path script = dir.path() / "ride.txt";
-    std::ofstream(script) << "60 tap 453 335\n250 press Back\n270 press Continue\n";
+    std::ofstream(script) << "100 press Continue\n";
     fs::path data = dir.path() / "d", riding = dir.path() / "riding.png";
     std::vector<std::string> args = {std::string(TOLVANE_BINARY_DIR) + "/tolvane",
                                      "--headless",
                                      "--size",
                                      "640x360",
+                                     "--level",
+                                     "1",
                                      "--fixed-dt",
                                      "0.0166667",
                                      "--script",
@@ -144,7 +177,7 @@ TEST(Program, StopSignalsEndARideAtOnceTheNormalWay) {
                                      "--data-dir",
                                      data.string(),
                                      "--screenshot",
-                                     "300:" + riding.string()};
+                                     "150:" + riding.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -176,6 +209,7 @@ TEST(Program, StopSignalsEndARideAtOnceTheNormalWay) {
     std::string log = tv::read_whole_file(data / "tolvane.log").value_or("");
     EXPECT_NE(log.find("Signal " + std::to_string(sig) + ": quitting"), std::string::npos) << log;
     EXPECT_NE(log.find("Ran "), std::string::npos) << "the normal way out writes its last line";
+    EXPECT_TRUE(fs::exists(data / "replays" / "level1-last.tvreplay")) << "the run cut short is kept";
   }
 }
 

@@ -56,14 +56,16 @@ TEST(StartUp, ChoosesTheFirstSceneByTheStoredKeys) {
   } cases[] = {
       {"first launch", 0, 0, 0, "CharacterCreator", 0},
       {"other data version erases progress", 19, 1, 7, "CharacterCreator", 0},
-      {"back to the last level", 20, 1, 7, "level 5", 4},
+      {"back to the last level", 20, 1, 7, "level 5", 4, 4},
+      {"the last level is locked now (a damaged save)", 20, 1, 7, "level 4", 3, 3},
+      {"the last level is locked, none done", 20, 1, 7, "level 1", 0},
       {"no level yet", 20, 1, 0, "level 1", 0},
       {"below the levels", 20, 1, -4, "level 1", 0},
       {"the loading screen", 20, 1, 2, "level 1", 0},
       {"far beyond the levels", 20, 1, 999, "level 1", 0},
       {"beyond the levels, three done", 20, 1, 999, "level 4", 3, 3},
       {"the title itself", 20, 1, 33, "level 3", 2, 2},
-      {"the last level", 20, 1, 32, "level 30", 29},
+      {"the last level", 20, 1, 32, "level 30", 29, 29},
   };
   for (const Case& c : cases) {
     tvtest::TempFolder dir;
@@ -159,6 +161,44 @@ TEST(StartUp, ALostOrDamagedPreferencesFileNeverCostsTheSaves) {
   }
 }
 
+TEST(StartUp, AStoredValueOfTheWrongTypeOrRangeIsNamedOnceAndReadsItsDefault) {
+  tvtest::TempFolder dir;
+  tv::write_file_atomically(dir.path() / "preferences.json", R"({
+    "int": {"NewVersion": 20, "CharacterCreated": 1, "DaysInRow": -5, "SoundMuted": 2, "TotalScore": 40},
+    "text": {"MusicMuted": "abc"},
+    "float": {"VantleID": 1.5},
+    "GhostOff": 1
+  })");
+  const char* told[] = {
+      "The preference DaysInRow is -5, not 0 to 5; the default 0 is used",
+      "The preference SoundMuted is 2, not 0 to 1; the default 0 is used",
+      "The preference MusicMuted is not a whole number; the default 0 is used",
+      "The preference VantleID is not a text",
+      "preferences.json: \"GhostOff\" stands outside the int, float and text tables; it is ignored",
+  };
+  {
+    tv::LogCapture log;
+    log.set_quiet(true);
+    Game game(dir.path(), {});
+    ASSERT_TRUE(game.frames_until([&] { return game.scene().rfind("level", 0) == 0; }, 300)) << game.scene();
+    for (const char* line : told) EXPECT_EQ(log.count(line), 1) << line;
+    const tv::Preferences& p = game.engine().prefs();
+    EXPECT_EQ(Get(p, keys::TotalScore), 40) << "the sound values are kept";
+    EXPECT_FALSE(p.has_key("MusicMuted"));
+    EXPECT_TRUE(!p.has_key("VantleID") || p.find_string("VantleID")) << "a text again, or none";
+    // Counted afresh (the level's daily reward may have begun its first day).
+    EXPECT_GE(Get(p, keys::DaysInRow), 0);
+    EXPECT_LE(Get(p, keys::DaysInRow), 1);
+    EXPECT_EQ(Get(p, keys::SoundMuted), 0);
+  }
+  // Said once: the next start finds the defaults written.
+  tv::LogCapture log;
+  log.set_quiet(true);
+  Game again(dir.path(), {});
+  ASSERT_TRUE(again.frames_until([&] { return again.scene().rfind("level", 0) == 0; }, 300));
+  EXPECT_EQ(log.count("The preference "), 0);
+}
+
 TEST(StartUp, AnUnreadableFileIsToldOnceWithTheNameOfItsCopy) {
   namespace fs = std::filesystem;
   struct Case {
@@ -194,7 +234,14 @@ TEST(StartUp, AnUnreadableFileIsToldOnceWithTheNameOfItsCopy) {
       for (const char* part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
       EXPECT_EQ(told.find(dir.path().string()), std::string::npos) << "no machine path: " << told;
       for (const std::string& f : c.damaged) EXPECT_TRUE(fs::exists(dir.path() / (f + ".damaged")));
-      game.frames(int(notice->ShowSeconds * 2 * 60) + 10);
+      // Left alone it waits for the player; their first tap after its time sends it away. (Its time
+      // runs while a screen is up, not while the title's Play loads the level.)
+      game.frames(int(notice->ShowSeconds * 2 * 60) + 120);
+      EXPECT_EQ(notice->Shown(), told) << "waits to be seen";
+      game.engine().input().pointer_down({960, 900});
+      game.frames(1);
+      game.engine().input().pointer_up({960, 900});
+      game.frames(1);
       EXPECT_EQ(notice->Shown(), "") << "once";
     }
     // Not again at the next start: the copy is kept aside, and what replaced it reads well.
@@ -336,6 +383,9 @@ TEST(Hub, ProgressAchievementIsReportedOnceOnASignedInPhone) {
   for (const Case& c : cases) {
     tvtest::TempFolder dir;
     returning_player(dir.path(), 3 + 6);
+    LevelData done;
+    done.Completed = true;
+    save_levels(tv::DataFolder(dir.path()), SavedLevels(6, done));  // level 7 is open
     Game game(dir.path(), {.platform = c.platform});
     auto& service = game.engine().add_module<tvtest::FakeGameService>();
     service.signed_in_ = c.signed_in;

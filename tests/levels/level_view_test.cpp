@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "drawing/level_game.h"
+#include "game/preference_keys.h"
 #include "levels/camera_follow.h"
 #include "levels/chest_hint.h"
 #include "levels/ground_look.h"
@@ -254,6 +255,7 @@ TEST(LevelView, AResizedWindowGetsItsViewAndInterfaceFittedAgain) {
     SDL_Delay(10);
   }
   EXPECT_TRUE(g.engine().display().fullscreen());
+  EXPECT_EQ(Get(g.engine().prefs(), keys::Fullscreen), 1) << "kept for the next start";
   EXPECT_EQ(g.engine().display().width(), desk.w);
   EXPECT_EQ(g.engine().display().height(), desk.h);
   EXPECT_NEAR(cam.orthographic_size, CameraFollow::WidenTo16by9(designed, float(desk.w), float(desk.h)),
@@ -262,6 +264,7 @@ TEST(LevelView, AResizedWindowGetsItsViewAndInterfaceFittedAgain) {
   g.engine().display().toggle_fullscreen();
   g.frames(2);
   EXPECT_FALSE(g.engine().display().fullscreen());
+  EXPECT_EQ(Get(g.engine().prefs(), keys::Fullscreen), 0);
   EXPECT_EQ(g.engine().display().width(), 1280);
   EXPECT_EQ(g.engine().display().height(), 720);
   EXPECT_FLOAT_EQ(cam.orthographic_size, designed);

@@ -221,6 +221,8 @@ TEST(LeavingAReplay, GoesBackToTheLevelListItWasChosenFrom) {
       600))
       << g.gm->LevelState;
   EXPECT_TRUE(g.gm->LevelMenuCanvas->active_in_hierarchy());
+  // Watching is no run of the player's.
+  EXPECT_FALSE(fs::exists(Replays(g).Folder() / LastReplayName(1)));
 }
 
 std::string TextAt(tv::Node* root, std::string_view path) {
@@ -308,6 +310,62 @@ TEST(LeavingAReplay, ChosenOnTheResultsGoesBackToThoseResults) {
       EXPECT_TRUE(Until(
           g, [&] { return g.engine().scenes().active_scene()->name() == "level 3"; }, 600));
     }
+  }
+}
+
+TEST(LeavingAReplay, LeavesThePlayersOwnLastAndBestRunsAsTheyWere) {
+  std::string error;
+  auto s = LoadSolution(1, error);
+  ASSERT_TRUE(s) << error;
+  // Chosen on the results or in the level list opened over them; left while it rides, or a while
+  // after it has ended.
+  struct Way {
+    const char* name;
+    bool from_list;
+    int ride_frames;  // -1: to its end, and 5 s more
+  } ways[] = {{"results, mid-ride", false, 30},
+              {"results, ended", false, -1},
+              {"list, mid-ride", true, 30},
+              {"list, ended", true, -1}};
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    ReplayGame g;
+    Open(g, 1);
+    g.draw(s->strokes);
+    ASSERT_GE(g.ride(*s), 0);
+    ASSERT_TRUE(Until(
+        g, [&] { return g.gm->CompletedCanvas->active_in_hierarchy(); }, 2000));
+    g.frames(2);
+    tv::DataFolder replays(Replays(g).Folder());
+    const auto last_run = replays.open(LastReplayName(1)), best_run = replays.open(BestReplayName(1));
+    ASSERT_TRUE(last_run && best_run);
+
+    if (w.from_list) {
+      g.gm->_lui->OpenLevelsMenu();
+      g.frames(2);
+      ASSERT_TRUE(Replays(g).WatchBest(0));
+    } else {
+      Click(g, *g.gm->CompletedCanvas->find("LeftSide/Replay"));
+    }
+    ASSERT_TRUE(Replays(g).Watching());
+    if (w.ride_frames < 0) {
+      ASSERT_TRUE(Until(
+          g, [] { return ReplayManager::LastOutcome.has_value(); }, 4000));
+      g.frames(300);
+    } else {
+      ASSERT_TRUE(Until(
+          g, [&] { return g.gm->LevelState == "playing"; }, 1200));
+      g.frames(w.ride_frames);
+    }
+    g.engine().input().button_down("Back");
+    g.frames(1);
+    g.engine().input().button_up("Back");
+    ASSERT_FALSE(Replays(g).Watching());
+    g.frames(120);
+    // Another level, so that a run still open would end and be written.
+    Open(g, 2);
+    EXPECT_EQ(replays.open(LastReplayName(1)), last_run);
+    EXPECT_EQ(replays.open(BestReplayName(1)), best_run);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "audio/music_manager.h"
 #include "game/preference_keys.h"
+#include "game/save_files.h"
 #include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "platform/audio/audio.h"
@@ -210,6 +211,9 @@ TEST(Title, TheDesktopStartsOnItAndPlayGoesOnAsAStartWouldThePhonesGoStraightOn)
     Set(t.prefs(), keys::NewVersion, 20);
     Set(t.prefs(), keys::CharacterCreated, c.created);
     Set(t.prefs(), keys::LastLevelOpened, c.last_opened);
+    LevelData done;
+    done.Completed = true;
+    save_levels(t.game_.engine().data(), SavedLevels(4, done));  // level 5 is open
     tvtest::take_daily_reward_now(t.game_.engine());
     bool saw_title = false;
     t.game_.engine().scenes().load(0);

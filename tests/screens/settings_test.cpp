@@ -256,6 +256,61 @@ TEST(Credits, ALicenceSaysOnScreenWhetherItOpenedAndShowsTheAddress) {
   }
 }
 
+TEST(Credits, HoldStillUnderThePointerSoAClickTakesWhatItAimedAtAndReopenAfresh) {
+  SettingsGame s("linux");
+  tv::Input& in = s.g.engine().input();
+  in.pointer_move({2, 2});
+  ui::ButtonOf(*s.at("Left/Credits"))->click();
+  s.g.frames(2);
+  tv::Node* credits = s.gm->SettingsCanvas->find("Credits");
+  auto& scroll = *credits->get<CreditsScroll>();
+  auto* content = scroll.Content.get()->get<tv::RectTransform>();
+  auto height = [&] { return content->anchored_position().y; };
+  const std::string& notice = credits->find("Placeholder/LinkNotice")->get<tv::TextWidget>()->text;
+  std::vector<std::string> asked;
+  for (size_t i = 0; i < content->node().child_count(); ++i)
+    if (tv::Node* licence = content->node().child(i).find("Licence"))
+      licence->get<OpenLink>()->Opener = [&asked](std::string_view url) {
+        asked.emplace_back(url);
+        return false;
+      };
+  s.g.frames(150);
+  ASSERT_GT(height(), 0) << "scrolling by themselves";
+
+  // Aimed at a licence: the text holds still, and a double click opens that one twice.
+  tv::Node* row = credits->find("ContentScroll/Content/SDL2_ttf");
+  const tv::Vec2 aim = row->find("Licence")->get<tv::RectTransform>()->pixel_rect().center();
+  in.pointer_move(aim);
+  s.g.frames(1);
+  const float held = height();
+  s.g.frames(120);
+  EXPECT_EQ(height(), held);
+  for (int click = 0; click < 2; ++click) {
+    in.pointer_down(aim);
+    s.g.frames(1);
+    in.pointer_up(aim);
+    s.g.frames(4);
+  }
+  const std::string url = row->find("Licence")->get<OpenLink>()->Url;
+  EXPECT_EQ(asked, (std::vector<std::string>{url, url}));
+  EXPECT_NE(notice.find(url), std::string::npos) << notice;
+  EXPECT_EQ(height(), held);
+  // Off the text, they move on a moment later.
+  in.pointer_move({2, 2});
+  s.g.frames(30);
+  EXPECT_EQ(height(), held);
+  s.g.frames(60);
+  EXPECT_GT(height(), held);
+
+  // Closed and opened again: from the top, without the last note.
+  s.back_key();
+  s.g.frames(5);
+  ui::ButtonOf(*s.at("Left/Credits"))->click();
+  s.g.frames(2);
+  EXPECT_EQ(height(), 0);
+  EXPECT_EQ(notice, "");
+}
+
 TEST(Credits, ShortCreditsDoNotMove) {
   tvtest::Headless h;
   h.empty_scene();
