@@ -3,9 +3,8 @@
 // streaming texture that is copied to it opaque). Premultiplied pixels in the output's channel order.
 //
 // A frame whose primitives hash the same as the last one's is not rasterised again: the surface
-// still shows it. While the background (sky and scenery) stands still, each band that is drawn
-// again keeps its background in a buffer of its own and copies it from there while it stays the same;
-// bands where nothing moves keep none.
+// still shows it. The background (sky and scenery) is kept in a buffer of its own once it has stood
+// still for a frame, and copied while it stays the same.
 //
 // Coverage follows pixel centres with half-open edges, so triangles that share an edge never touch
 // a pixel twice (a translucent line shows no seams).
@@ -463,7 +462,7 @@ class SoftwareCanvas final : public Canvas {
 
   void invalidate() override {
     have_last_ = false;
-    std::fill(band_layer_ok_.begin(), band_layer_ok_.end(), char(0));
+    background_valid_ = false;
   }
 
   bool unchanged() const override { return unchanged_; }
@@ -591,72 +590,55 @@ class SoftwareCanvas final : public Canvas {
     have_last_ = surface_ != nullptr;
 
     const bool has_background = background.set && background.commands > 0;
-    const int band_rows = kBandRows;
-    const int bands = (height_ + band_rows - 1) / band_rows;
+    const bool reuse = has_background && background_valid_ && background_hash == background_hash_;
+    // Kept once it stood still for a frame: while the camera moves, copying it would be wasted.
+    const bool keep = has_background && !reuse && background_hash == last_background_hash_;
     // The scenery moved (the camera did): every band has changed, no need to look for what did.
     const bool moved = has_background && background_hash != last_background_hash_;
-    // Layers are kept once it stood still for a frame: while the camera moves, copying would be wasted.
-    const bool layered = has_background && !moved;
     last_background_hash_ = background_hash;
-    if (!layered || background_hash != background_hash_ || band_layer_ok_.size() != size_t(bands)) {
-      band_layer_ok_.assign(size_t(bands), 0);
-      band_layers_.resize(size_t(bands));
+    if (keep) {
+      background_pixels_.resize(size_t(width_) * size_t(height_));
       background_hash_ = background_hash;
     }
-    // The camera has moved for a while (a ride): the layers' memory is better given back until it
-    // stands still again. Not at once, so that layers that stop now and then are not remade.
-    stale_frames_ = layered ? 0 : stale_frames_ + 1;
-    if (stale_frames_ > kStaleFramesKept)
-      for (auto& layer : band_layers_)
-        if (!layer.empty()) std::vector<u32>().swap(layer);
+    // The camera has moved for a while (a ride): the kept layer's memory is better given back until
+    // it stands still again. Not at once, so that a layer that stops now and then is not remade.
+    stale_frames_ = reuse || keep ? 0 : stale_frames_ + 1;
+    if (stale_frames_ > kStaleFramesKept && !background_pixels_.empty())
+      std::vector<u32>().swap(background_pixels_);
+    const size_t first = reuse ? background.commands : 0;
+    double work = all.work - (reuse ? background.work : 0);
+    if (reuse || keep) work += double(width_) * double(height_) * 0.25;
 
-    windows_now_ = band_windows(had_last, !moved);
-    std::vector<SDL_Rect>& windows = windows_now_;
-    // A band drawn again without a layer yet is drawn whole, its background kept on the way.
-    double drawn = 0;
-    bool background_drawn = !layered;
-    for (int b = 0; b < bands; ++b) {
-      SDL_Rect& w = windows[size_t(b)];
-      if (layered && w.w > 0 && w.h > 0 && !band_layer_ok_[size_t(b)]) {
-        const int y0 = b * band_rows;
-        w = {0, y0, width_, std::min(height_, y0 + band_rows) - y0};
-        background_drawn = true;
-      }
-      drawn += double(w.w) * double(w.h);
-    }
+    const std::vector<SDL_Rect>& windows = band_windows(had_last && !keep, !moved);
+    const int band_rows = kBandRows;
+    const int bands = (height_ + band_rows - 1) / band_rows;
     // The work is spread evenly enough over the frame to be scaled by the share drawn again.
-    double work = all.work * drawn / (double(width_) * double(height_));
+    double drawn = 0;
+    for (const SDL_Rect& w : windows) drawn += double(w.w) * double(w.h);
+    work *= drawn / (double(width_) * double(height_));
     // Every change is hidden: the surface shows this frame already.
-    if (surface_ && drawn == 0) {
+    if (surface_ && drawn == 0 && !keep) {
       unchanged_ = true;
+      background_valid_ = reuse;
       finish_surface();
       return;
     }
-    find_columns(background_drawn ? 0 : background.commands);
+    find_columns(first);
     std::function<void(int)> job = [&](int band) {
       const SDL_Rect& w = windows[size_t(band)];
       if (w.w <= 0 || w.h <= 0) return;
       const int y0 = band * band_rows, y1 = std::min(height_, y0 + band_rows);
-      if (!layered) {
-        run_band(0, commands_.size(), y0, y1, w);
-        return;
-      }
-      std::vector<u32>& layer = band_layers_[size_t(band)];
-      if (band_layer_ok_[size_t(band)]) {
-        for (int y = w.y; y < w.y + w.h; ++y)
-          std::memcpy(frame_ + size_t(y) * size_t(stride_) + size_t(w.x),
-                      layer.data() + size_t(y - y0) * size_t(width_) + size_t(w.x), size_t(w.w) * 4);
-      } else {
+      if (reuse) copy_rect(background_pixels_.data(), width_, frame_, stride_, w);
+      if (keep) {
         run_band(0, background.commands, y0, y1, w);
-        layer.resize(size_t(width_) * size_t(y1 - y0));
-        for (int y = y0; y < y1; ++y)
-          std::memcpy(layer.data() + size_t(y - y0) * size_t(width_), frame_ + size_t(y) * size_t(stride_),
-                      size_t(width_) * 4);
-        band_layer_ok_[size_t(band)] = 1;
+        copy_rect(frame_, stride_, background_pixels_.data(), width_, w);
+        run_band(background.commands, commands_.size(), y0, y1, w);
+      } else {
+        run_band(first, commands_.size(), y0, y1, w);
       }
-      run_band(background.commands, commands_.size(), y0, y1, w);
     };
     workers_.run(bands, job, work >= kParallelWork);
+    background_valid_ = reuse || keep;
     if (surface_) {
       finish_surface();
       return;
@@ -708,6 +690,12 @@ class SoftwareCanvas final : public Canvas {
     const float x0 = std::max(c.x0, float(c.clip.x)), x1 = std::min(c.x1, float(c.clip.x + c.clip.w));
     const float y0 = std::max(c.y0, float(c.clip.y)), y1 = std::min(c.y1, float(c.clip.y + c.clip.h));
     return x1 > x0 && y1 > y0 ? double(x1 - x0) * double(y1 - y0) : 0.0;
+  }
+
+  static void copy_rect(const u32* from, int from_stride, u32* to, int to_stride, const SDL_Rect& r) {
+    for (int y = r.y; y < r.y + r.h; ++y)
+      std::memcpy(to + size_t(y) * size_t(to_stride) + size_t(r.x),
+                  from + size_t(y) * size_t(from_stride) + size_t(r.x), size_t(r.w) * 4);
   }
 
   bool surface_matches(const SDL_Surface* surface) const {
@@ -1268,10 +1256,8 @@ class SoftwareCanvas final : public Canvas {
   std::uint64_t last_hash_ = 0;
   std::uint64_t last_background_hash_ = 0;
   std::uint64_t background_hash_ = 0;
-  // Per band, its background while the scenery stands still (empty for bands never drawn again).
-  std::vector<std::vector<u32>> band_layers_;
-  std::vector<char> band_layer_ok_;
-  std::vector<SDL_Rect> windows_now_;
+  bool background_valid_ = false;
+  std::vector<u32> background_pixels_;
   int stale_frames_ = 0;
   static constexpr int kStaleFramesKept = 30;
 };
