@@ -19,6 +19,7 @@
 #include "levels/level_scene.h"
 #include "platform/engine.h"
 #include "platform/render/graphics.h"
+#include "riding_level.h"
 #include "screens/popups_manager.h"
 
 namespace {
@@ -41,19 +42,7 @@ double first_level_frame(bool through_loading_screen) {
     c.data_dir = dir;
     tv::Engine e(c);
     e.init();
-    tolvane::add_modules(e);
-    if (auto* g = e.module<tv::Graphics>()) g->set_draw_threads(4);
-    tolvane::register_scenes(e, 3);
-    std::vector<tv::SceneDefinition> list;
-    for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
-    for (auto& d : tolvane::LevelSceneDefinitions(1)) list.push_back(std::move(d));
-    list.push_back({"empty", [](tv::Scene&) {}, 1});
-    e.scenes().set_build_list(std::move(list));
-    e.scenes().load(4);
-    e.step_frame();
-    tolvane::Set(e.prefs(), tolvane::keys::DaysInRow, 1);
-    tolvane::Set(e.prefs(), tolvane::keys::LastOpened, std::to_string(tolvane::LocalTicksNow()));
-    e.instantiate(tolvane::BuildHub, nullptr, {}, 0, "GameManager");
+    bench::StartGameWithLevelOne(e);
     e.step_frame();
     const long shown = e.scenes().activations();
     if (through_loading_screen)

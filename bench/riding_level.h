@@ -30,6 +30,25 @@ constexpr double kDt = 0.02;
 // The riding frame's goal is for this many drawing threads.
 constexpr int kDrawThreads = 4;
 
+// The game's modules and hub on an initialised engine, drawing on `kDrawThreads`, with the start-up
+// scenes, level 1 as scene 3 and an empty scene 4 (shown while the hub is made). Today's daily
+// reward is taken, so no popup covers the level.
+inline void StartGameWithLevelOne(tv::Engine& e) {
+  tolvane::add_modules(e);
+  if (auto* g = e.module<tv::Graphics>()) g->set_draw_threads(kDrawThreads);
+  tolvane::register_scenes(e, 3);
+  std::vector<tv::SceneDefinition> list;
+  for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
+  for (auto& d : tolvane::LevelSceneDefinitions(1)) list.push_back(std::move(d));
+  list.push_back({"empty", [](tv::Scene&) {}, 1});
+  e.scenes().set_build_list(std::move(list));
+  e.scenes().load(4);
+  e.step_frame();
+  tolvane::Set(e.prefs(), tolvane::keys::DaysInRow, 1);
+  tolvane::Set(e.prefs(), tolvane::keys::LastOpened, std::to_string(tolvane::LocalTicksNow()));
+  e.instantiate(tolvane::BuildHub, nullptr, {}, 0, "GameManager");
+}
+
 class RidingLevel {
  public:
   RidingLevel()
@@ -44,20 +63,7 @@ class RidingLevel {
     c.data_dir = dir_;
     engine_ = std::make_unique<tv::Engine>(c);
     engine_->init();
-    tv::Engine& e = *engine_;
-    tolvane::add_modules(e);
-    if (auto* g = e.module<tv::Graphics>()) g->set_draw_threads(kDrawThreads);
-    tolvane::register_scenes(e, 3);
-    std::vector<tv::SceneDefinition> list;
-    for (int i = 0; i < 3; ++i) list.push_back(*e.scenes().definition(i));
-    for (auto& d : tolvane::LevelSceneDefinitions(1)) list.push_back(std::move(d));
-    list.push_back({"empty", [](tv::Scene&) {}, 1});
-    e.scenes().set_build_list(std::move(list));
-    e.scenes().load(4);
-    e.step_frame();
-    tolvane::Set(e.prefs(), tolvane::keys::DaysInRow, 1);
-    tolvane::Set(e.prefs(), tolvane::keys::LastOpened, std::to_string(tolvane::LocalTicksNow()));
-    e.instantiate(tolvane::BuildHub, nullptr, {}, 0, "GameManager");
+    StartGameWithLevelOne(*engine_);
     open();
     // A bridge over the gap, drawn through the input layer.
     stroke({-2.6f, -0.98f}, {2.8f, -0.98f});

@@ -8,48 +8,57 @@ namespace tolvane {
 
 namespace {
 
-struct IntRule {
+constexpr IntKey kIntKeys[] = {
+    keys::NewVersion,
+    keys::CharacterCreated,
+    keys::LastLevelOpened,
+    keys::TotalScore,
+    keys::Registered,
+    keys::ShowBadge,
+    keys::rate,
+    keys::social,
+    keys::mobileAd,
+    keys::DaysInRow,
+    keys::FirstTimeBonus,
+    keys::BonusDaysInRow,
+    keys::LastOpened_Year,
+    keys::LastOpened_Month,
+    keys::LastOpened_Day,
+    keys::LastOpened_Hours,
+    keys::LastOpened_Minutes,
+    keys::LastOpened_Seconds,
+    keys::MusicMuted,
+    keys::SoundMuted,
+    keys::GhostOff,
+    keys::Fullscreen,
+    keys::GoogleAutoLogin,
+    keys::FirstGoogleAutoLogin,
+    keys::FacebookAutoLogin,
+    keys::ach_rookie,
+    keys::ach_skilled,
+    keys::ach_advanced,
+    keys::ach_expert,
+    keys::ach_safety,
+    keys::ach_fidget_spinner,
+    keys::ach_flashy,
+    keys::ach_hatman,
+};
+
+struct IntRange {
   IntKey key;
   int min, max;
 };
 
-// The integer keys, with a range where a value outside it would be read two ways (a switch
-// tested against 1 in one place and against 0 in another) or would index past a table.
-constexpr IntRule kIntRules[] = {
-    {keys::NewVersion, INT_MIN, INT_MAX},
-    {keys::CharacterCreated, INT_MIN, INT_MAX},
-    {keys::LastLevelOpened, INT_MIN, INT_MAX},  // the start-up names a bad one itself
-    {keys::TotalScore, INT_MIN, INT_MAX},
-    {keys::Registered, INT_MIN, INT_MAX},
-    {keys::ShowBadge, INT_MIN, INT_MAX},
-    {keys::rate, INT_MIN, INT_MAX},
-    {keys::social, INT_MIN, INT_MAX},
-    {keys::mobileAd, INT_MIN, INT_MAX},
-    // The daily reward counts its days up to the fifth.
-    {keys::DaysInRow, 0, 5},
-    {keys::FirstTimeBonus, INT_MIN, INT_MAX},
+// Where a value outside the range would be read two ways (a switch tested against 1 in one place
+// and against 0 in another) or would index past a table. LastLevelOpened is left out: the start-up
+// names a bad one itself.
+constexpr IntRange kIntRanges[] = {
+    {keys::DaysInRow, 0, 5},  // the daily reward counts its days up to the fifth
     {keys::BonusDaysInRow, 0, INT_MAX},
-    {keys::LastOpened_Year, INT_MIN, INT_MAX},
-    {keys::LastOpened_Month, INT_MIN, INT_MAX},
-    {keys::LastOpened_Day, INT_MIN, INT_MAX},
-    {keys::LastOpened_Hours, INT_MIN, INT_MAX},
-    {keys::LastOpened_Minutes, INT_MIN, INT_MAX},
-    {keys::LastOpened_Seconds, INT_MIN, INT_MAX},
     {keys::MusicMuted, 0, 1},
     {keys::SoundMuted, 0, 1},
     {keys::GhostOff, 0, 1},
     {keys::Fullscreen, 0, 1},
-    {keys::GoogleAutoLogin, INT_MIN, INT_MAX},
-    {keys::FirstGoogleAutoLogin, INT_MIN, INT_MAX},
-    {keys::FacebookAutoLogin, INT_MIN, INT_MAX},
-    {keys::ach_rookie, INT_MIN, INT_MAX},
-    {keys::ach_skilled, INT_MIN, INT_MAX},
-    {keys::ach_advanced, INT_MIN, INT_MAX},
-    {keys::ach_expert, INT_MIN, INT_MAX},
-    {keys::ach_safety, INT_MIN, INT_MAX},
-    {keys::ach_fidget_spinner, INT_MIN, INT_MAX},
-    {keys::ach_flashy, INT_MIN, INT_MAX},
-    {keys::ach_hatman, INT_MIN, INT_MAX},
 };
 
 void drop(tv::Preferences& p, std::string_view key, std::string_view why, std::string_view fallback) {
@@ -60,12 +69,11 @@ void drop(tv::Preferences& p, std::string_view key, std::string_view why, std::s
 }  // namespace
 
 void CheckPreferenceValues(tv::Preferences& p) {
-  for (const IntRule& r : kIntRules) {
-    if (!p.has_key(r.key.name)) continue;
+  for (IntKey k : kIntKeys)
+    if (p.has_key(k.name) && !p.find_int(k.name)) drop(p, k.name, "is not a whole number", "0");
+  for (const IntRange& r : kIntRanges) {
     std::optional<int> v = p.find_int(r.key.name);
-    if (!v)
-      drop(p, r.key.name, "is not a whole number", "0");
-    else if (*v < r.min || *v > r.max)
+    if (v && (*v < r.min || *v > r.max))
       drop(p, r.key.name,
            r.max == INT_MAX ? fmt::format("is {}, below {}", *v, r.min)
                             : fmt::format("is {}, not {} to {}", *v, r.min, r.max),
