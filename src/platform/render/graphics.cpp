@@ -47,9 +47,10 @@ std::optional<Color> uniform_color(const Image& img, const UvRect& uv, PixelOrde
   const int y1 =
       std::clamp(static_cast<int>(std::ceil(std::max(uv.v0, uv.v1) * float(img.height))), 0, img.height);
   if (x0 >= x1 || y0 >= y1) return std::nullopt;
-  const std::uint32_t p = img.pixels[size_t(y0) * size_t(img.width) + size_t(x0)];
+  const std::uint32_t p = img.pixel(x0, y0);
+  std::vector<std::uint32_t> scratch;
   for (int y = y0; y < y1; ++y) {
-    const std::uint32_t* row = img.pixels.data() + size_t(y) * size_t(img.width);
+    const std::uint32_t* row = img.row(y, scratch);
     for (int x = x0; x < x1; ++x)
       if (row[x] != p) return std::nullopt;
   }

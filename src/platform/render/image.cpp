@@ -38,8 +38,120 @@ std::uint64_t Image::next_serial() {
   return ++counter;
 }
 
+std::unique_ptr<Image> Image::empty_runs(int width) {
+  auto image = std::make_unique<Image>();
+  image->width = std::max(0, width);
+  image->row_runs.push_back(0);
+  return image;
+}
+
+void Image::append_run_row(const std::uint32_t* row) {
+  // Repeats shorter than this stay with their neighbours: a run costs as much as four pixels.
+  constexpr int kMinRepeat = 8;
+  int first = 0, end = width;
+  while (first < end && row[first] == 0) ++first;
+  while (end > first && row[end - 1] == 0) --end;
+  int literal_from = first;
+  auto flush_literal = [&](int to) {
+    if (to <= literal_from) return;
+    runs.push_back({literal_from, to - literal_from, 0, static_cast<std::int32_t>(run_pixels.size())});
+    run_pixels.insert(run_pixels.end(), row + literal_from, row + to);
+  };
+  for (int x = first; x < end;) {
+    int same = x + 1;
+    while (same < end && row[same] == row[x]) ++same;
+    if (same - x >= kMinRepeat) {
+      flush_literal(x);
+      runs.push_back({x, same - x, row[x], -1});
+      literal_from = same;
+    }
+    x = same;
+  }
+  flush_literal(end);
+  row_runs.push_back(static_cast<std::uint32_t>(runs.size()));
+  ++height;
+  ++revision;
+}
+
+const Image::Run* Image::first_run(int y, int x0) const {
+  const Run* begin = runs.data() + row_runs[size_t(y)];
+  return std::partition_point(begin, end_run(y), [x0](const Run& r) { return r.x + r.length <= x0; });
+}
+
+void Image::read_row(int y, int x0, int x1, std::uint32_t* out) const {
+  if (x1 <= x0) return;
+  if (!has_runs()) {
+    std::memcpy(out, pixels.data() + size_t(y) * size_t(width) + size_t(x0), size_t(x1 - x0) * 4);
+    return;
+  }
+  std::fill(out, out + (x1 - x0), 0u);
+  for (const Run *r = first_run(y, x0), *e = end_run(y); r != e && r->x < x1; ++r) {
+    const int from = std::max(x0, r->x), to = std::min(x1, r->x + r->length);
+    if (r->literal < 0)
+      std::fill(out + (from - x0), out + (to - x0), r->value);
+    else
+      std::memcpy(out + (from - x0), run_pixels.data() + r->literal + (from - r->x), size_t(to - from) * 4);
+  }
+}
+
+const std::uint32_t* Image::row(int y, std::vector<std::uint32_t>& scratch) const {
+  if (!has_runs()) return pixels.data() + size_t(y) * size_t(width);
+  scratch.resize(size_t(width));
+  read_row(y, 0, width, scratch.data());
+  return scratch.data();
+}
+
+std::uint32_t Image::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  if (!has_runs()) return pixels[size_t(y) * size_t(width) + size_t(x)];
+  const Run* r = first_run(y, x);
+  if (r == end_run(y) || r->x > x) return 0;
+  return r->literal < 0 ? r->value : run_pixels[size_t(r->literal + (x - r->x))];
+}
+
+size_t Image::bytes() const {
+  return pixels.size() * 4 + runs.size() * sizeof(Run) + run_pixels.size() * 4 + row_runs.size() * 4;
+}
+
 void Image::find_opaque_runs() {
   opaque_runs.assign(size_t(std::max(0, height)), {});
+  if (has_runs()) {
+    for (int y = 0; y < height; ++y) {
+      RowSpans& spans = opaque_runs[size_t(y)];
+      const Run *begin = runs.data() + row_runs[size_t(y)], *end = end_run(y);
+      if (begin == end) continue;
+      spans.shown_first = begin->x;
+      spans.shown_end = (end - 1)->x + (end - 1)->length;
+      spans.opaque_first = spans.opaque_end = spans.shown_first;
+      int from = -1;
+      auto close = [&](int to) {
+        if (from >= 0 && to - from > spans.opaque_end - spans.opaque_first)
+          spans.opaque_first = from, spans.opaque_end = to;
+        from = -1;
+      };
+      for (const Run* r = begin; r != end; ++r) {
+        if (r->literal < 0) {
+          if ((r->value >> 24) == 255) {
+            if (from < 0) from = r->x;
+          } else {
+            close(r->x);
+          }
+          continue;
+        }
+        const std::uint32_t* p = run_pixels.data() + r->literal;
+        for (int i = 0; i < r->length; ++i) {
+          if ((p[i] >> 24) == 255) {
+            if (from < 0) from = r->x + i;
+          } else {
+            close(r->x + i);
+          }
+        }
+      }
+      close(spans.shown_end);
+    }
+    opaque_revision = revision;
+    return;
+  }
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* row = pixels.data() + size_t(y) * size_t(width);
     RowSpans& spans = opaque_runs[size_t(y)];
@@ -65,6 +177,21 @@ void Image::find_opaque_runs() {
 
 void Image::cut_clear_margins() {
   if (width <= 0 || height <= 0) return;
+  if (has_runs()) {
+    // Clear rows hold no runs, and the columns cost nothing: only the empty rows go.
+    int top = 0, bottom = height;
+    while (top < bottom && row_runs[size_t(top)] == row_runs[size_t(top) + 1]) ++top;
+    while (bottom > top + 1 && row_runs[size_t(bottom) - 1] == row_runs[size_t(bottom)]) --bottom;
+    if (top == bottom) bottom = top + 1;
+    if (top == 0 && bottom == height) return;
+    row_runs.erase(row_runs.begin() + bottom + 1, row_runs.end());
+    row_runs.erase(row_runs.begin(), row_runs.begin() + top);
+    cut_top += top;
+    cut_bottom += height - bottom;
+    height = bottom - top;
+    ++revision;
+    return;
+  }
   const size_t w = size_t(width);
   auto row_clear = [&](int y) {
     const std::uint32_t* r = pixels.data() + size_t(y) * w;

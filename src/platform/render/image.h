@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/math.h"
@@ -34,6 +35,7 @@ class Image {
 
   int width = 0;
   int height = 0;
+  // Row after row; empty while the picture is kept as runs (below).
   std::vector<std::uint32_t> pixels;
   // Fully transparent margins cut away to save memory (big pictures are mostly clear rows): the
   // image is drawn as one of full_width() x full_height() pixels, `pixels` being its inner part.
@@ -43,6 +45,33 @@ class Image {
   bool is_cut() const { return (cut_left | cut_top | cut_right | cut_bottom) != 0; }
   // Cuts the fully transparent rows and columns off the edges (at least one pixel is kept).
   void cut_clear_margins();
+  // Big pictures of few colours (scenery, panels) are kept as runs rather than as `pixels`: each row
+  // from where it starts to show to where it stops, in stretches that repeat one pixel or hold
+  // their pixels as they are. A hill a screen and a half wide is then a few hundred kilobytes.
+  struct Run {
+    std::int32_t x = 0, length = 0;
+    std::uint32_t value = 0;    // the pixel repeated
+    std::int32_t literal = -1;  // else where its pixels start in run_pixels
+  };
+  std::vector<Run> runs;
+  std::vector<std::uint32_t> run_pixels;
+  std::vector<std::uint32_t> row_runs;  // row y's runs are [row_runs[y], row_runs[y + 1])
+  bool has_runs() const { return !row_runs.empty(); }
+  // A picture `width` wide kept as runs, with no rows yet.
+  static std::unique_ptr<Image> empty_runs(int width);
+  // Appends a row of `width` pixels to a picture kept as runs.
+  void append_run_row(const std::uint32_t* row);
+  // Row y's runs that reach into [x0, x1): from *first up to the end, those starting before x1.
+  const Run* first_run(int y, int x0) const;
+  const Run* end_run(int y) const { return runs.data() + row_runs[size_t(y) + 1]; }
+  // Row y's pixels in [x0, x1) into out[0, x1 - x0), clear where nothing shows.
+  void read_row(int y, int x0, int x1, std::uint32_t* out) const;
+  // Row y's `width` pixels: straight from `pixels`, or read into `scratch`.
+  const std::uint32_t* row(int y, std::vector<std::uint32_t>& scratch) const;
+  std::uint32_t pixel(int x, int y) const;
+  // Bytes its pixels take, either way.
+  size_t bytes() const;
+
   // Bumped whenever the pixels change, so that a texture made from them is refreshed.
   unsigned revision = 0;
   // Unique to this image for the whole run, so that a frame can tell its pictures from others'.

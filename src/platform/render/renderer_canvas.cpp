@@ -127,9 +127,15 @@ class RendererCanvas final : public Canvas {
       SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
     }
     // Back to straight alpha for SDL's blending.
-    staging_.resize(img.pixels.size());
-    for (size_t i = 0; i < img.pixels.size(); ++i) {
-      std::uint32_t p = img.pixels[i], a = p >> 24;
+    const size_t count = size_t(img.width) * size_t(img.height);
+    staging_.resize(count);
+    if (img.has_runs())
+      for (int y = 0; y < img.height; ++y)
+        img.read_row(y, 0, img.width, staging_.data() + size_t(y) * img.width);
+    else
+      std::copy(img.pixels.begin(), img.pixels.end(), staging_.begin());
+    for (size_t i = 0; i < count; ++i) {
+      std::uint32_t p = staging_[i], a = p >> 24;
       if (a == 0 || a == 255) {
         staging_[i] = a ? p : 0;
         continue;

@@ -1085,12 +1085,27 @@ class SoftwareCanvas final : public Canvas {
     const Tint tint = make_tint(c.color);
     // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span.
     const bool straight = columns[n - 1] - columns[0] == n - 1;
+    if (straight && img.has_runs()) {
+      run_blit_runs(c, g, columns, tint, cover);
+      return;
+    }
+    // A picture kept as runs, scaled or mirrored: each row is read out first.
+    thread_local std::vector<u32> read;
     BlitRow part;
     for (int y = g.iy0; y < g.iy1; ++y) {
       if (!cover.row_drawn(y)) continue;
       const int ty = g.row(y);
       if (!blit_row(c, columns, n, ty, part)) continue;
-      const u32* src = img.pixels.data() + size_t(ty) * size_t(img.width);
+      const u32* src = nullptr;
+      if (img.has_runs()) {
+        const int x0 = std::min(columns[part.lo], columns[part.hi - 1]);
+        const int x1 = std::max(columns[part.lo], columns[part.hi - 1]) + 1;
+        read.resize(size_t(img.width));
+        img.read_row(ty, x0, x1, read.data() + x0);
+        src = read.data();
+      } else {
+        src = img.pixels.data() + size_t(ty) * size_t(img.width);
+      }
       u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
       // The opaque part is copied (untinted) or tinted without reading what is underneath.
       cover.uncovered(y, ix0 + part.lo, ix0 + part.hi, [&](int from, int to) {
@@ -1124,6 +1139,44 @@ class SoftwareCanvas final : public Canvas {
           for (int i = from; i < a; ++i) over(i);
           for (int i = a; i < b; ++i) row[i] = modulate(src[columns[i]], tint);
           for (int i = b; i < to; ++i) over(i);
+        }
+      });
+    }
+  }
+
+  // A picture kept as runs at its own size: repeated pixels are filled (or blended as one colour),
+  // the rest blended, the same pixels a blit of its stored pixels gives.
+  void run_blit_runs(const Command& c, const BlitGeometry& g, const int* columns, const Tint& tint,
+                     const BandCover& cover) {
+    const Image& img = *c.image;
+    const int ix0 = g.ix0, n = g.ix1 - g.ix0, c0 = columns[0];
+    BlitRow part;
+    for (int y = g.iy0; y < g.iy1; ++y) {
+      if (!cover.row_drawn(y)) continue;
+      const int ty = g.row(y);
+      if (!blit_row(c, columns, n, ty, part)) continue;
+      // Texel column t lands on the frame's pixel ix0 + t - c0.
+      u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
+      cover.uncovered(y, ix0 + part.lo, ix0 + part.hi, [&](int from, int to) {
+        const int t0 = from - ix0 + c0, t1 = to - ix0 + c0;
+        for (const Image::Run *r = img.first_run(ty, t0), *e = img.end_run(ty); r != e && r->x < t1; ++r) {
+          const int a = std::max(t0, r->x), k = std::min(t1, r->x + r->length) - a;
+          u32* d = row + (a - c0);
+          if (r->literal < 0) {
+            const u32 v = tint.identity ? r->value : modulate(r->value, tint);
+            if ((v >> 24) == 255)
+              fill_span(d, k, v);
+            else
+              blend_span(d, k, v);
+            continue;
+          }
+          const u32* p = img.run_pixels.data() + r->literal + (a - r->x);
+          if (tint.identity) {
+            for (int i = 0; i < k; ++i) blend(d[i], p[i]);
+          } else {
+            for (int i = 0; i < k; ++i)
+              if (p[i]) blend(d[i], modulate(p[i], tint));
+          }
         }
       });
     }
@@ -1206,6 +1259,8 @@ class SoftwareCanvas final : public Canvas {
       const std::int64_t dU = static_cast<std::int64_t>(dudx * 65536.0f),
                          dV = static_cast<std::int64_t>(dvdx * 65536.0f);
       const std::int64_t umax = iw - 1, vmax = ih - 1;
+      // A picture kept as runs is rarely turned: each texel is looked up in its row.
+      const bool runs = img->has_runs();
       const u32* pixels = img->pixels.data();
       const std::int64_t sw = img->width, sh = img->height, cl = img->cut_left, ct = img->cut_top;
       U += dU * skip;
@@ -1213,7 +1268,9 @@ class SoftwareCanvas final : public Canvas {
       for (int x = ix0 + skip; x < xe; ++x, U += dU, V += dV) {
         std::int64_t tx = std::clamp<std::int64_t>(U >> 16, 0, umax) - cl;
         std::int64_t ty = std::clamp<std::int64_t>(V >> 16, 0, vmax) - ct;
-        u32 s = tx >= 0 && tx < sw && ty >= 0 && ty < sh ? pixels[ty * sw + tx] : 0;
+        u32 s = 0;
+        if (tx >= 0 && tx < sw && ty >= 0 && ty < sh)
+          s = runs ? img->pixel(int(tx), int(ty)) : pixels[ty * sw + tx];
         if (!s) {
           if (!uniform)
             for (int k = 0; k < 4; ++k) c[k] += dc[k];

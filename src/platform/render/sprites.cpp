@@ -18,7 +18,7 @@ void SpriteLibrary::release(Entry& e) {
   if (e.handle) g_object_unref(e.handle);
   e.handle = nullptr;
   for (auto& [size, r] : e.rasters)
-    if (r.image) bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
+    if (r.image) bytes_ -= std::min(bytes_, r.image->bytes());
   e.rasters.clear();
   drop_prepared(e);
   e.loaded = false;
@@ -159,7 +159,7 @@ const Image* SpriteLibrary::image(std::string_view name, float width, float heig
       r.image = std::make_unique<Image>(e->bitmap_width, e->bitmap_height);
       r.image->pixels = e->bitmap;
       to_pixel_order(r.image->pixels.data(), r.image->pixels.size(), order_, true);
-      bytes_ += r.image->pixels.size() * 4;
+      bytes_ += r.image->bytes();
     }
     return r.image.get();
   }
@@ -267,7 +267,7 @@ bool SpriteLibrary::take_prepared(Entry& e, const std::tuple<int, int, std::uint
 
 void SpriteLibrary::drop_prepared(Entry& e) {
   for (auto& [key, r] : e.prepared)
-    if (r.image) bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
+    if (r.image) bytes_ -= std::min(bytes_, r.image->bytes());
   prepared_ -= std::min(prepared_, e.prepared.size());
   e.prepared.clear();
 }
@@ -281,11 +281,14 @@ void SpriteLibrary::apply_tint(Image& image, std::uint32_t tint) {
   auto m = [](std::uint32_t c) { return c + (c >> 7); };
   const std::uint32_t k0 = m(tint & 255), k1 = m((tint >> 8) & 255), k2 = m((tint >> 16) & 255),
                       ka = m(tint >> 24);
-  for (std::uint32_t& p : image.pixels) {
-    if (!p) continue;
+  auto tinted = [&](std::uint32_t& p) {
+    if (!p) return;
     p = ((((p >> 24) * ka) >> 8) << 24) | (((((p >> 16) & 255) * k2) >> 8) << 16) |
         (((((p >> 8) & 255) * k1) >> 8) << 8) | (((p & 255) * k0) >> 8);
-  }
+  };
+  for (std::uint32_t& p : image.pixels) tinted(p);
+  for (Image::Run& r : image.runs) tinted(r.value);
+  for (std::uint32_t& p : image.run_pixels) tinted(p);
   ++image.revision;
 }
 
@@ -310,13 +313,39 @@ bool draw_document(RsvgHandle* handle, Vec2 natural, std::uint32_t* pixels, int 
 
 bool clear_column(const Image& img, int x) {
   for (int y = 0; y < img.height; ++y)
-    if (img.pixels[size_t(y) * size_t(img.width) + size_t(x)]) return false;
+    if (img.pixel(x, y)) return false;
   return true;
 }
 
 bool clear_row(const Image& img, int y) {
-  const std::uint32_t* r = img.pixels.data() + size_t(y) * size_t(img.width);
+  std::vector<std::uint32_t> scratch;
+  const std::uint32_t* r = img.row(y, scratch);
   return std::all_of(r, r + img.width, [](std::uint32_t p) { return p == 0; });
+}
+
+// Draws the `part` of the document in strips into a picture kept as runs, never holding more than
+// a strip's pixels. Null when the runs would not save three quarters of the pixels' memory (a
+// picture of many colours): it is drawn whole instead. `ok` false when librsvg fails.
+std::unique_ptr<Image> draw_runs(RsvgHandle* handle, Vec2 natural, const SDL_Rect& part, double sx, double sy,
+                                 PixelOrder order, bool& ok, GError** error) {
+  constexpr size_t kStripBytes = size_t(512) << 10;
+  const size_t row_bytes = size_t(part.w) * 4;
+  const int strip = std::clamp(static_cast<int>(kStripBytes / row_bytes), 1, part.h);
+  const size_t whole = row_bytes * size_t(part.h);
+  std::vector<std::uint32_t> buffer(size_t(part.w) * size_t(strip));
+  auto image = Image::empty_runs(part.w);
+  for (int y = 0; y < part.h; y += strip) {
+    const int h = std::min(strip, part.h - y);
+    std::fill(buffer.begin(), buffer.end(), 0u);
+    ok = draw_document(handle, natural, buffer.data(), part.w, h, sx, sy, part.x, part.y + y, error);
+    if (!ok) return image;
+    to_pixel_order(buffer.data(), size_t(part.w) * size_t(h), order, false);
+    for (int r = 0; r < h; ++r) image->append_run_row(buffer.data() + size_t(r) * size_t(part.w));
+    if (image->bytes() * 4 > whole) return nullptr;
+  }
+  image->runs.shrink_to_fit();
+  image->run_pixels.shrink_to_fit();
+  return image;
 }
 
 }  // namespace
@@ -359,11 +388,33 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   // shown again, as on a retry, finds its own still there and makes none.
   const size_t bytes = size_t(part.w) * size_t(part.h) * 4;
   if (bytes >= kBackdropBytes) drop_unused(kBackdropBytes, frame_);
-  make_room(bytes, frame_ - 1);
-  auto image = std::make_unique<Image>(part.w, part.h);
   GError* error = nullptr;
-  bool ok = readable && draw_document(e.handle, e.natural, image->pixels.data(), part.w, part.h, sx, sy,
-                                      part.x, part.y, &error);
+  bool ok = readable;
+  // Big pictures go into runs strip by strip; room is made for what they take once drawn.
+  auto draw = [&](const SDL_Rect& p) {
+    std::unique_ptr<Image> drawn;
+    if (big) {
+      if (ok) drawn = draw_runs(e.handle, e.natural, p, sx, sy, order_, ok, &error);
+      if (!ok) {
+        // Not drawn: clear rows, which take no runs.
+        drawn = Image::empty_runs(p.w);
+        drawn->row_runs.assign(size_t(p.h) + 1, 0);
+        drawn->height = p.h;
+      }
+      if (drawn) {
+        make_room(drawn->bytes(), frame_ - 1);
+        return drawn;
+      }
+    }
+    make_room(size_t(p.w) * size_t(p.h) * 4, frame_ - 1);
+    drawn = std::make_unique<Image>(p.w, p.h);
+    if (ok) {
+      ok = draw_document(e.handle, e.natural, drawn->pixels.data(), p.w, p.h, sx, sy, p.x, p.y, &error);
+      to_pixel_order(drawn->pixels.data(), drawn->pixels.size(), order_, false);
+    }
+    return drawn;
+  };
+  std::unique_ptr<Image> image = draw(part);
   const bool whole = part.w == bw && part.h == bh;
   if (ok && !whole &&
       !((part.x == 0 || clear_column(*image, 0)) &&
@@ -372,8 +423,7 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
     // Ink the small drawing missed reaches the edge: the whole picture after all.
     part = {0, 0, bw, bh};
     image.reset();
-    image = std::make_unique<Image>(bw, bh);
-    ok = draw_document(e.handle, e.natural, image->pixels.data(), bw, bh, sx, sy, 0, 0, &error);
+    image = draw(part);
   }
   if (!ok && readable) {
     warningf("Sprite \"{}\" cannot be drawn: {}", name, error ? error->message : "unknown error");
@@ -381,13 +431,12 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
   if (error) g_error_free(error);
   if (e.handle) g_object_unref(e.handle);
   e.handle = nullptr;
-  to_pixel_order(image->pixels.data(), image->pixels.size(), order_, false);
   image->cut_left = part.x;
   image->cut_top = part.y;
   image->cut_right = bw - part.x - part.w;
   image->cut_bottom = bh - part.y - part.h;
   if (big && part.w == bw && part.h == bh) image->cut_clear_margins();
-  bytes_ += image->pixels.size() * 4;
+  bytes_ += image->bytes();
   into.image = std::move(image);
   return into.image.get();
 }
@@ -395,7 +444,7 @@ Image* SpriteLibrary::rasterise(Entry& e, std::string_view name, Raster& into, i
 void SpriteLibrary::end_frame(long frame, long keep_frames) {
   frame_ = frame;
   auto drop = [&](const Raster& r) {
-    if (r.image) bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
+    if (r.image) bytes_ -= std::min(bytes_, r.image->bytes());
   };
   if (prepared_ > 0)
     for (auto& [name, e] : entries_)
@@ -420,8 +469,11 @@ void SpriteLibrary::drop_unused(size_t min_bytes, long drawn_since) {
   for (auto& [name, e] : entries_)
     std::erase_if(e.rasters, [&](auto& kv) {
       const Raster& r = kv.second;
-      if (!r.image || r.last_used >= drawn_since || r.image->pixels.size() * 4 < min_bytes) return false;
-      bytes_ -= std::min(bytes_, r.image->pixels.size() * 4);
+      // Backdrop-sized by what it shows, however little memory its runs take.
+      if (!r.image || r.last_used >= drawn_since ||
+          size_t(r.image->width) * size_t(r.image->height) * 4 < min_bytes)
+        return false;
+      bytes_ -= std::min(bytes_, r.image->bytes());
       return true;
     });
 }
@@ -437,12 +489,12 @@ void SpriteLibrary::make_room(size_t bytes, long drawn_since) {
         if (it->second.image && it->second.last_used < drawn_since &&
             (!oldest_entry || it->second.last_used < oldest->second.last_used ||
              (it->second.last_used == oldest->second.last_used &&
-              it->second.image->pixels.size() < oldest->second.image->pixels.size()))) {
+              it->second.image->bytes() < oldest->second.image->bytes()))) {
           oldest_entry = &e;
           oldest = it;
         }
     if (!oldest_entry) break;
-    bytes_ -= std::min(bytes_, oldest->second.image->pixels.size() * 4);
+    bytes_ -= std::min(bytes_, oldest->second.image->bytes());
     oldest_entry->rasters.erase(oldest);
   }
 }

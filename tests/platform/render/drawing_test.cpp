@@ -408,13 +408,14 @@ TEST_F(Drawing, BigPicturesWithClearMarginsDrawAsIfWhole) {
   const tv::Image* cut = graphics().sprites().image("Corner", 400, 300);
   ASSERT_NE(cut, nullptr);
   ASSERT_TRUE(cut->is_cut());
+  ASSERT_TRUE(cut->has_runs()) << "few colours: kept as runs";
   EXPECT_EQ(cut->full_width(), 400);
   EXPECT_EQ(cut->full_height(), 300);
-  EXPECT_LT(cut->pixels.size(), size_t(400 * 300) / 2);
+  EXPECT_LT(cut->bytes(), size_t(400 * 300) / 2);
   tv::Image whole(400, 300);
   for (int y = 0; y < cut->height; ++y)
-    std::copy_n(cut->pixels.data() + size_t(y) * size_t(cut->width), cut->width,
-                whole.pixels.data() + size_t(y + cut->cut_top) * 400 + size_t(cut->cut_left));
+    cut->read_row(y, 0, cut->width,
+                  whole.pixels.data() + size_t(y + cut->cut_top) * 400 + size_t(cut->cut_left));
   const tv::Image* drawn = nullptr;
   graphics().add_overlay([&](tv::Graphics& g) {
     if (!drawn) return;

@@ -2,9 +2,13 @@
 // sprite is drawn much larger, dropped when unused), pixel order, and unreadable files.
 #include "platform/render/sprites.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <librsvg/rsvg.h>
 
 #include <fstream>
+
+#include "platform/render/assets.h"
 
 #include "platform/log.h"
 #include "support/temp_folder.h"
@@ -18,12 +22,25 @@ void write(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file) << text;
 }
 
+// A raster's stored pixels row after row, however it keeps them.
+std::vector<std::uint32_t> stored(const tv::Image& img) {
+  std::vector<std::uint32_t> out(size_t(img.width) * size_t(img.height));
+  for (int y = 0; y < img.height; ++y)
+    img.read_row(y, 0, img.width, out.data() + size_t(y) * size_t(img.width));
+  return out;
+}
+
 class Sprites : public testing::Test {
  protected:
   void SetUp() override {
     write(temp.path() / "Red.svg",
           "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect width='40' height='20' "
           "fill='#ff0000' fill-opacity='0.5'/></svg>");
+    // Colours that change along every row: no runs to keep it as.
+    write(temp.path() / "Ramp.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><defs><linearGradient id='g'>"
+          "<stop offset='0' stop-color='#ff0000'/><stop offset='1' stop-color='#0000ff'/></linearGradient>"
+          "</defs><rect width='40' height='20' fill='url(#g)'/></svg>");
     write(temp.path() / "Boxed.svg",
           "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 300 100'><rect width='300' "
           "height='100'/></svg>");
@@ -35,7 +52,7 @@ class Sprites : public testing::Test {
 
 TEST_F(Sprites, NamedByFileWithTheirNaturalSize) {
   SpriteLibrary lib(PixelOrder::ARGB);
-  EXPECT_EQ(lib.add_folder(temp.path()), 3);
+  EXPECT_EQ(lib.add_folder(temp.path()), 4);
   EXPECT_TRUE(lib.has("Red"));
   EXPECT_FALSE(lib.has("notes"));
   EXPECT_EQ(lib.natural_size("Red"), (tv::Vec2{40, 20}));
@@ -104,7 +121,7 @@ TEST_F(Sprites, BigPicturesAtASteadySizeAreRasterisedAtItWithTheirOpaqueTint) {
   EXPECT_EQ(img->width, 700);
   EXPECT_EQ(img->height, 350);
   EXPECT_EQ(tint, (tv::Color{1, 1, 1, 1}));
-  const std::uint32_t p = img->pixels[350 * 175 + 350];
+  const std::uint32_t p = img->pixel(350, 175);
   EXPECT_NEAR(int(p >> 24), 128, 2);
   EXPECT_NEAR(int((p >> 16) & 255), 64, 2) << "half of the half-transparent red";
 
@@ -113,7 +130,7 @@ TEST_F(Sprites, BigPicturesAtASteadySizeAreRasterisedAtItWithTheirOpaqueTint) {
   const tv::Image* plain = lib.image("Red", 700, 350, &fading);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(fading.a, 0.5f) << "a translucent tint stays the drawing's";
-  EXPECT_NEAR(int((plain->pixels[350 * 175 + 350] >> 16) & 255), 128, 2);
+  EXPECT_NEAR(int((plain->pixel(350, 175) >> 16) & 255), 128, 2);
 }
 
 TEST_F(Sprites, APreparedRasterIsDrawnOnlyAtExactlyItsSizeAndGoesUnasked) {
@@ -134,7 +151,7 @@ TEST_F(Sprites, APreparedRasterIsDrawnOnlyAtExactlyItsSizeAndGoesUnasked) {
     const tv::Image* made = fresh.image("Red", c.w, c.h, &t1);
     const tv::Image* prepared = lib.image("Red", c.w, c.h, &t2);
     ASSERT_TRUE(made && prepared);
-    EXPECT_EQ(prepared->pixels, made->pixels);
+    EXPECT_EQ(stored(*prepared), stored(*made));
     EXPECT_EQ(t2, t1);
     EXPECT_EQ(lib.raster_bytes(), bytes) << "taken, not made again";
   }
@@ -150,14 +167,15 @@ TEST_F(Sprites, APreparedRasterIsDrawnOnlyAtExactlyItsSizeAndGoesUnasked) {
   const tv::Image* drawn = missed.image("Red", 700, 350, &t2);
   ASSERT_TRUE(made && drawn);
   EXPECT_EQ(drawn->width, 700);
-  EXPECT_EQ(drawn->pixels, made->pixels);
+  EXPECT_EQ(stored(*drawn), stored(*made));
   EXPECT_EQ(missed.prepared_count(), 1u);
   const size_t with_guess = missed.raster_bytes();
   for (long f = 1; f <= 3; ++f) missed.end_frame(f, 600);
   EXPECT_EQ(missed.prepared_count(), 1u);
   missed.end_frame(121);
   EXPECT_EQ(missed.prepared_count(), 0u) << "unasked, it goes";
-  EXPECT_EQ(missed.raster_bytes(), with_guess - 701u * 350u * 4u);
+  EXPECT_LT(missed.raster_bytes(), with_guess);
+  EXPECT_EQ(missed.raster_bytes(), drawn->bytes());
 }
 
 TEST_F(Sprites, BigPicturesKeepOnlyTheirInkWithoutLosingASpeck) {
@@ -174,8 +192,7 @@ TEST_F(Sprites, BigPicturesKeepOnlyTheirInkWithoutLosingASpeck) {
   EXPECT_LT(size_t(img->width) * size_t(img->height), size_t(800 * 400 / 2)) << "the clear sky is not kept";
   auto at = [&](int x, int y) -> std::uint32_t {
     x -= img->cut_left, y -= img->cut_top;
-    return x >= 0 && y >= 0 && x < img->width && y < img->height ? img->pixels[size_t(y * img->width + x)]
-                                                                 : 0;
+    return img->pixel(x, y);
   };
   EXPECT_EQ(at(400, 240), 0xFF00FF00u) << "the disc";
   EXPECT_EQ(at(760, 20) >> 24, 255u) << "the speck, one pixel";
@@ -190,9 +207,10 @@ TEST_F(Sprites, RastersStayUnderTheirBudgetLeastRecentlyDrawnFirstOut) {
   long frame = 0;
   for (float width : {600.0f, 800.0f, 1100.0f, 1500.0f, 2000.0f}) {
     SCOPED_TRACE(width);
-    const tv::Image* img = lib.image("Red", width, 300);
+    const tv::Image* img = lib.image("Ramp", width, 300);
     ASSERT_NE(img, nullptr);
-    const size_t in_use = img->pixels.size() * 4;
+    ASSERT_FALSE(img->has_runs());
+    const size_t in_use = img->bytes();
     lib.end_frame(++frame);
     EXPECT_LE(lib.raster_bytes(), std::max(size_t(2) << 20, in_use));
     EXPECT_GE(lib.raster_count(), 1u) << "the one drawn in the frame stays";
@@ -201,12 +219,12 @@ TEST_F(Sprites, RastersStayUnderTheirBudgetLeastRecentlyDrawnFirstOut) {
   // never add up, while the one drawn in this frame stays whatever the budget.
   lib.end_frame(++frame);
   lib.end_frame(++frame);
-  const tv::Image* kept = lib.image("Red", 900, 300);
+  const tv::Image* kept = lib.image("Ramp", 900, 300);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(lib.raster_count(), 1u);
   EXPECT_LE(lib.raster_bytes(), size_t(2) << 20);
   lib.set_raster_budget(0);
-  ASSERT_NE(lib.image("Red", 1300, 300), nullptr);
+  ASSERT_NE(lib.image("Ramp", 1300, 300), nullptr);
   EXPECT_EQ(lib.raster_count(), 2u);
   EXPECT_EQ(kept->width, 900 - kept->cut_left - kept->cut_right) << "still there to be drawn";
 }
@@ -218,15 +236,15 @@ TEST_F(Sprites, ANewSceneBackdropReplacesTheOldOnesAndARetryKeepsItsOwn) {
   SpriteLibrary lib(PixelOrder::ARGB);
   lib.add_folder(temp.path());
   long frame = 0;
-  const tv::Image* first = lib.image("Red", 1200, 300);
-  ASSERT_NE(lib.image("Red", 40, 40), nullptr);
+  const tv::Image* first = lib.image("Ramp", 1200, 300);
+  ASSERT_NE(lib.image("Ramp", 40, 40), nullptr);
   lib.end_frame(++frame);
   lib.end_frame(++frame);
   lib.end_frame(++frame);
-  EXPECT_EQ(lib.image("Red", 1200, 300), first) << "shown again: the same raster";
+  EXPECT_EQ(lib.image("Ramp", 1200, 300), first) << "shown again: the same raster";
   EXPECT_EQ(lib.raster_count(), 2u);
   lib.end_frame(++frame);
-  ASSERT_NE(lib.image("Red", 1500, 300), nullptr);
+  ASSERT_NE(lib.image("Ramp", 1500, 300), nullptr);
   EXPECT_EQ(lib.raster_count(), 2u) << "the old backdrop went, the small picture stays";
   EXPECT_LT(lib.raster_bytes(), size_t(1500 + 1200) * 300 * 4);
 }
@@ -245,3 +263,82 @@ TEST_F(Sprites, PixelsArePremultipliedInTheCanvasOrder) {
 }
 
 }  // namespace
+
+// Scenery of few colours is kept as runs, drawn strip by strip: the very pixels librsvg draws in
+// one go, in a small part of their memory.
+TEST_F(Sprites, FewColouredSceneryIsKeptAsRunsOfTheSamePixels) {
+  SpriteLibrary lib(PixelOrder::ARGB);
+  const std::filesystem::path folder = tv::assets_folder() / "sprites";
+  lib.add_folder(folder);
+  const int w = 2897, h = 1449;
+  const tv::Image* img = lib.image("Hill", float(w), float(h));
+  ASSERT_TRUE(img && img->has_runs());
+  EXPECT_EQ(img->full_width(), w);
+  EXPECT_EQ(img->full_height(), h);
+  EXPECT_LT(img->bytes() * 20, size_t(w) * size_t(h) * 4);
+
+  RsvgHandle* handle = rsvg_handle_new_from_file((folder / "Hill.svg").c_str(), nullptr);
+  ASSERT_NE(handle, nullptr);
+  const tv::Vec2 natural = lib.natural_size("Hill");
+  std::vector<std::uint32_t> whole(size_t(w) * size_t(h), 0);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(whole.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, w / double(natural.x), h / double(natural.y));
+  const RsvgRectangle viewport{0, 0, natural.x, natural.y};
+  EXPECT_TRUE(rsvg_handle_render_document(handle, cr, &viewport, nullptr));
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  g_object_unref(handle);
+  tv::to_pixel_order(whole.data(), whole.size(), PixelOrder::ARGB, false);
+  size_t unlike = 0, shown = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t want = whole[size_t(y) * size_t(w) + size_t(x)];
+      shown += want != 0;
+      unlike += img->pixel(x - img->cut_left, y - img->cut_top) != want;
+    }
+  EXPECT_GT(shown, size_t(w) * size_t(h) / 3) << "the hill is drawn";
+  EXPECT_EQ(unlike, 0u);
+}
+
+// Runs read back as the rows they were made of, whole or in part, and know the same spans.
+TEST(ImageRuns, ReadBackAsTheirRowsWithTheSameSpans) {
+  const int w = 64;
+  tv::Image plain(w, 5);
+  auto put = [&](int y, int x0, int x1, std::uint32_t p) {
+    for (int x = x0; x < x1; ++x) plain.pixels[size_t(y) * w + size_t(x)] = p;
+  };
+  put(1, 3, 60, 0xFF336699u);   // one long opaque repeat
+  put(2, 0, 64, 0x80402010u);   // translucent, edge to edge
+  put(3, 10, 50, 0xFF00FF00u);  // opaque with a clear gap and specks
+  put(3, 20, 30, 0u);
+  for (int x = 40; x < 46; ++x) put(3, x, x + 1, 0xFF000000u | std::uint32_t(x));
+  put(4, 62, 63, 0xFFFFFFFFu);  // a speck at the end
+  auto runs = tv::Image::empty_runs(w);
+  for (int y = 0; y < plain.height; ++y) runs->append_run_row(plain.pixels.data() + size_t(y) * w);
+  ASSERT_EQ(runs->height, plain.height);
+  EXPECT_LT(runs->bytes(), plain.bytes() / 2);
+  plain.find_opaque_runs();
+  runs->find_opaque_runs();
+  for (int y = 0; y < plain.height; ++y) {
+    SCOPED_TRACE(y);
+    const tv::Image::RowSpans &a = plain.opaque_runs[size_t(y)], &b = runs->opaque_runs[size_t(y)];
+    if (a.shown_end > a.shown_first) {
+      EXPECT_EQ(std::tie(a.shown_first, a.shown_end, a.opaque_first, a.opaque_end),
+                std::tie(b.shown_first, b.shown_end, b.opaque_first, b.opaque_end));
+    } else {
+      EXPECT_LE(b.shown_end, b.shown_first);
+    }
+    for (auto [x0, x1] : {std::pair{0, w}, std::pair{5, 25}, std::pair{41, 43}, std::pair{63, 64}}) {
+      std::vector<std::uint32_t> got(size_t(x1 - x0), 1u);
+      runs->read_row(y, x0, x1, got.data());
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.pixels.begin() + y * w + x0)) << x0;
+    }
+    for (int x = 0; x < w; ++x) EXPECT_EQ(runs->pixel(x, y), plain.pixels[size_t(y) * w + size_t(x)]) << x;
+  }
+  runs->cut_clear_margins();
+  EXPECT_EQ(runs->cut_top, 1) << "the clear first row goes";
+  EXPECT_EQ(runs->height, 4);
+  EXPECT_EQ(runs->pixel(62, 3), 0xFFFFFFFFu);
+}
