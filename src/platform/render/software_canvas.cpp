@@ -1085,11 +1085,11 @@ class SoftwareCanvas final : public Canvas {
     const Tint tint = make_tint(c.color);
     // Shown at its own size (no scaling, no mirroring): the source row is one contiguous span.
     const bool straight = columns[n - 1] - columns[0] == n - 1;
-    if (straight && img.has_runs()) {
-      run_blit_runs(c, g, columns, tint, cover);
+    if (img.has_runs() && columns[n - 1] >= columns[0]) {
+      run_blit_runs(c, g, columns, straight, tint, cover);
       return;
     }
-    // A picture kept as runs, scaled or mirrored: each row is read out first.
+    // A picture kept as runs, mirrored: each row is read out first.
     thread_local std::vector<u32> read;
     BlitRow part;
     for (int y = g.iy0; y < g.iy1; ++y) {
@@ -1144,10 +1144,11 @@ class SoftwareCanvas final : public Canvas {
     }
   }
 
-  // A picture kept as runs at its own size: repeated pixels are filled (or blended as one colour),
-  // the rest blended, the same pixels a blit of its stored pixels gives.
-  void run_blit_runs(const Command& c, const BlitGeometry& g, const int* columns, const Tint& tint,
-                     const BandCover& cover) {
+  // A picture kept as runs, not mirrored: a repeated pixel is filled (or blended as one colour)
+  // over the pixels that show it, the rest blended, the same pixels a blit of its stored pixels
+  // gives.
+  void run_blit_runs(const Command& c, const BlitGeometry& g, const int* columns, bool straight,
+                     const Tint& tint, const BandCover& cover) {
     const Image& img = *c.image;
     const int ix0 = g.ix0, n = g.ix1 - g.ix0, c0 = columns[0];
     BlitRow part;
@@ -1155,27 +1156,35 @@ class SoftwareCanvas final : public Canvas {
       if (!cover.row_drawn(y)) continue;
       const int ty = g.row(y);
       if (!blit_row(c, columns, n, ty, part)) continue;
-      // Texel column t lands on the frame's pixel ix0 + t - c0.
       u32* row = frame_ + size_t(y) * size_t(stride_) + ix0;
       cover.uncovered(y, ix0 + part.lo, ix0 + part.hi, [&](int from, int to) {
-        const int t0 = from - ix0 + c0, t1 = to - ix0 + c0;
-        for (const Image::Run *r = img.first_run(ty, t0), *e = img.end_run(ty); r != e && r->x < t1; ++r) {
-          const int a = std::max(t0, r->x), k = std::min(t1, r->x + r->length) - a;
-          u32* d = row + (a - c0);
+        from -= ix0;
+        to -= ix0;
+        // The first of the span's pixels [from, to) that shows texel column t or one right of it.
+        auto at = [&](int t) {
+          return straight ? std::clamp(t - c0, from, to)
+                          : static_cast<int>(std::lower_bound(columns + from, columns + to, t) - columns);
+        };
+        const int last = columns[to - 1];
+        for (const Image::Run *r = img.first_run(ty, columns[from]), *e = img.end_run(ty);
+             r != e && r->x <= last; ++r) {
+          const int a = at(r->x), b = at(r->x + r->length);
+          if (a >= b) continue;
           if (r->literal < 0) {
             const u32 v = tint.identity ? r->value : modulate(r->value, tint);
             if ((v >> 24) == 255)
-              fill_span(d, k, v);
+              fill_span(row + a, b - a, v);
             else
-              blend_span(d, k, v);
+              blend_span(row + a, b - a, v);
             continue;
           }
-          const u32* p = img.run_pixels.data() + r->literal + (a - r->x);
-          if (tint.identity) {
-            for (int i = 0; i < k; ++i) blend(d[i], p[i]);
-          } else {
-            for (int i = 0; i < k; ++i)
-              if (p[i]) blend(d[i], modulate(p[i], tint));
+          const u32* p = img.run_pixels.data() + r->literal;
+          for (int i = a; i < b; ++i) {
+            const u32 s = p[columns[i] - r->x];
+            if (tint.identity)
+              blend(row[i], s);
+            else if (s)
+              blend(row[i], modulate(s, tint));
           }
         }
       });

@@ -399,7 +399,7 @@ TEST(Screenshot, EngineWritesTheDrawnFrameAsPng) {
 
 TEST_F(Drawing, BigPicturesWithClearMarginsDrawAsIfWhole) {
   // A big picture whose only shape sits away from its edges: the clear margins are not kept, yet
-  // it draws pixel for pixel as the whole picture would, straight, mirrored and scaled.
+  // it draws pixel for pixel as the whole picture would, straight, mirrored and scaled up or down.
   graphics().add_sprite_svg(
       "Corner",
       "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'><circle cx='290' "
@@ -422,6 +422,8 @@ TEST_F(Drawing, BigPicturesWithClearMarginsDrawAsIfWhole) {
     g.draw_image(*drawn, {10.3f, 20.6f, 400, 300}, {1, 1, 1, 1});
     g.draw_image(*drawn, {630.4f, 40.2f, -400, 300}, {1, 1, 1, 0.7f});
     g.draw_image(*drawn, {-50.5f, 100.25f, 333.3f, 251.7f}, {0.5f, 1, 1, 1}, {1, 1, 0, 0});
+    g.draw_image(*drawn, {300.7f, 10.1f, 287.3f, 215.9f}, {1, 0.6f, 1, 0.8f});
+    g.draw_image(*drawn, {200.2f, 150.6f, 411.9f, 190.3f}, {1, 1, 1, 1});
   });
   auto frame_pixels = [&] {
     frames(1);
