@@ -159,5 +159,41 @@ TEST(StartView, ThePickupsAndTheChestKeepClearOfTheButtonsWhereAViewDoesThat) {
   EXPECT_FLOAT_EQ(with_chest.size, start_only.size);
 }
 
+// A chest cut by the designed view's corner, beside the Play button: the start's view brings its
+// picture wholly in and off the button, even where a pickup cannot be cleared as well.
+TEST(StartView, AChestCutByTheEdgeIsBroughtWhollyInAndOffTheButtons) {
+  const tv::Vec2 out{1920, 1080};
+  const tv::Rectangle zone{{-12, 0}, {-8, 4}};
+  const tv::Rectangle play{{1700, 860}, {1900, 1060}};
+  const tv::Vec2 chest{14.0f, -6.2f};
+  const tv::Vec2 half{0.7f, 0.6f};  // the chest's picture about its point
+  const CameraFollow::View designed{{0, 2}, 8};
+  auto picture = [&](CameraFollow::View v) {
+    return CameraFollow::ZoneOnScreen(v, out, {chest - half, chest + half});
+  };
+  ASSERT_GT(picture(designed).max.y, out.y) << "cut by the bottom edge";
+  ASSERT_LT(picture(designed).min.y, out.y) << "but seen";
+  struct Case {
+    const char* name;
+    std::vector<tv::Rectangle> buttons;
+    std::vector<tv::Vec2> pickups;
+  } cases[] = {
+      {"the chest alone", {play}, {}},
+      // A pickup in the middle of the screen under a wide panel that no zoom moves it off.
+      {"beside a pickup no view clears", {play, {{510, 240}, {1410, 840}}}, {{0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<tv::Vec2> clear = c.pickups;
+    clear.push_back(chest);
+    const CameraFollow::View v = CameraFollow::FrameStart(designed, out, zone, c.buttons, {chest}, clear);
+    const tv::Rectangle r = picture(v);
+    EXPECT_TRUE(r.min.x > 0 && r.min.y > 0 && r.max.x < out.x && r.max.y < out.y)
+        << r.min.x << ", " << r.min.y << " - " << r.max.x << ", " << r.max.y;
+    EXPECT_FALSE(Overlaps(r, play));
+    EXPECT_LE(v.size, 8 * 1.6f + 0.01f);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::test
