@@ -77,10 +77,11 @@ CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::
   };
   // Seen at all in the designed view: one cut by the screen's edge (the chest at a corner) is
   // brought wholly in.
-  auto shown = [&](tv::Vec2 w) {
-    const tv::Rectangle r = box_of(designed, w);
+  auto seen_in = [&](View v, tv::Vec2 w) {
+    const tv::Rectangle r = box_of(v, w);
     return r.max.x >= 0 && r.max.y >= 0 && r.min.x <= output.x && r.min.y <= output.y;
   };
+  auto shown = [&](tv::Vec2 w) { return seen_in(designed, w); };
   const float half_h = designed.size, half_w = designed.size * output.x / output.y;
   const float m = kStartMargin * output.y;
   auto on_screen = [&](View v, tv::Vec2 w) {
@@ -90,8 +91,9 @@ CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::
   auto fits = [&](View v, const std::vector<tv::Vec2>* things) {
     if (!ClearView(ZoneOnScreen(v, output, zone), output, obstacles)) return false;
     // Only what the designed view showed has to stay.
+    // And the chest is never cut by the screen's edge: wholly in view or out of it.
     for (tv::Vec2 w : keep_in_view)
-      if (shown(w) && !on_screen(v, w)) return false;
+      if ((shown(w) || seen_in(v, w)) && !on_screen(v, w)) return false;
     if (!things) return true;
     for (tv::Vec2 w : *things) {
       if (!shown(w)) continue;

@@ -8,6 +8,8 @@
 #include "levels/area_bounds.h"
 #include "levels/camera_follow.h"
 #include "levels/level_catalogue.h"
+#include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/ui/rect_transform.h"
 
 namespace tolvane::test {
@@ -78,10 +80,11 @@ bool Overlaps(const tv::Rectangle& a, const tv::Rectangle& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
 
-TEST(StartView, EveryLevelsStartZoneIsOnScreenAndClearOfTheButtonsInEveryWindowShape) {
+TEST(StartView, EveryLevelsStartZoneIsOnScreenAndClearOfTheButtonsAndItsChestIsNeverCutInEveryWindowShape) {
   const int levels = static_cast<int>(ShippedLevelCatalogue().levels.size());
   ASSERT_GT(levels, 0);
-  for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{1080, 1350}}) {
+  for (auto [w, h] :
+       {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{1080, 1350}, std::pair{800, 600}}) {
     SCOPED_TRACE(fmt::format("{}x{}", w, h));
     tvtest::reset_hub();
     tvtest::HeadlessOptions o;
@@ -100,6 +103,19 @@ TEST(StartView, EveryLevelsStartZoneIsOnScreenAndClearOfTheButtonsInEveryWindowS
         tv::Rectangle r = gm->DrawingCanvas->find(button)->get<tv::RectTransform>()->pixel_rect();
         EXPECT_FALSE(Overlaps(zone, r)) << "under " << button;
       }
+      // The chest's picture is wholly on screen or wholly off it (then the hint points to it).
+      tv::Node* chest = run.engine().find_by_tag("Finish")->find_child("ChestClosed");
+      const tv::Vec2 half = chest->get<tv::SpriteRenderer>()->size * 0.5f;
+      tv::Camera& cam = *tv::Camera::main(run.engine());
+      const tv::Vec2 a = cam.world_to_screen(chest->position() - half),
+                     b = cam.world_to_screen(chest->position() + half);
+      const tv::Rectangle picture{{std::min(a.x, b.x), std::min(a.y, b.y)},
+                                  {std::max(a.x, b.x), std::max(a.y, b.y)}};
+      const tv::Rectangle screen{{0, 0}, {float(w), float(h)}};
+      const bool inside = screen.contains(picture.min) && screen.contains(picture.max);
+      EXPECT_TRUE(inside || !Overlaps(picture, screen))
+          << "chest cut at " << picture.min.x << "," << picture.min.y << " to " << picture.max.x << ","
+          << picture.max.y;
     }
   }
 }
