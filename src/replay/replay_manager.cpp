@@ -107,7 +107,9 @@ bool ReplayManager::HasBestReplay(int number) const {
 std::optional<Replay> ReplayManager::BestReplay(int number) const {
   // A best run handed to the writer is read back once it is written.
   if (best_handed_.count(number)) engine().data().finish_writes();
-  if (!HasBestReplay(number)) return std::nullopt;
+  // On the disk: a best run whose write failed is not there to read (nor damaged).
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(Folder() / BestReplayName(number), ec)) return std::nullopt;
   // The names are the game's own: nothing read from a file ever picks a path.
   tv::DataFolder folder(Folder());
   const std::string name = BestReplayName(number);

@@ -504,6 +504,10 @@ TEST(ReplayFolder, RunsAreWrittenByTheSaveWriterWhichTellsAFailureAndTriesAgain)
   EXPECT_NE(g.gm->node().get<SaveNotice>()->Shown().find("cannot be saved"), std::string::npos)
       << "the player is told";
   EXPECT_TRUE(g.engine().data().writer()->has_failed());
+  EXPECT_FALSE(Replays(g).WatchBest(0)) << "nothing to watch yet";
+  g.frames(2);
+  EXPECT_EQ(g.gm->node().get<SaveNotice>()->Shown().find("could not be read"), std::string::npos)
+      << "a run not written is not a damaged one";
 
   // Once the way is clear, the writer's next try keeps both runs.
   fs::remove(folder);
