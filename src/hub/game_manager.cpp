@@ -117,6 +117,8 @@ void GameManager::on_update() {
   if (!_lui) return;
   // Once the arrow keys move the highlight, Continue chooses the highlighted button instead.
   if (auto* pad = engine().module<tv::PadControl>(); pad && pad->keys_focus_shown()) return;
+  // A popup over the level takes the presses: the keys must not act behind it either.
+  if (_ppm && _ppm->CurrentPopup.get()) return;
   if (LevelState == level_state::Drawing) {
     if (in.button_went_down("Continue") && touch_area_active(PlayTouchDetect)) _lui->Play();
     if (in.button_went_down("Clear") && touch_area_active(ClearTouchDetect)) ClearDrawing(engine());

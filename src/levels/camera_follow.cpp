@@ -22,6 +22,8 @@ constexpr float kMostZoom = 1.6f;
 // drop's award stands over it).
 constexpr float kThingRadius = 0.45f;
 constexpr float kThingTop = 1.2f;
+// The chest's picture about its point (as the level scene sizes it).
+constexpr float kChestHalfWidth = 0.7f, kChestHalfHeight = 0.6f;
 
 bool Overlap(const tv::Rectangle& a, const tv::Rectangle& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
@@ -56,29 +58,50 @@ CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::
     const float ppu = output.y / (2 * v.size);
     return tv::Vec2{(w.x - v.position.x) * ppu + output.x / 2, output.y / 2 - (w.y - v.position.y) * ppu};
   };
-  auto shown = [&](tv::Vec2 w) {
-    tv::Vec2 was = to_screen(designed, w);
-    return was.x >= 0 && was.y >= 0 && was.x <= output.x && was.y <= output.y;
+  const auto is_chest = [&](tv::Vec2 w) {
+    return std::find(keep_in_view.begin(), keep_in_view.end(), w) != keep_in_view.end();
   };
+  // What a thing covers about its point, in world units: left, right, below, above.
+  struct Extent {
+    float left, right, below, above;
+  };
+  const auto extent_of = [&](tv::Vec2 w) {
+    return is_chest(w) ? Extent{kChestHalfWidth, kChestHalfWidth, kChestHalfHeight, kChestHalfHeight}
+                       : Extent{kThingRadius, kThingRadius, kThingRadius, kThingTop};
+  };
+  const auto box_of = [&](View v, tv::Vec2 w) {
+    const Extent e = extent_of(w);
+    const tv::Vec2 a = to_screen(v, w + tv::Vec2{-e.left, e.above}),
+                   b = to_screen(v, w + tv::Vec2{e.right, -e.below});
+    return tv::Rectangle{a, b};
+  };
+  // Seen at all in the designed view: one cut by the screen's edge (the chest at a corner) is
+  // brought wholly in.
+  auto seen_in = [&](View v, tv::Vec2 w) {
+    const tv::Rectangle r = box_of(v, w);
+    return r.max.x >= 0 && r.max.y >= 0 && r.min.x <= output.x && r.min.y <= output.y;
+  };
+  auto shown = [&](tv::Vec2 w) { return seen_in(designed, w); };
   const float half_h = designed.size, half_w = designed.size * output.x / output.y;
   const float m = kStartMargin * output.y;
   auto on_screen = [&](View v, tv::Vec2 w) {
-    tv::Vec2 p = to_screen(v, w);
-    return p.x >= m && p.y >= m && p.x <= output.x - m && p.y <= output.y - m;
+    const tv::Rectangle r = box_of(v, w);
+    return r.min.x >= m && r.min.y >= m && r.max.x <= output.x - m && r.max.y <= output.y - m;
   };
-  auto fits = [&](View v, bool things_too) {
+  auto fits = [&](View v, const std::vector<tv::Vec2>* things) {
     if (!ClearView(ZoneOnScreen(v, output, zone), output, obstacles)) return false;
     // Only what the designed view showed has to stay.
+    // And the chest is never cut by the screen's edge: wholly in view or out of it.
     for (tv::Vec2 w : keep_in_view)
-      if (shown(w) && !on_screen(v, w)) return false;
-    if (!things_too) return true;
-    const float ppu = output.y / (2 * v.size);
-    const float r = kThingRadius * ppu, top = kThingTop * ppu;
-    for (tv::Vec2 w : keep_clear) {
+      if ((shown(w) || seen_in(v, w)) && !on_screen(v, w)) return false;
+    if (!things) return true;
+    for (tv::Vec2 w : *things) {
       if (!shown(w)) continue;
       if (!on_screen(v, w)) return false;
-      tv::Vec2 p = to_screen(v, w);
-      const tv::Rectangle thing{{p.x - r, p.y - top}, {p.x + r, p.y + r}};
+      // The chest keeps the margin from the buttons too: it is what the player looks for.
+      const tv::Rectangle b = box_of(v, w);
+      const float g = is_chest(w) ? m : 0;
+      const tv::Rectangle thing{{b.min.x - g, b.min.y - g}, {b.max.x + g, b.max.y + g}};
       for (const tv::Rectangle& o : obstacles)
         if (Overlap(thing, o)) return false;
     }
@@ -89,8 +112,8 @@ CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::
   // drawn), by the least that frees the zone; of equal zooms the one that moves the zone least.
   const tv::Vec2 anchors[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
   const tv::Vec2 zone_was = ZoneOnScreen(designed, output, zone).center();
-  auto search = [&](bool things_too, View& out) {
-    if (fits(designed, things_too)) {
+  auto search = [&](const std::vector<tv::Vec2>* things, View& out) {
+    if (fits(designed, things)) {
       out = designed;
       return true;
     }
@@ -104,7 +127,7 @@ CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::
         // The anchor's world point stays where it was on screen.
         const tv::Vec2 held = designed.position + tv::Vec2{a.x * half_w, a.y * half_h};
         View v{held + (designed.position - held) * k, designed.size * k};
-        if (!fits(v, things_too)) continue;
+        if (!fits(v, things)) continue;
         const float moved = distance(ZoneOnScreen(v, output, zone).center(), zone_was);
         if (found && moved >= least - 0.5f) continue;
         found = true;
@@ -118,10 +141,12 @@ CameraFollow::View CameraFollow::FrameStart(View designed, tv::Vec2 output, tv::
     }
     return false;
   };
-  // The chest and the pickups off the buttons too where a view does that; else the start alone.
+  // The chest and the pickups off the buttons too where a view does that; else the points to keep
+  // in view (the chest: where the road has to lead); else the start alone.
   View view;
-  if (!keep_clear.empty() && search(true, view)) return view;
-  if (search(false, view)) return view;
+  if (!keep_clear.empty() && search(&keep_clear, view)) return view;
+  if (!keep_in_view.empty() && search(&keep_in_view, view)) return view;
+  if (search(nullptr, view)) return view;
   return designed;
 }
 

@@ -79,7 +79,10 @@ void Finish::Finished() {
     if (tv::Node* touch = _gm->GameplayCanvas->find(level_canvas::RetryTouchDetect))
       if (auto* button = touch->get<tv::Button>()) button->interactable = false;
 
-  start_routine(GameOver(0.5f));
+  constexpr float kResultsAfter = 0.5f;
+  if (LevelManager* lm = _gm ? _gm->_lm.get() : nullptr)
+    lm->ResultsDue = LevelManager::PendingResults{_gm->CurrentLevel, e.clock().game_time() + kResultsAfter};
+  start_routine(GameOver(kResultsAfter));
   start_routine(SlowMo(e.clock(), 0.2f, 0.01f));
 }
 

@@ -84,6 +84,13 @@ void LevelManager::on_create() {
 }
 
 void LevelManager::on_destroy() {
+  // Left between the finish and its results (the program quit, another scene loaded): the rider
+  // did reach the chest, so the run counts, though nothing more is shown.
+  if (ResultsDue) {
+    const PendingResults due = *ResultsDue;
+    ResultsDue.reset();
+    KeepResults(due.level, static_cast<float>(due.due_at - StartTime));
+  }
   if (_lms) _lms->CurrentDrawingLines = nullptr;
   if (_gm && _gm->_lm == this) _gm->_lm.reset();
 }

@@ -3,6 +3,7 @@
 // catalogue entry, applies pickups collected in earlier attempts, and at the end of the first frame
 // loads the level's design values and rebuilds the saved drawing.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ class LevelManager : public tv::Component {
   // Builds one item of the reward chest under DropHolder; its child "DropIcon" shows the
   // accessory. Unset: the game's own chest item.
   std::function<void(tv::Node&)> ChestItemTemplate;
+  // Set when the rider reaches the finish: the level and the game time at which its results are
+  // due. A level left before then (the program quit, another scene loaded) keeps its completion.
+  struct PendingResults {
+    int level = -1;
+    double due_at = 0;
+  };
+  std::optional<PendingResults> ResultsDue;
 
   void on_create() override;
   void on_destroy() override;
@@ -69,6 +77,13 @@ class LevelManager : public tv::Component {
   void ShowResults(const ResultsView& view);
   tv::Routine TurnOnStar(tv::Node* star, float delay);
   void Drop(bool adLoaded);
+  // The reward chest's flags: every accessory of the level's list not dropped before is set
+  // dropped (and collected when there is no advert to collect it with) and saved. Returns their
+  // names, in the list's order.
+  std::vector<std::string> DropAccessories(Level& level, bool adLoaded);
+  // What a completed run earns, with nothing shown: the completion, the bests and "TotalScore",
+  // the chest, the save. For a level left between its finish and its results.
+  void KeepResults(int levelIndex, float runTime);
   tv::Routine ShowAd(float delay);
   static std::string FloatToTimeString(float time);
   // Writes MaterialAmount − TotalDistance into the hub's material counter.
@@ -76,6 +91,11 @@ class LevelManager : public tv::Component {
 
  private:
   Level* current_level() const;
+  struct NewBests {
+    bool score = false, time = false;
+  };
+  // A new best score (with the gain added to "TotalScore") and a new best time.
+  NewBests RecordBests(Level& level, float runTime) const;
   void LightStars(tv::Node* block, const Level& level);
   // Takes out the pickups a watched replay's run began without; nothing of the progress changes.
   void TakeOutPickupsGone(const std::vector<std::string>& names);

@@ -145,6 +145,7 @@ std::string LevelManager::FloatToTimeString(float time) {
 }
 
 void LevelManager::GameOver() {
+  ResultsDue.reset();
   if (Replaying) return;
   Level* level = current_level();
   if (!_gm || !level) {
@@ -178,21 +179,9 @@ void LevelManager::GameOver() {
     set_text(block, level_canvas::ScoreText, std::to_string(Score));
     set_text(block, level_canvas::TimeText, FloatToTimeString(runTime));
 
-    bool newBestScore = false;
-    if (level->BestScore < Score) {
-      tv::Preferences& prefs = engine().prefs();
-      Set(prefs, keys::TotalScore, Get(prefs, keys::TotalScore) + (Score - level->BestScore));
-      level->BestScore = Score;
-      show(block, level_canvas::Best, true);
-      newBestScore = true;
-    }
-    bool newBest = newBestScore;
-    // Faster only at the shown hundredths: the player must see the time beat the best.
-    if (IsNewBestTime(level->BestTime, runTime)) {
-      level->BestTime = runTime;
-      show(block, level_canvas::Best, true);
-      newBest = true;
-    }
+    const NewBests bests = RecordBests(*level, runTime);
+    if (bests.score || bests.time) show(block, level_canvas::Best, true);
+    const bool newBest = bests.score || bests.time;
     Drop(adLoaded);
     // The stats server keeps each player's best: only an improvement is worth sending. The post is
     // the profile's routine, so it finishes even when the player leaves the level at once.
@@ -221,6 +210,36 @@ void LevelManager::GameOver() {
   }
 }
 
+LevelManager::NewBests LevelManager::RecordBests(Level& level, float runTime) const {
+  NewBests bests;
+  if (level.BestScore < Score) {
+    tv::Preferences& prefs = engine().prefs();
+    Set(prefs, keys::TotalScore, Get(prefs, keys::TotalScore) + (Score - level.BestScore));
+    level.BestScore = Score;
+    bests.score = true;
+  }
+  // Faster only at the shown hundredths: the player must see the time beat the best.
+  if (IsNewBestTime(level.BestTime, runTime)) {
+    level.BestTime = runTime;
+    bests.time = true;
+  }
+  return bests;
+}
+
+void LevelManager::KeepResults(int levelIndex, float runTime) {
+  if (Replaying || !_gm || !_lms || levelIndex < 0 || levelIndex >= static_cast<int>(_lms->AllLevels.size()))
+    return;
+  Level& level = _lms->AllLevels[static_cast<size_t>(levelIndex)];
+  level.Completed = true;
+  const bool adLoaded = _gm->_ads && _gm->_ads->RewardedAdLoaded();
+  if (!FinalLevel) {
+    RecordBests(level, runTime);
+    if (!DropAccessories(level, adLoaded).empty() && _gm->_lui) _gm->_lui->Badge(true);
+  }
+  tv::infof("Level {} was left before its results: its completion is kept", levelIndex + 1);
+  _lms->SetUpLevel(false, nullptr, levelIndex, adLoaded);
+  _lms->SaveLevels();
+}
 // One star for each threshold the collected pickups reach; the hint when one is missed.
 void LevelManager::LightStars(tv::Node* block, const Level& level) {
   set_text(block, level_canvas::Info, "PICK UP MORE COLLECTABLES");
@@ -281,16 +300,13 @@ tv::Routine LevelManager::TurnOnStar(tv::Node* star, float delay) {
   co_await tv::next_frame();
 }
 
-void LevelManager::Drop(bool adLoaded) {
-  Level* level = current_level();
-  if (!_gm || !_gm->_sm || !level) return;
+std::vector<std::string> LevelManager::DropAccessories(Level& level, bool adLoaded) {
+  std::vector<std::string> dropped;
+  if (!_gm || !_gm->_sm) return dropped;
   GameManager& gm = *_gm;
   ShopManager& shop = *gm._sm;
   if (!shop.AccessoriesLoaded()) shop.LoadAccessories();
-  if (level->AccessoriesDrop.empty()) return;
-
-  bool dropped = false;
-  for (const std::string& name : level->AccessoriesDrop) {
+  for (const std::string& name : level.AccessoriesDrop) {
     int i = Accessories::GetIndexByName(name);
     if (i < 0 || i >= static_cast<int>(shop.AccessoriesUnlockedData.size())) {
       tv::warningf("The reward chest names an accessory \"{}\" that the catalogue does not have", name);
@@ -298,20 +314,30 @@ void LevelManager::Drop(bool adLoaded) {
     }
     const size_t at = static_cast<size_t>(i);
     if (shop.AccessoriesUnlockedData[at]) continue;
+    shop.AccessoriesUnlockedData[at] = true;
+    if (gm.AdsDisabled && !adLoaded && at < shop.AccessoriesCollectedData.size())
+      shop.AccessoriesCollectedData[at] = true;
+    shop.SaveAccessories();
+    dropped.push_back(name);
+  }
+  return dropped;
+}
+
+void LevelManager::Drop(bool adLoaded) {
+  Level* level = current_level();
+  if (!_gm || !_gm->_sm || !level) return;
+  GameManager& gm = *_gm;
+  ShopManager& shop = *gm._sm;
+  const std::vector<std::string> dropped = DropAccessories(*level, adLoaded);
+  if (dropped.empty()) return;
+  for (const std::string& name : dropped) {
     AddChestItem(*this, gm, name);
     if (shop.ShopOpened && shop.AccessoriesContent)
       if (tv::Node* entry = shop.AccessoriesContent->find_child(name)) {
         show(entry, "Locked", false);
         show(entry, "Uncollected", true);
       }
-    shop.AccessoriesUnlockedData[at] = true;
-    if (gm.AdsDisabled && !adLoaded && at < shop.AccessoriesCollectedData.size())
-      shop.AccessoriesCollectedData[at] = true;
-    shop.SaveAccessories();
-    dropped = true;
   }
-  if (!dropped) return;
-
   if (gm._lui) gm._lui->Badge(true);
   ShowChest(gm, adLoaded);
 }

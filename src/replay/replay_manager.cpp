@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "audio/sound_manager.h"
 #include "drawing/drawing.h"
@@ -21,6 +23,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/storage.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_widget.h"
@@ -96,12 +99,17 @@ std::filesystem::path ReplayManager::Folder() const {
 }
 
 bool ReplayManager::HasBestReplay(int number) const {
+  if (best_handed_.count(number)) return true;  // it may still be on its way to the disk
   std::error_code ec;
   return std::filesystem::is_regular_file(Folder() / BestReplayName(number), ec);
 }
 
 std::optional<Replay> ReplayManager::BestReplay(int number) const {
-  if (!HasBestReplay(number)) return std::nullopt;
+  // A best run handed to the writer is read back once it is written.
+  if (best_handed_.count(number)) engine().data().finish_writes();
+  // On the disk: a best run whose write failed is not there to read (nor damaged).
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(Folder() / BestReplayName(number), ec)) return std::nullopt;
   // The names are the game's own: nothing read from a file ever picks a path.
   tv::DataFolder folder(Folder());
   const std::string name = BestReplayName(number);
@@ -128,17 +136,50 @@ std::optional<Replay> ReplayManager::BestReplay(int number) const {
   return replay;
 }
 
-void ReplayManager::save(const Replay& replay) {
-  tv::DataFolder folder(Folder());
-  const std::string text = ReplayToJson(replay);
-  folder.create(LastReplayName(replay.level), text);
-  if (!replay.result.completed) return;
-  std::optional<Replay> best = BestReplay(replay.level);
-  // The best run is the fastest to the chest; of two as fast, the one with more points.
-  bool better = !best || !best->result.completed || replay.result.time < best->result.time ||
-                (replay.result.time == best->result.time && replay.result.score > best->result.score);
-  if (better && folder.create(BestReplayName(replay.level), text))
-    tv::infof("The best run of level {} was kept as a replay", replay.level);
+void ReplayManager::save(Replay replay) {
+  const int level = replay.level;
+  const ReplayResult result = replay.result;
+  const bool completed = result.completed;
+  // The best run is the fastest to the chest; of two as fast, the one with more points. The best
+  // this run handed over is the one to beat, whether or not it has reached the disk yet.
+  bool better = false;
+  if (completed) {
+    std::optional<ReplayResult> best;
+    if (auto it = best_handed_.find(level); it != best_handed_.end())
+      best = it->second;
+    else if (std::optional<Replay> kept = BestReplay(level))
+      best = kept->result;
+    better = !best || !best->completed || result.time < best->time ||
+             (result.time == best->time && result.score > best->score);
+  }
+  // Written by the save writer, as every save is: off the frame, in order, completed at exit, and
+  // a failure told on screen. The text is made there once for both files.
+  struct Snapshot {
+    Replay replay;
+    std::optional<std::string> text;
+  };
+  auto snapshot = std::make_shared<Snapshot>(Snapshot{std::move(replay), std::nullopt});
+  const std::filesystem::path folder = Folder();
+  auto make = [snapshot, folder] {
+    // The folder goes with a reset of the progress; it comes back with the next run kept.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!snapshot->text) snapshot->text = ReplayToJson(snapshot->replay);
+    return *snapshot->text;
+  };
+  const std::shared_ptr<tv::FileWriter>& writer = engine().data().writer();
+  auto write = [&](const std::string& name) {
+    if (writer) {
+      writer->write(folder / name, make);
+      return true;
+    }
+    return tv::write_file_atomically(folder / name, make());
+  };
+  write(LastReplayName(level));
+  if (better && write(BestReplayName(level))) {
+    if (writer) best_handed_[level] = result;
+    tv::infof("The best run of level {} was kept as a replay", level);
+  }
 }
 
 bool ReplayManager::GhostEnabled() const {
@@ -550,8 +591,9 @@ void ReplayManager::finish_recording(bool completed) {
   else
     r.final_poses = last_poses_;
   r.final_poses.resize(r.parts.size());
-  save(r);
-  if (results_replay_) results_replay_->set_active(HasBestReplay(r.level));
+  const int level = r.level;
+  save(std::move(r));
+  if (results_replay_) results_replay_->set_active(HasBestReplay(level));
 }
 
 // --- Watching ---------------------------------------------------------------------------------

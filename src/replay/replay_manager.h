@@ -5,6 +5,7 @@
 // and draws the best run's rider as a see-through ghost beside the live one.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,7 +89,9 @@ class ReplayManager : public tv::Component {
   // Recording.
   void begin_recording();
   void finish_recording(bool completed);
-  void save(const Replay& replay);
+  void save(Replay replay);
+  // The result of the best run of each level handed to the save writer in this run.
+  std::map<int, ReplayResult> best_handed_;
   // Playback.
   double next_frame_seconds();
   void set_up_watching();

@@ -8,6 +8,8 @@
 
 #include "platform/component.h"
 
+#include "platform/ui/rect_transform.h"
+
 namespace tv {
 class TextWidget;
 class Node;
@@ -38,10 +40,13 @@ class SaveNotice : public tv::Component {
     double seconds_left = 0;
     bool wait_for_press = false;
     bool seen = false;
+    bool waiting = false;  // shown, but held back for want of room beside a popup
   };
   Slot add_slot(const char* name, tv::Color color);
   void show(Slot& slot, const std::string& text, double seconds);
   void place_slots();
+  // The open popups' boxes with their buttons, in this screen's units (y up).
+  std::vector<tv::Rectangle> popup_boxes() const;
 
   tv::Node* screen_ = nullptr;
   Slot failing_, unreadable_slot_;

@@ -8,6 +8,8 @@
 #include "levels/area_bounds.h"
 #include "levels/camera_follow.h"
 #include "levels/level_catalogue.h"
+#include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/ui/rect_transform.h"
 
 namespace tolvane::test {
@@ -78,10 +80,11 @@ bool Overlaps(const tv::Rectangle& a, const tv::Rectangle& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
 
-TEST(StartView, EveryLevelsStartZoneIsOnScreenAndClearOfTheButtonsInEveryWindowShape) {
+TEST(StartView, EveryLevelsStartZoneIsOnScreenAndClearOfTheButtonsAndItsChestIsNeverCutInEveryWindowShape) {
   const int levels = static_cast<int>(ShippedLevelCatalogue().levels.size());
   ASSERT_GT(levels, 0);
-  for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{1080, 1350}}) {
+  for (auto [w, h] :
+       {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{1080, 1350}, std::pair{800, 600}}) {
     SCOPED_TRACE(fmt::format("{}x{}", w, h));
     tvtest::reset_hub();
     tvtest::HeadlessOptions o;
@@ -100,6 +103,19 @@ TEST(StartView, EveryLevelsStartZoneIsOnScreenAndClearOfTheButtonsInEveryWindowS
         tv::Rectangle r = gm->DrawingCanvas->find(button)->get<tv::RectTransform>()->pixel_rect();
         EXPECT_FALSE(Overlaps(zone, r)) << "under " << button;
       }
+      // The chest's picture is wholly on screen or wholly off it (then the hint points to it).
+      tv::Node* chest = run.engine().find_by_tag("Finish")->find_child("ChestClosed");
+      const tv::Vec2 half = chest->get<tv::SpriteRenderer>()->size * 0.5f;
+      tv::Camera& cam = *tv::Camera::main(run.engine());
+      const tv::Vec2 a = cam.world_to_screen(chest->position() - half),
+                     b = cam.world_to_screen(chest->position() + half);
+      const tv::Rectangle picture{{std::min(a.x, b.x), std::min(a.y, b.y)},
+                                  {std::max(a.x, b.x), std::max(a.y, b.y)}};
+      const tv::Rectangle screen{{0, 0}, {float(w), float(h)}};
+      const bool inside = screen.contains(picture.min) && screen.contains(picture.max);
+      EXPECT_TRUE(inside || !Overlaps(picture, screen))
+          << "chest cut at " << picture.min.x << "," << picture.min.y << " to " << picture.max.x << ","
+          << picture.max.y;
     }
   }
 }
@@ -157,6 +173,42 @@ TEST(StartView, ThePickupsAndTheChestKeepClearOfTheButtonsWhereAViewDoesThat) {
   CameraFollow::View with_chest = CameraFollow::FrameStart({{0, 2}, 8}, out, zone, most, {}, {chest});
   EXPECT_EQ(with_chest.position, start_only.position);
   EXPECT_FLOAT_EQ(with_chest.size, start_only.size);
+}
+
+// A chest cut by the designed view's corner, beside the Play button: the start's view brings its
+// picture wholly in and off the button, even where a pickup cannot be cleared as well.
+TEST(StartView, AChestCutByTheEdgeIsBroughtWhollyInAndOffTheButtons) {
+  const tv::Vec2 out{1920, 1080};
+  const tv::Rectangle zone{{-12, 0}, {-8, 4}};
+  const tv::Rectangle play{{1700, 860}, {1900, 1060}};
+  const tv::Vec2 chest{14.0f, -6.2f};
+  const tv::Vec2 half{0.7f, 0.6f};  // the chest's picture about its point
+  const CameraFollow::View designed{{0, 2}, 8};
+  auto picture = [&](CameraFollow::View v) {
+    return CameraFollow::ZoneOnScreen(v, out, {chest - half, chest + half});
+  };
+  ASSERT_GT(picture(designed).max.y, out.y) << "cut by the bottom edge";
+  ASSERT_LT(picture(designed).min.y, out.y) << "but seen";
+  struct Case {
+    const char* name;
+    std::vector<tv::Rectangle> buttons;
+    std::vector<tv::Vec2> pickups;
+  } cases[] = {
+      {"the chest alone", {play}, {}},
+      // A pickup in the middle of the screen under a wide panel that no zoom moves it off.
+      {"beside a pickup no view clears", {play, {{510, 240}, {1410, 840}}}, {{0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<tv::Vec2> clear = c.pickups;
+    clear.push_back(chest);
+    const CameraFollow::View v = CameraFollow::FrameStart(designed, out, zone, c.buttons, {chest}, clear);
+    const tv::Rectangle r = picture(v);
+    EXPECT_TRUE(r.min.x > 0 && r.min.y > 0 && r.max.x < out.x && r.max.y < out.y)
+        << r.min.x << ", " << r.min.y << " - " << r.max.x << ", " << r.max.y;
+    EXPECT_FALSE(Overlaps(r, play));
+    EXPECT_LE(v.size, 8 * 1.6f + 0.01f);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "contents/ball.h"
 #include "contents/ball_shooter.h"
+#include "game/preference_keys.h"
 #include "game/ui_kit.h"
+#include "hub/loading_screen_manager.h"
 #include "levels/level_file.h"
 #include "levels/results_game.h"
 #include "levels/slow_mo.h"
@@ -17,7 +19,10 @@
 #include "platform/render/particle_burst.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/button.h"
+#include "replay/replay_file.h"
 #include "screens/level_ui.h"
+#include "support/temp_folder.h"
+#include "wardrobe/catalogues.h"
 
 namespace tolvane {
 namespace {
@@ -110,6 +115,102 @@ TEST(Finish, TheFirstPlayerBodyCompletesTheLevelAndTheResultsFollowHalfAGameSeco
   EXPECT_EQ(s.bursts(), 1);
   g.frames(60);
   EXPECT_EQ(s.bursts(), 0);
+}
+
+// What a completed level 1 leaves in the data folder.
+struct KeptProgress {
+  bool completed = false;
+  int best_score = 0;
+  float best_time = 0;
+  int total_score = 0;
+  bool helmet_dropped = false;
+  int badge = 0;
+  bool last_run_kept = false;  // the recorded run, written at exit too
+};
+
+KeptProgress kept_in(const std::filesystem::path& dir) {
+  KeptProgress k;
+  tv::DataFolder folder(dir);
+  if (std::optional<SavedLevels> levels = load_levels(folder); levels && !levels->empty() && (*levels)[0]) {
+    k.completed = (*levels)[0]->Completed;
+    k.best_score = (*levels)[0]->BestScore;
+    k.best_time = (*levels)[0]->BestTime;
+  }
+  const int helmet = Accessories::GetIndexByName("helmet");
+  if (std::optional<AccessorySave> a = load_accessories(folder); a && helmet >= 0)
+    k.helmet_dropped =
+        fit_flags(a->AccessoriesUnlockedData, static_cast<size_t>(helmet) + 1)[static_cast<size_t>(helmet)];
+  tv::Preferences prefs(dir / "preferences.json");
+  k.total_score = Get(prefs, keys::TotalScore);
+  k.badge = Get(prefs, keys::ShowBadge);
+  k.last_run_kept = std::filesystem::is_regular_file(dir / kReplaysFolder / LastReplayName(1));
+  return k;
+}
+
+enum class Leave { AfterTheResults, ByQuitting, ByAnotherScene };
+
+// Rides a stand-in rider into level 1's finish with a known score and time, then leaves the level
+// as `leave` says; the game ends with the scope.
+void finish_level_one(const std::filesystem::path& dir, Leave leave) {
+  tvtest::reset_hub();
+  tvtest::Headless h(dir, {});
+  tv::Engine& e = h.engine();
+  add_modules(e);
+  GameManager* gm = tvtest::start_with_levels(h, 3);
+  ASSERT_TRUE(tvtest::open_level(h, 1));
+  LevelManager& lm = *tvtest::level_manager(e);
+  gm->LevelState = "playing";
+  lm.StartTime = static_cast<float>(e.clock().game_time()) - 7.25f;
+  lm.Score = 420;
+  h.frames(1);  // the run is recorded from here
+  tv::Node* finish = e.find_by_tag("Finish");
+  ball(e, "pTORSO", "Player", finish->position());
+  h.frames(2);
+  ASSERT_EQ(gm->LevelState, "completed");
+  ASSERT_FALSE(gm->CompletedCanvas->active_self());
+  switch (leave) {
+    case Leave::AfterTheResults:
+      ASSERT_TRUE(h.frames_until([&] { return gm->CompletedCanvas->active_self(); }, 300));
+      h.frames(2);
+      break;
+    case Leave::ByQuitting:  // the window closed, a stop signal: the engine goes with the scope
+      h.frames(5);
+      break;
+    case Leave::ByAnotherScene:
+      h.frames(5);
+      LoadingScreenManager::LoadScene(e, gm->OtherScenes + 1);
+      ASSERT_TRUE(h.frames_until(
+          [&] { return tvtest::level_manager(e) && gm->CurrentLevel == 1 && gm->LevelState == "drawing"; },
+          600));
+      EXPECT_FALSE(gm->CompletedCanvas->active_self()) << "nothing more is shown";
+      EXPECT_TRUE(gm->_lms->AllLevels[0].Completed);
+      break;
+  }
+}
+
+TEST(Finish, ALevelLeftBeforeItsResultsKeepsTheCompletion) {
+  tvtest::TempFolder reference_dir;
+  finish_level_one(reference_dir.path(), Leave::AfterTheResults);
+  const KeptProgress reference = kept_in(reference_dir.path());
+  ASSERT_TRUE(reference.completed);
+  ASSERT_EQ(reference.best_score, 420);
+  ASSERT_NEAR(reference.best_time, 7.75f, 0.05f);
+  ASSERT_TRUE(reference.helmet_dropped);
+  ASSERT_TRUE(reference.last_run_kept);
+
+  for (Leave leave : {Leave::ByQuitting, Leave::ByAnotherScene}) {
+    SCOPED_TRACE(leave == Leave::ByQuitting ? "quit" : "another scene");
+    tvtest::TempFolder dir;
+    finish_level_one(dir.path(), leave);
+    const KeptProgress k = kept_in(dir.path());
+    EXPECT_TRUE(k.completed);
+    EXPECT_EQ(k.best_score, reference.best_score);
+    EXPECT_NEAR(k.best_time, reference.best_time, 0.02f) << "timed as the results would have timed it";
+    EXPECT_EQ(k.total_score, reference.total_score);
+    EXPECT_EQ(k.helmet_dropped, reference.helmet_dropped) << "the reward chest";
+    EXPECT_EQ(k.badge, reference.badge) << "the shop's badge for the new accessory";
+    EXPECT_TRUE(k.last_run_kept);
+  }
 }
 
 TEST(Finish, SlowMotionFallsOneStepAFrameToItsTarget) {

@@ -18,6 +18,7 @@
 #include "platform/ui/text_widget.h"
 #include "replay/replay_manager.h"
 #include "rider/replay.h"
+#include "screens/save_notice.h"
 #include "support/temp_folder.h"
 
 namespace tolvane::test {
@@ -80,6 +81,7 @@ int RideUnevenly(ReplayGame& g, const LevelSolution& s, int dismount_at = -1, in
 }
 
 std::optional<Replay> ReadReplay(ReplayGame& g, const std::string& name) {
+  g.engine().data().finish_writes();  // the save writer writes the runs
   std::string error;
   auto r = LoadReplayFile(Replays(g).Folder() / name, error);
   EXPECT_TRUE(r) << name << ": " << error;
@@ -336,6 +338,7 @@ TEST(LeavingAReplay, LeavesThePlayersOwnLastAndBestRunsAsTheyWere) {
     ASSERT_TRUE(Until(
         g, [&] { return g.gm->CompletedCanvas->active_in_hierarchy(); }, 2000));
     g.frames(2);
+    g.engine().data().finish_writes();
     tv::DataFolder replays(Replays(g).Folder());
     const auto last_run = replays.open(LastReplayName(1)), best_run = replays.open(BestReplayName(1));
     ASSERT_TRUE(last_run && best_run);
@@ -364,6 +367,7 @@ TEST(LeavingAReplay, LeavesThePlayersOwnLastAndBestRunsAsTheyWere) {
     g.frames(120);
     // Another level, so that a run still open would end and be written.
     Open(g, 2);
+    g.engine().data().finish_writes();
     EXPECT_EQ(replays.open(LastReplayName(1)), last_run);
     EXPECT_EQ(replays.open(BestReplayName(1)), best_run);
   }
@@ -480,6 +484,43 @@ TEST(ReplayFolder, ADamagedBestReplayIsSetAsideAndOneOfAnotherLevelVersionIsLeft
   EXPECT_FALSE(Replays(g).Watching());
 }
 
+TEST(ReplayFolder, RunsAreWrittenByTheSaveWriterWhichTellsAFailureAndTriesAgain) {
+  std::string error;
+  auto s = LoadSolution(1, error);
+  ASSERT_TRUE(s) << error;
+  ReplayGame g;
+  tv::LogCapture log;
+  log.set_quiet(true);
+  Open(g, 1);
+  // A file stands where the replays folder goes: the runs cannot be written.
+  const fs::path folder = Replays(g).Folder();
+  fs::remove_all(folder);
+  ASSERT_TRUE(tv::write_file_atomically(folder, "in the way"));
+  g.draw(s->strokes);
+  ASSERT_GE(g.ride(*s), 0);
+  ASSERT_TRUE(Until(
+      g, [&] { return g.gm->CompletedCanvas->active_in_hierarchy(); }, 2000));
+  g.frames(5);
+  EXPECT_NE(g.gm->node().get<SaveNotice>()->Shown().find("cannot be saved"), std::string::npos)
+      << "the player is told";
+  EXPECT_TRUE(g.engine().data().writer()->has_failed());
+  EXPECT_FALSE(Replays(g).WatchBest(0)) << "nothing to watch yet";
+  g.frames(2);
+  EXPECT_EQ(g.gm->node().get<SaveNotice>()->Shown().find("could not be read"), std::string::npos)
+      << "a run not written is not a damaged one";
+
+  // Once the way is clear, the writer's next try keeps both runs.
+  fs::remove(folder);
+  g.frames(3 * 60);
+  g.engine().data().finish_writes();
+  const std::optional<Replay> last = ReadReplay(g, LastReplayName(1)),
+                              best = ReadReplay(g, BestReplayName(1));
+  ASSERT_TRUE(last && best);
+  EXPECT_TRUE(best->result.completed);
+  EXPECT_EQ(last->result, best->result);
+  EXPECT_FALSE(g.engine().data().writer()->has_failed());
+}
+
 // The live rider's poses over a ride of level 7's solution, each frame.
 std::vector<std::vector<ReplayPose>> RideLevel7(ReplayGame& g, const LevelSolution& s, int* ghosts_moving) {
   Open(g, 7);
@@ -583,6 +624,7 @@ TEST(ReplayPrograms, PlayBenchmarkAndCheckARecordedRun) {
     ASSERT_GE(g.ride(*s), 0);
     ASSERT_TRUE(Until(
         g, [&] { return Replays(g).HasBestReplay(2); }, 600));
+    g.engine().data().finish_writes();
     fs::copy_file(Replays(g).Folder() / BestReplayName(2), file);
   }
   const std::string data = " --data-dir " + (folder.path() / "data").string();

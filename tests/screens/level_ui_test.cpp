@@ -16,6 +16,7 @@
 #include "rider/movement.h"
 #include "screens/clear_of_pickups.h"
 #include "screens/level_ui.h"
+#include "screens/popups_manager.h"
 #include "wardrobe/catalogues.h"
 #include "wardrobe/shop_manager.h"
 
@@ -170,6 +171,28 @@ TEST(LevelUI, ADoubleClickOnPlayRidesOnAndTheJumpOffButtonTakesALaterClick) {
   click();
   game.frames(2);
   EXPECT_TRUE(game.gm->_m->Dismounted) << "a click once the button has settled jumps off";
+}
+
+TEST(LevelUI, KeysDoNotActBehindAnOpenPopup) {
+  test::LevelGame g;
+  g.open(1);
+  tv::Input& in = g.engine().input();
+  auto press = [&](const char* button) {
+    in.button_down(button);
+    g.frames(1);
+    in.button_up(button);
+    g.frames(2);
+  };
+  PopupsManager& ppm = *g.gm->_ppm;
+  ppm.start_routine(ppm.SpawnPopup("info", "A word before the ride", "", 0));
+  ASSERT_TRUE(g.headless().frames_until([&] { return ppm.CurrentPopup.get() != nullptr; }, 60));
+  g.frames(20);
+  press("Continue");
+  EXPECT_EQ(g.gm->LevelState, "drawing") << "no ride behind the popup";
+  ppm.start_routine(ppm.ClosePopup());
+  ASSERT_TRUE(g.headless().frames_until([&] { return ppm.CurrentPopup.get() == nullptr; }, 120));
+  press("Continue");
+  EXPECT_EQ(g.gm->LevelState, "playing");
 }
 
 TEST(LevelUI, HintsAndNoticesOverTheLevelCoverNoPickup) {
