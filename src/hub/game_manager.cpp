@@ -115,6 +115,10 @@ void GameManager::on_update() {
   }
   tv::Input& in = engine().input();
   if (!_lui) return;
+  // While a popup is open the keys are the popup's alone: nothing under it may start or change.
+  if (PopupCanvas)
+    for (const auto& child : PopupCanvas->children())
+      if (!child->destroying()) return;
   // Once the arrow keys move the highlight, Continue chooses the highlighted button instead.
   if (auto* pad = engine().module<tv::PadControl>(); pad && pad->keys_focus_shown()) return;
   if (LevelState == level_state::Drawing) {
