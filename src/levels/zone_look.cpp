@@ -26,7 +26,8 @@ std::vector<tv::Vec2> RoundedRect(tv::Vec2 centre, tv::Vec2 half, float radius) 
   points.reserve(4 * (kSteps + 1));
   for (int c = 0; c < 4; ++c)
     for (int i = 0; i <= kSteps; ++i) {
-      const float a = (static_cast<float>(c) - 1 + static_cast<float>(i) / kSteps) * std::numbers::pi_v<float> / 2;
+      const float a =
+          (static_cast<float>(c) - 1 + static_cast<float>(i) / kSteps) * std::numbers::pi_v<float> / 2;
       points.push_back(centre + corners[c] + tv::Vec2{std::cos(a), std::sin(a)} * radius);
     }
   return points;

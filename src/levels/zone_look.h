@@ -13,13 +13,13 @@ class Node;
 namespace tolvane {
 
 struct ZoneLook {
-  tv::Color tint;            // of the area, at its fullest (the middle)
-  tv::Color rim;             // the thin line round it; alpha 0 for none
-  std::string_view badge;    // sprite shown in the area's top corner or middle; empty for none
-  float badge_side = 1.1f;   // world units
-  bool badge_centred = true; // top middle, else top left
+  tv::Color tint;             // of the area, at its fullest (the middle)
+  tv::Color rim;              // the thin line round it; alpha 0 for none
+  std::string_view badge;     // sprite shown in the area's top corner or middle; empty for none
+  float badge_side = 1.1f;    // world units
+  bool badge_centred = true;  // top middle, else top left
   std::string_view sorting_layer;
-  int order = 0;             // the area takes this order and the next nine, the badge the one after
+  int order = 0;  // the area takes this order and the next nine, the badge the one after
 };
 
 // Adds the look as children of `zone`, around its origin: the area spans `size` in world units.

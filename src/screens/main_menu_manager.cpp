@@ -255,7 +255,8 @@ void MainMenuManager::on_update() {
     const bool covered = state == level_state::Settings || state == level_state::Shop ||
                          state == level_state::Levels || state == level_state::Credits;
     for (const char* part : {"Buttons", "Switches", "Version"})
-      if (tv::Node* n = MainMenuCanvas->find_child(part); n && n->active_self() == covered) n->set_active(!covered);
+      if (tv::Node* n = MainMenuCanvas->find_child(part); n && n->active_self() == covered)
+        n->set_active(!covered);
   }
   // The back key closes the title's popup (the hub's back key leaves it alone meanwhile).
   tv::Input& in = engine().input();

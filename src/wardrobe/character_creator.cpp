@@ -229,7 +229,8 @@ void CharacterCreator::tint_genders() {
   if (ManGender) ManGender->color = male ? kChosenGender : kOtherGender;
   if (WomanGender) WomanGender->color = male ? kOtherGender : kChosenGender;
   for (auto [image, chosen] : {std::pair{ManGender, male}, std::pair{WomanGender, !male}})
-    if (tv::Node* selected = image ? image->node().find_child("Selected") : nullptr) selected->set_active(chosen);
+    if (tv::Node* selected = image ? image->node().find_child("Selected") : nullptr)
+      selected->set_active(chosen);
 }
 
 void CharacterCreator::show_head() {

@@ -329,8 +329,8 @@ TEST(Title, TheEndLeadsBackToIt) {
     ASSERT_TRUE(t.reach_title());
     GameManager& gm = *t.game_.hub();
     t.click("Buttons/Play");
-    ASSERT_TRUE(
-        t.game_.frames_until([&] { return t.game_.scene() == "level 1" && gm.LevelState == "drawing"; }, 300));
+    ASSERT_TRUE(t.game_.frames_until(
+        [&] { return t.game_.scene() == "level 1" && gm.LevelState == "drawing"; }, 300));
     t.game_.frames(60);  // the level's set-up has ended
     // As the last level's results leave it.
     gm.LevelState = "completed";

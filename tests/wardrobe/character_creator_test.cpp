@@ -163,7 +163,8 @@ TEST(CharacterCreator, TheChosenHeadCarriesTheCheckMark) {
   auto checked = [&] {
     std::string heads;
     for (const char* head : {"ManGender", "WomanGender"})
-      if (c.find(head)->find_child("Selected")->active_self()) heads += heads.empty() ? head : std::string(" ") + head;
+      if (c.find(head)->find_child("Selected")->active_self())
+        heads += heads.empty() ? head : std::string(" ") + head;
     return heads;
   };
   EXPECT_EQ(checked(), "ManGender") << "the first choice is shown from the start";
