@@ -122,6 +122,10 @@ void GameManager::on_update() {
   // Once the arrow keys move the highlight, Continue chooses the highlighted button instead.
   if (auto* pad = engine().module<tv::PadControl>(); pad && pad->keys_focus_shown()) return;
   if (LevelState == level_state::Drawing) {
+    // The open menu is over the drawing as a popup is: the drawing's keys wait for it to close.
+    if (tv::Node* menu = DrawingCanvas ? DrawingCanvas->find(level_canvas::Menu) : nullptr;
+        menu && menu->active_in_hierarchy())
+      return;
     if (in.button_went_down("Continue") && touch_area_active(PlayTouchDetect)) _lui->Play();
     if (in.button_went_down("Clear") && touch_area_active(ClearTouchDetect)) ClearDrawing(engine());
     if (in.button_went_down("Undo") && touch_area_active(UndoTouchDetect)) UndoDrawing(engine());

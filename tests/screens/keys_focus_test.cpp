@@ -140,16 +140,18 @@ TEST(KeysFocus, APopupTakesTheArrowsAndItsCloseButtonIsChosenByKeys) {
   EXPECT_EQ(g.gm->LevelState, "drawing") << "Continue closed the popup and did not press Play";
 }
 
-// Every popup keeps the keys to itself: Space and Return with no highlight shown press nothing, and
-// the keys of the screen under it (Play, clear, undo, next level) do nothing either.
+// Every popup (and the drawing's open menu) keeps the keys to itself: Space and Return with no
+// highlight shown press nothing, and the keys of the screen under it (Play, clear, undo, next
+// level) do nothing either.
 TEST(KeysFocus, NoKeyReachesTheScreenUnderAPopup) {
-  enum class Over { DailyReward, QuitQuestion, InfoOnResults };
+  enum class Over { DailyReward, QuitQuestion, InfoOnResults, Menu };
   struct Case {
     const char* name;
     Over over;
   } cases[] = {{"daily reward on a fresh start", Over::DailyReward},
                {"quit question while drawing", Over::QuitQuestion},
-               {"popup over the results", Over::InfoOnResults}};
+               {"popup over the results", Over::InfoOnResults},
+               {"the drawing's menu", Over::Menu}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::LevelGame g;
@@ -171,7 +173,12 @@ TEST(KeysFocus, NoKeyReachesTheScreenUnderAPopup) {
       g.gm->CompletedCanvas->set_active(true);
       g.gm->_ppm->start_routine(g.gm->_ppm->SpawnPopup("info", "Hello", "", 0));
     }
-    ASSERT_TRUE(g.headless().frames_until([&] { return g.gm->PopupCanvas->child_count() > 0; }, 300));
+    if (c.over == Over::Menu) g.gm->_lui->OpenOrCloseMenu();
+    auto open = [&] {
+      return c.over == Over::Menu ? g.gm->DrawingCanvas->find("Menu")->active_self()
+                                  : g.gm->PopupCanvas->child_count() > 0;
+    };
+    ASSERT_TRUE(g.headless().frames_until(open, 300));
     g.frames(30);
     const std::string scene = g.engine().scenes().active_scene()->name();
     for (auto [name, button] : {std::pair{"Return", "Continue"}, std::pair{"Space", "Continue"},
@@ -179,7 +186,7 @@ TEST(KeysFocus, NoKeyReachesTheScreenUnderAPopup) {
       key(g, name, button);
     g.frames(30);
     EXPECT_EQ(g.gm->LevelState, state) << "nothing under the popup started";
-    EXPECT_GT(g.gm->PopupCanvas->child_count(), 0u) << "and the popup is still open";
+    EXPECT_TRUE(open()) << "and the popup is still open";
     EXPECT_EQ(g.drawing().activeList.size(), lines) << "the drawing is as it was";
     EXPECT_EQ(g.engine().scenes().active_scene()->name(), scene);
     EXPECT_FALSE(g.engine().quitting());
