@@ -3,6 +3,7 @@
 #include "game/level_canvas_names.h"
 #include "game/level_state.h"
 #include "game/tags.h"
+#include "game/ui_kit.h"
 #include "hub/game_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -85,6 +86,10 @@ void BackButton::on_update() {
     else if (state == level_state::Completed && _gm->CompletedCanvas &&
              _gm->CompletedCanvas->active_in_hierarchy())
       _gm->_lui->OpenLevelsMenu();  // the results' way back: the list of levels
+    else if (state == level_state::Completed && _gm->EndingCanvas && _gm->EndingCanvas->active_in_hierarchy())
+      // The game's end leads back to where it began: its button to the title.
+      if (tv::Node* to_title = _gm->EndingCanvas->find("Panel/ToTitle"))
+        if (tv::Button* b = ui::ButtonOf(*to_title); b && b->usable()) b->click();
   }
 }
 

@@ -115,11 +115,19 @@ void GameManager::on_update() {
   }
   tv::Input& in = engine().input();
   if (!_lui) return;
+  // While a popup is open the keys are the popup's alone: nothing under it may start or change.
+  if (PopupCanvas)
+    for (const auto& child : PopupCanvas->children())
+      if (!child->destroying()) return;
   // Once the arrow keys move the highlight, Continue chooses the highlighted button instead.
   if (auto* pad = engine().module<tv::PadControl>(); pad && pad->keys_focus_shown()) return;
   // A popup over the level takes the presses: the keys must not act behind it either.
   if (_ppm && _ppm->CurrentPopup.get()) return;
   if (LevelState == level_state::Drawing) {
+    // The open menu is over the drawing as a popup is: the drawing's keys wait for it to close.
+    if (tv::Node* menu = DrawingCanvas ? DrawingCanvas->find(level_canvas::Menu) : nullptr;
+        menu && menu->active_in_hierarchy())
+      return;
     if (in.button_went_down("Continue") && touch_area_active(PlayTouchDetect)) _lui->Play();
     if (in.button_went_down("Clear") && touch_area_active(ClearTouchDetect)) ClearDrawing(engine());
     if (in.button_went_down("Undo") && touch_area_active(UndoTouchDetect)) UndoDrawing(engine());

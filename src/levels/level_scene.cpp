@@ -20,6 +20,7 @@
 #include "levels/level_manager.h"
 #include "levels/level_object_kinds.h"
 #include "levels/target_arrow.h"
+#include "levels/zone_look.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/box_collider.h"
@@ -79,10 +80,6 @@ tv::Node& AddSprite(tv::Node& parent, std::string name, std::string sprite, tv::
   r.order_in_layer = order;
   r.color = color;
   return n;
-}
-
-std::vector<tv::Vec2> RectPoints(const LevelRect& r) {
-  return {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
 }
 
 // The colour along the bottom edge of each backdrop picture (hills, dunes), which stand on it: the
@@ -210,12 +207,15 @@ void BuildLevelNodes(tv::Scene& scene, const LevelFile& level) {
   zone.X1Y1 = level.no_draw_zone.min;
   zone.X2Y2 = level.no_draw_zone.max;
   // The zone is shown so that the player sees where drawing is refused.
-  auto& zone_look = start.add<tv::PolygonRenderer>();
-  zone_look.set_points(RectPoints(level.no_draw_zone));
-  zone_look.fill_color = {1, 1, 1, 0.28f};
-  zone_look.outline_color = {1, 1, 1, 0.75f};
-  zone_look.outline_width = 0.05f;
-  zone_look.sorting_layer = sorting::Default;
+  AddZoneLook(start, (level.no_draw_zone.min + level.no_draw_zone.max) * 0.5f,
+              level.no_draw_zone.max - level.no_draw_zone.min,
+              {.tint = {1, 1, 1, 0.45f},
+               .rim = {1, 1, 1, 0.6f},
+               .badge = "NoDraw",
+               .badge_side = 0.8f,
+               .badge_centred = false,
+               .sorting_layer = sorting::Default,
+               .order = 0});
 
   tv::Node& spawn = root.add_child("SpawnPoint");
   spawn.set_position(level.spawn);

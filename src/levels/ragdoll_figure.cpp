@@ -19,6 +19,9 @@ struct RagdollSettings {
   std::string name = "Ragdoll";
   std::optional<tv::Color> color;
   float scale = 1;
+  std::string head = "Male";
+  std::string hat;
+  std::optional<tv::Color> hat_color;
 };
 
 void ParseRagdoll(LevelFieldReader& r, const nlohmann::json& e, const std::string& field,
@@ -31,6 +34,13 @@ void ParseRagdoll(LevelFieldReader& r, const nlohmann::json& e, const std::strin
   float scale = s.scale;
   if (r.read(e, "scale", field, scale) && r.check(scale <= 0, field + ".scale", "must be above 0"))
     s.scale = scale;
+  for (auto [key, out] : {std::pair{"head", &s.head}, std::pair{"hat", &s.hat}}) {
+    std::string sprite;
+    if (LevelFieldReader::maybe(e, key) && r.read(e, key, field, sprite) &&
+        r.check(sprite.empty(), field + "." + key, "must be a sprite name"))
+      *out = sprite;
+  }
+  if (LevelFieldReader::maybe(e, "hat_color") && r.read(e, "hat_color", field, c)) s.hat_color = c;
 }
 
 struct Part {
@@ -77,12 +87,24 @@ tv::Node& BuildRagdoll(const LevelObjectBuild& b, const RagdollSettings& s) {
     }
     tv::Node& look = n.add_child("Picture");
     auto& sprite = look.add<tv::SpriteRenderer>();
-    sprite.sprite = p.sprite;
+    sprite.sprite = i == 0 ? s.head : p.sprite;
     sprite.size = p.picture * k;
-    if (s.color) sprite.color = *s.color;
+    // The colour is the figure's clothes: the face keeps its own.
+    if (s.color && i != 0) sprite.color = *s.color;
     sprite.sorting_layer = std::string(sorting::Player);
     sprite.order_in_layer = p.order;
     body_of[i] = &body;
+    if (i == 0 && !s.hat.empty()) {
+      // Worn as the rider wears one: over the top of the head, down to the brow.
+      tv::Node& hat = n.add_child("Hat");
+      hat.set_local_position(tv::Vec2{0, 0.25f} * k);
+      auto& worn = hat.add<tv::SpriteRenderer>();
+      worn.sprite = s.hat;
+      worn.size = p.picture * k;
+      if (s.hat_color) worn.color = *s.hat_color;
+      worn.sorting_layer = std::string(sorting::Player);
+      worn.order_in_layer = p.order + 1;
+    }
   }
   // Head on the body at the neck; arms at the shoulders, legs at the hips.
   auto hinge = [&](size_t own, size_t to, tv::Vec2 anchor, float lower, float upper) {

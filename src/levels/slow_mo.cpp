@@ -4,11 +4,11 @@
 
 #include "game/layers.h"
 #include "levels/level_object_kinds.h"
+#include "levels/zone_look.h"
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/node.h"
 #include "platform/physics/collider.h"
-#include "platform/render/polygon_renderer.h"
 #include "rider/player_template.h"
 
 namespace tolvane {
@@ -46,14 +46,15 @@ void ParseSlowMo(LevelFieldReader& r, const nlohmann::json& e, const std::string
 tv::Node& BuildSlowMo(const LevelObjectBuild& b, const SlowMoSettings& s) {
   tv::Node& n = AddTriggerZone(b, fmt::format("SlowMo{}", b.index), s.size);
   n.add<SlowMo>().SlowMoTimeScale = s.time_scale;
-  // A faint band, so that the slowing does not come out of nowhere.
-  tv::Vec2 half = s.size * 0.5f;
-  auto& look = n.add<tv::PolygonRenderer>();
-  look.set_points({{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}});
-  look.fill_color = {0.55f, 0.75f, 1.0f, 0.18f};
-  look.outline_color = {0.55f, 0.75f, 1.0f, 0.45f};
-  look.outline_width = 0.04f;
-  look.sorting_layer = sorting::Background;
+  // A soft band with an hourglass, so that the slowing does not come out of nowhere.
+  AddZoneLook(n, {0, 0}, s.size,
+              {.tint = {0.8f, 0.92f, 1.0f, 0.6f},
+               .rim = {1, 1, 1, 0.35f},
+               .badge = "SlowMo",
+               .badge_side = 1.6f,
+               .badge_centred = true,
+               .sorting_layer = sorting::Background,
+               .order = 900});
   return n;
 }
 

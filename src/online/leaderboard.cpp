@@ -44,6 +44,39 @@ tv::ImageWidget* ImageAt(tv::Node& row, std::string_view path) {
   return n ? n->get<tv::ImageWidget>() : nullptr;
 }
 
+// A name too long for its row is cut short with an ellipsis, so that it ends before the score
+// badge (and within its own box): measured in the screen group's units.
+void FitName(tv::Engine& e, tv::Node& row) {
+  tv::Node* n = row.find("Name");
+  auto* text = n ? n->get<tv::TextWidget>() : nullptr;
+  auto* rect = n ? n->get<tv::RectTransform>() : nullptr;
+  auto* graphics = e.module<tv::Graphics>();
+  if (!text || !rect || !graphics || text->text.empty()) return;
+  const tv::Rectangle box = rect->reference_rect();
+  float right = box.max.x;
+  if (tv::Node* badge = row.find("ScoreHolder"))
+    if (auto* badge_rect = badge->get<tv::RectTransform>()) {
+      const tv::Rectangle b = badge_rect->reference_rect();
+      if (b.width() > 0) right = std::min(right, b.min.x - 12);
+    }
+  const float room = right - box.min.x;
+  if (!(room > 0)) return;
+  const tv::TextStyle style = text->style(1, 1);
+  auto fits = [&](const std::string& t) { return graphics->measure_text(t, style).x <= room; };
+  if (fits(text->text)) return;
+  static constexpr const char* kEllipsis = "\u2026";
+  std::string cut = text->text;
+  while (!cut.empty()) {
+    // Whole characters only: drop the last one with its continuation bytes.
+    std::size_t end = cut.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+    cut.erase(end);
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    if (fits(cut + kEllipsis)) break;
+  }
+  text->text = cut + kEllipsis;
+}
+
 }  // namespace
 
 void BuildLeaderboardRow(tv::Node& row) {
@@ -221,6 +254,7 @@ void Leaderboard::CreateLeaderboard() {
       rect->set_anchored_position({0, -static_cast<float>(k) * (kRowHeight + kRowSpacing)});
     }
     SetText(row, "Name", p.Name);
+    FitName(e, row);
     SetText(row, "ScoreHolder/ScoreText", std::to_string(p.HighScore));
     SetText(row, "TimeHolder/TimeText", FloatToTimeString(p.BestTime));
     if (tv::ImageWidget* avatar = ImageAt(row, "AvatarHolder/AvatarMask/Avatar")) {

@@ -407,7 +407,7 @@ tv::Node& BuildCompleted(tv::Node& hub) {
 tv::Node& BuildEnding(tv::Node& hub) {
   tv::Node& c = Screen(hub, "EndingCanvas", 25);
   Cover(Backdrop(c));
-  tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {1120, 800}});
+  tv::Node& panel = Panel(c, "Panel", {kCenter, {0, 0}, {1320, 800}});
   tv::Node& glow = Box(panel, "Glow", {kTop, {0, -165}, {420, 420}});
   AddImage(glow, "Glow", {1.0f, 0.85f, 0.3f, 0.8f});
   tv::Node& trophy = Box(panel, "Trophy", {kTop, {0, -165}, {220, 220}});
@@ -424,10 +424,14 @@ tv::Node& BuildEnding(tv::Node& hub) {
   Label(panel, "Thanks", {kTop, {0, -465}, {1000, 80}}, "Thank you for playing!", 56, pal::kPurple);
   Label(panel, "Subtitle", {kTop, {0, -535}, {1040, 60}}, "Every level is done. Can you win every star?", 34,
         pal::kMuted);
-  MakeButton(panel, "Levels", {{0.5f, 0}, {-235, 110}, {420, 120}},
+  // The ways on: the level list, back to the title (the back key's way too), or the game again.
+  MakeButton(panel, "Levels", {{0.5f, 0}, {-420, 110}, {400, 120}},
              {"Pill", pal::kBlue, "IconLevels", "", "LEVELS", 40},
              OnLevelUIClick(hub, &LevelUI::OpenLevelsMenu));
-  MakeButton(panel, "PlayAgain", {{0.5f, 0}, {235, 110}, {420, 120}},
+  tv::Engine* engine = &hub.engine();
+  MakeButton(panel, "ToTitle", {{0.5f, 0}, {0, 110}, {400, 120}},
+             {"Pill", pal::kPurple, "IconBack", "", "TITLE", 40}, [engine] { LoadTitle(*engine); });
+  MakeButton(panel, "PlayAgain", {{0.5f, 0}, {420, 110}, {400, 120}},
              {"Pill", pal::kGreen, "IconRetry", "", "PLAY AGAIN", 40}, [weak = tv::Weak<tv::Node>(hub)] {
                if (tv::Node* h = weak.get())
                  if (LevelUI* lui = h->get<LevelUI>()) lui->LoadLevel(0);

@@ -19,6 +19,7 @@
 #include "platform/ui/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
+#include "platform/ui/pad_control.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_widget.h"
 #include "screens/credits.h"
@@ -247,6 +248,16 @@ void MainMenuManager::on_start() {
 }
 
 void MainMenuManager::on_update() {
+  // A screen of the hub opened over the title (settings, shop, level list, credits) stands alone:
+  // the title's buttons and switches would otherwise show round its edges.
+  if (MainMenuCanvas && _gm) {
+    const std::string& state = _gm->LevelState;
+    const bool covered = state == level_state::Settings || state == level_state::Shop ||
+                         state == level_state::Levels || state == level_state::Credits;
+    for (const char* part : {"Buttons", "Switches", "Version"})
+      if (tv::Node* n = MainMenuCanvas->find_child(part); n && n->active_self() == covered)
+        n->set_active(!covered);
+  }
   // The back key closes the title's popup (the hub's back key leaves it alone meanwhile).
   tv::Input& in = engine().input();
   if (PopupActive) {
@@ -256,7 +267,11 @@ void MainMenuManager::on_update() {
     return;
   }
   // Space or Return plays, as on the level's own screens, unless a question lies over the title.
+  // With the highlight shown by the arrow keys, Continue is the highlighted button's (the pad
+  // control presses it).
   const bool hub_popup = _gm && _gm->_ppm && _gm->_ppm->CurrentPopup;
+  const auto* pad = engine().module<tv::PadControl>();
+  if (pad && pad->keys_focus_shown()) return;
   if (!hub_popup && _gm && _gm->LevelState == level_state::Menu && in.button_went_down("Continue")) Play();
 }
 

@@ -78,10 +78,18 @@ void BuildScreen(tv::Node& root) {
 
   ui::Label(form, "GenderLabel", {{0.5f, 1}, {-200, -250}, {360, 60}}, "Rider", 44);
   tv::Node& genders = ui::Box(form, "GenderMenu", {{0.5f, 1}, {120, -250}, {400, 130}});
-  ui::MakeButton(genders, "ManGender", {{0.5f, 0.5f}, {-80, 0}, {120, 120}},
-                 {"RoundButton", kChosenGender, "Male", "", "", 40});
-  ui::MakeButton(genders, "WomanGender", {{0.5f, 0.5f}, {80, 0}, {120, 120}},
-                 {"RoundButton", kOtherGender, "Female", "", "", 40});
+  tv::Node& man = ui::MakeButton(genders, "ManGender", {{0.5f, 0.5f}, {-80, 0}, {120, 120}},
+                                 {"RoundButton", kChosenGender, "Male", "", "", 40});
+  tv::Node& woman = ui::MakeButton(genders, "WomanGender", {{0.5f, 0.5f}, {80, 0}, {120, 120}},
+                                   {"RoundButton", kOtherGender, "Female", "", "", 40});
+  // The chosen head carries a check mark as the chosen colours do, on a badge at its corner so that
+  // the face stays in sight.
+  for (tv::Node* head : {&man, &woman}) {
+    tv::Node& selected = ui::Box(*head, "Selected", {{1, 0}, {-10, 10}, {54, 54}});
+    ui::AddImage(selected, "Circle", ui::palette::kWhite);
+    ui::AddImage(ui::Box(selected, "Check", {{0.5f, 0.5f}, {0, 0}, {38, 38}}), "IconCheck", kChosenGender);
+    selected.set_active(head == &man);
+  }
 
   ui::Label(form, "RiderColorLabel", {{0.5f, 1}, {0, -360}, {760, 60}}, "Rider color", 44);
   ui::Box(form, "CharacterColors", {{0.5f, 1}, {0, -450}, {760, 120}});
@@ -220,6 +228,9 @@ void CharacterCreator::tint_genders() {
   bool male = _pm->PlayerGender == PlayerGender::male;
   if (ManGender) ManGender->color = male ? kChosenGender : kOtherGender;
   if (WomanGender) WomanGender->color = male ? kOtherGender : kChosenGender;
+  for (auto [image, chosen] : {std::pair{ManGender, male}, std::pair{WomanGender, !male}})
+    if (tv::Node* selected = image ? image->node().find_child("Selected") : nullptr)
+      selected->set_active(chosen);
 }
 
 void CharacterCreator::show_head() {

@@ -418,6 +418,47 @@ TEST(LevelFileZones, SlowMotionAndFinalLevelObjectsAreCheckedAndBuilt) {
 
 // The figure of the last level: six loose parts on their own bodies, held up by the frozen head
 // until an event lets go; the events find it by name. Bad members are named.
+// The figure is dressed as a rider is: its colour is its clothes, its face keeps its own, and a hat
+// sits on its head.
+TEST(LevelFileZones, TheRagdollFigureIsDressed) {
+  std::string error;
+  auto level = ParseLevelFile(R"({
+  "camera": {"position": [0, 0], "size": 5},
+  "play_area": [[-10, -8], [30, 12]],
+  "no_draw_zone": [[-10, -1], [-5, 3]],
+  "spawn": [-7, 0], "finish": [8, 0],
+  "ground": [{"points": [[-10, -5], [10, -5], [10, -1], [-10, -1]]}],
+  "objects": [{"type": "ragdoll", "position": [2, -1], "color": [40, 170, 150], "head": "Female",
+               "hat": "beanie", "hat_color": [255, 214, 90]}]})",
+                              "level9.json", error);
+  ASSERT_TRUE(level) << error;
+  tvtest::Headless h;
+  add_modules(h.engine());
+  tv::Scene& scene = h.empty_scene();
+  BuildLevelNodes(scene, *level);
+  h.frames(1);
+  tv::Node* figure = scene.root().find_child("Ragdoll");
+  ASSERT_TRUE(figure);
+  auto picture = [&](const char* part, const char* child = "Picture") {
+    tv::Node* n = figure->find(std::string(part) + "/" + child);
+    return n ? n->get<tv::SpriteRenderer>() : nullptr;
+  };
+  const tv::Color clothes{40 / 255.0f, 170 / 255.0f, 150 / 255.0f, 1};
+  ASSERT_TRUE(picture("rHead"));
+  EXPECT_EQ(picture("rHead")->sprite, "Female");
+  EXPECT_EQ(picture("rHead")->color, (tv::Color{1, 1, 1, 1})) << "the face is not dyed";
+  for (const char* part : {"rBody", "rArm1", "rArm2", "rLeg1", "rLeg2"}) {
+    ASSERT_TRUE(picture(part)) << part;
+    EXPECT_EQ(picture(part)->color, clothes) << part;
+  }
+  tv::SpriteRenderer* hat = picture("rHead", "Hat");
+  ASSERT_TRUE(hat);
+  EXPECT_EQ(hat->sprite, "beanie");
+  EXPECT_EQ(hat->color, (tv::Color{1, 214 / 255.0f, 90 / 255.0f, 1}));
+  EXPECT_GT(hat->order_in_layer, picture("rHead")->order_in_layer) << "over the head";
+  EXPECT_GT(hat->node().position().y, picture("rHead")->node().position().y) << "on top of it";
+}
+
 TEST(LevelFileZones, TheRagdollFigureStandsUntilLetGo) {
   const std::string head = R"({
   "camera": {"position": [0, 0], "size": 5},
@@ -429,7 +470,9 @@ TEST(LevelFileZones, TheRagdollFigureStandsUntilLetGo) {
   for (auto [objects, want] : {std::pair{R"({"type": "ragdoll", "position": [2, -1], "scale": 0})",
                                          "level9.json: objects[0].scale: must be above 0"},
                                std::pair{R"({"type": "ragdoll", "position": [2, -1], "name": ""})",
-                                         "level9.json: objects[0].name: must not be empty"}}) {
+                                         "level9.json: objects[0].name: must not be empty"},
+                               std::pair{R"({"type": "ragdoll", "position": [2, -1], "hat": ""})",
+                                         "level9.json: objects[0].hat: must be a sprite name"}}) {
     std::string error;
     EXPECT_FALSE(ParseLevelFile(head + objects + "]}", "level9.json", error));
     EXPECT_EQ(error, want);

@@ -5,12 +5,18 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
 #include "drawing/level_game.h"
 #include "game/preference_keys.h"
 #include "levels/camera_follow.h"
 #include "levels/chest_hint.h"
 #include "levels/ground_look.h"
+#include "levels/level_file.h"
+#include "levels/level_scene.h"
+#include "levels/slow_mo.h"
+#include "platform/render/graphics.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/polygon_renderer.h"
 #include "platform/render/sprite_renderer.h"
@@ -209,6 +215,49 @@ TEST(LevelView, RocksAndEarthAreDrawnNotPlainBoxes) {
   EXPECT_EQ(h.engine().find_by_name("Ground1")->get<tv::PolygonRenderer>()->points(), rock.points);
   EXPECT_LT(h.engine().find_by_name("Ground0")->get<tv::PolygonRenderer>()->points()[0].y, play.min.y - 20);
   h.frames(1);  // and they draw
+}
+
+// Every picture a shipped level shows is in the game, and its marked areas (the start, the slow
+// motion zones) are soft tinted areas with a badge, not boxes drawn round their edges.
+TEST(LevelView, EveryShippedLevelsPicturesAreThereAndItsZonesAreSoft) {
+  tvtest::Headless h;
+  add_modules(h.engine());
+  auto& graphics = *h.engine().module<tv::Graphics>();
+  int slow_zones = 0;
+  for (int number = 1;; ++number) {
+    if (!std::filesystem::exists(LevelFilePath(number))) break;
+    SCOPED_TRACE("level " + std::to_string(number));
+    std::string error;
+    auto level = LoadLevelFile(LevelFilePath(number), error);
+    ASSERT_TRUE(level) << error;
+    tv::Scene& scene = h.empty_scene();
+    BuildLevelNodes(scene, *level);
+    std::function<void(tv::Node&)> visit = [&](tv::Node& n) {
+      if (auto* sprite = n.get<tv::SpriteRenderer>(); sprite && !sprite->sprite.empty()) {
+        EXPECT_TRUE(graphics.has_sprite(sprite->sprite)) << sprite->sprite << " of " << n.name();
+      }
+      const bool slow = n.get<SlowMo>() != nullptr;
+      if (slow || n.name() == "Start") {
+        slow_zones += slow;
+        tv::Node* area = n.find_child("Area");
+        ASSERT_NE(area, nullptr) << n.name();
+        EXPECT_GE(area->child_count(), 3u) << "an edge that fades in";
+        for (const auto& layer : area->children()) {
+          auto* fill = layer->get<tv::PolygonRenderer>();
+          ASSERT_NE(fill, nullptr);
+          EXPECT_LT(fill->fill_color.a, 0.15f) << "each layer faint";
+          EXPECT_LE(fill->outline_width, 0.04f) << "no heavy frame";
+        }
+        tv::Node* badge = n.find_child("Badge");
+        ASSERT_NE(badge, nullptr) << n.name();
+        EXPECT_EQ(badge->get<tv::SpriteRenderer>()->sprite, slow ? "SlowMo" : "NoDraw");
+      }
+      for (const auto& child : n.children()) visit(*child);
+    };
+    visit(scene.root());
+    h.frames(1);
+  }
+  EXPECT_GE(slow_zones, 4) << "the levels with slow motion";
 }
 
 TEST(LevelView, AResizedWindowGetsItsViewAndInterfaceFittedAgain) {

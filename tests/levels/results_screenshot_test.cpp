@@ -55,7 +55,7 @@ TEST(ResultsScreenshot, CompletedWithTwoStarsANewBestAndTheChest) {
   g.lm().Star3Threshold = 3;
   if (gm._lb)
     gm._lb->AllPlayers = {{"Mira", 3120, 21.4f, "Avatar2", false},
-                          {"Jonas", 2210, 30.02f, "Avatar5", false},
+                          {"Ada Lovelace the", 2210, 30.02f, "Avatar5", false},  // a name cut short
                           {"Ada", 1980, 26.7f, "Avatar7", false},
                           {"Theo", 1460, 41.5f, "Avatar3", false}};
   complete(g, 2480, 24.31f);

@@ -160,6 +160,44 @@ TEST_F(LeaderboardTest, AnEmptyOrBlankNameIsListedAsYou) {
   }
 }
 
+// A long name is cut short with an ellipsis and ends before the score badge; a short one is kept.
+TEST_F(LeaderboardTest, ALongNameEndsBeforeTheScoreBadge) {
+  struct Case {
+    const char* name;
+    bool cut;
+  } cases[] = {{"Rin", false}, {"Ada Lovelace the", true}, {"Åsa Öberg-Ødegård", true}};
+  auto& graphics = *engine().module<tv::Graphics>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile().PlayerName = c.name;
+    hub()->CurrentLevel = 0;
+    board().AllPlayers.clear();
+    for (size_t i = content_->child_count(); i-- > 0;) engine().destroy(content_->child(i));
+    game_.frames(1);
+    Build(647, 2.63f);
+    size_t mine = 0;
+    while (mine < board().AllPlayers.size() && !board().AllPlayers[mine].LocalPlayer) ++mine;
+    ASSERT_LT(mine, content_->child_count());
+    tv::Node& row = content_->child(mine);
+    const std::string shown = Text(mine, "Name");
+    const std::string ellipsis = "\u2026";
+    if (!c.cut) {
+      EXPECT_EQ(shown, c.name);
+      continue;
+    }
+    ASSERT_GT(shown.size(), ellipsis.size());
+    ASSERT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_GT(kept.size(), 3u) << "most of the name is kept";
+    EXPECT_EQ(std::string(c.name).rfind(kept, 0), 0u) << "a beginning of the name, cut between characters";
+    EXPECT_NE(static_cast<unsigned char>(kept.back()) & 0xC0, 0xC0u) << "no half character";
+    auto* text = row.find("Name")->get<tv::TextWidget>();
+    const tv::Rectangle name_box = row.find("Name")->get<tv::RectTransform>()->reference_rect();
+    const tv::Rectangle badge = row.find("ScoreHolder")->get<tv::RectTransform>()->reference_rect();
+    EXPECT_LT(name_box.min.x + graphics.measure_text(shown, text->style(1, 1)).x, badge.min.x);
+  }
+}
+
 TEST_F(LeaderboardTest, EqualScoresGoByTimeAndEqualRowsKeepTheirOrder) {
   // Level 3: every house player has 50; the player ties with Yovan at 4.79 s and comes after him.
   profile().PlayerName = "Rin";

@@ -86,13 +86,22 @@ TEST_P(ShippedLevel, FileIsSound) {
 TEST(ShippedLevels, EachWorldHasALookOfItsOwn) {
   auto world = [](int n) { return (n - 1) / 10; };
   std::map<int, tv::Color> sky;
+  const int last = ShippedLevelNumbers().back();
+  tv::Color final_sky;
   for (int n : ShippedLevelNumbers()) {
     std::string error;
     std::optional<LevelFile> level = LoadLevelFile(LevelFilePath(n), error);
     ASSERT_TRUE(level) << error;
+    if (n == last) {  // the last level is its world at night
+      final_sky = level->sky;
+      continue;
+    }
     auto [it, first] = sky.emplace(world(n), level->sky);
     EXPECT_TRUE(first || it->second == level->sky) << "level " << n << " has another sky than its world";
   }
+  auto brightness = [](const tv::Color& c) { return c.r + c.g + c.b; };
+  ASSERT_TRUE(sky.count(world(last)));
+  EXPECT_LT(brightness(final_sky), brightness(sky[world(last)]) / 2) << "the last level's sky is night";
   for (auto a = sky.begin(); a != sky.end(); ++a)
     for (auto b = std::next(a); b != sky.end(); ++b)
       EXPECT_FALSE(a->second == b->second) << "worlds share a sky";

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "drawing/level_game.h"
+#include "game/preference_keys.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pad_control.h"
 #include "platform/ui/rect_transform.h"
 #include "rider/movement.h"
 #include "screens/level_ui.h"
+#include "screens/popups_manager.h"
 #include "wardrobe/player_manager.h"
 #include "wardrobe/shop_manager.h"
 
@@ -136,6 +138,59 @@ TEST(KeysFocus, APopupTakesTheArrowsAndItsCloseButtonIsChosenByKeys) {
   EXPECT_TRUE(g.headless().frames_until([&] { return g.gm->PopupCanvas->child_count() == 0; }, 120));
   EXPECT_FALSE(g.engine().quitting());
   EXPECT_EQ(g.gm->LevelState, "drawing") << "Continue closed the popup and did not press Play";
+}
+
+// Every popup (and the drawing's open menu) keeps the keys to itself: Space and Return with no
+// highlight shown press nothing, and the keys of the screen under it (Play, clear, undo, next
+// level) do nothing either.
+TEST(KeysFocus, NoKeyReachesTheScreenUnderAPopup) {
+  enum class Over { DailyReward, QuitQuestion, InfoOnResults, Menu };
+  struct Case {
+    const char* name;
+    Over over;
+  } cases[] = {{"daily reward on a fresh start", Over::DailyReward},
+               {"quit question while drawing", Over::QuitQuestion},
+               {"popup over the results", Over::InfoOnResults},
+               {"the drawing's menu", Over::Menu}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LevelGame g;
+    g.open(1);
+    g.stroke({-1, 2}, {g.gap() * 2, 0}, 3);
+    g.frames(2);
+    const size_t lines = g.drawing().activeList.size();
+    ASSERT_GT(lines, 0u);
+    if (c.over == Over::DailyReward) {
+      // As on the first level load of a fresh data folder.
+      Set(g.engine().prefs(), keys::DaysInRow, 0);
+      Set(g.engine().prefs(), keys::LastOpened, std::string());
+      g.gm->_ppm->CheckDailyReward();
+    }
+    if (c.over == Over::QuitQuestion) key(g, "Escape", "Back");
+    std::string state = "drawing";
+    if (c.over == Over::InfoOnResults) {
+      g.gm->LevelState = state = "completed";
+      g.gm->CompletedCanvas->set_active(true);
+      g.gm->_ppm->start_routine(g.gm->_ppm->SpawnPopup("info", "Hello", "", 0));
+    }
+    if (c.over == Over::Menu) g.gm->_lui->OpenOrCloseMenu();
+    auto open = [&] {
+      return c.over == Over::Menu ? g.gm->DrawingCanvas->find("Menu")->active_self()
+                                  : g.gm->PopupCanvas->child_count() > 0;
+    };
+    ASSERT_TRUE(g.headless().frames_until(open, 300));
+    g.frames(30);
+    const std::string scene = g.engine().scenes().active_scene()->name();
+    for (auto [name, button] : {std::pair{"Return", "Continue"}, std::pair{"Space", "Continue"},
+                                std::pair{"C", "Clear"}, std::pair{"Z", "Undo"}})
+      key(g, name, button);
+    g.frames(30);
+    EXPECT_EQ(g.gm->LevelState, state) << "nothing under the popup started";
+    EXPECT_TRUE(open()) << "and the popup is still open";
+    EXPECT_EQ(g.drawing().activeList.size(), lines) << "the drawing is as it was";
+    EXPECT_EQ(g.engine().scenes().active_scene()->name(), scene);
+    EXPECT_FALSE(g.engine().quitting());
+  }
 }
 
 // The drawing screen is a menu to the keys too: the menu button at the top left, and through it the

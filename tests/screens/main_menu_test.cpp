@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_widget.h"
+#include "platform/ui/pad_control.h"
 #include "platform/ui/text_widget.h"
 #include "screens/level_ui.h"
 #include "screens/main_menu_manager.h"
@@ -253,6 +254,38 @@ TEST(Title, TheDesktopStartsOnItAndPlayGoesOnAsAStartWouldThePhonesGoStraightOn)
   }
 }
 
+// The arrow keys move the title's highlight and Return chooses the highlighted button, not Play.
+TEST(Title, ReturnChoosesTheButtonTheArrowKeysHighlighted) {
+  struct Case {
+    int downs;
+    const char* state;
+  } cases[] = {{3, "shop"}, {2, "levels"}, {4, "settings"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    Title t;
+    Set(t.prefs(), keys::CharacterCreated, 1);
+    tvtest::take_daily_reward_now(t.game_.engine());
+    ASSERT_TRUE(t.reach_title());
+    t.game_.frames(40);
+    if (t.popup()) t.close();
+    tv::Input& in = t.game_.engine().input();
+    auto key = [&](const char* name, const char* button) {
+      in.press_key(name);
+      in.button_down(button, std::string("key:") + name);
+      t.game_.frames(1);
+      in.button_up(button, std::string("key:") + name);
+      t.game_.frames(1);
+    };
+    // The first Down shows the highlight on Play; each next one moves it a button down.
+    for (int i = 0; i < c.downs; ++i) key("Down", "Dismount");
+    ASSERT_TRUE(t.game_.engine().module<tv::PadControl>()->keys_focus_shown());
+    key("Return", "Continue");
+    t.game_.frames(30);
+    EXPECT_EQ(t.game_.hub()->LevelState, c.state);
+    EXPECT_EQ(t.game_.scene(), kTitleSceneName) << "no level was opened";
+  }
+}
+
 TEST(Title, TheLevelMenuLeadsBackAndTheSwitchesLeaveNothingBehind) {
   Title t;
   Set(t.prefs(), keys::CharacterCreated, 1);
@@ -284,6 +317,72 @@ TEST(Title, TheLevelMenuLeadsBackAndTheSwitchesLeaveNothingBehind) {
   EXPECT_EQ(gm.LevelState, "levels");
   gm._lui->CloseLevelsMenu();
   EXPECT_EQ(gm.LevelState, "menu");
+}
+
+// The screen at the game's end leads back to the title, by its own button and by the back key.
+TEST(Title, TheEndLeadsBackToIt) {
+  for (bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "back key" : "button");
+    Title t;
+    Set(t.prefs(), keys::CharacterCreated, 1);
+    t.colours_given();
+    ASSERT_TRUE(t.reach_title());
+    GameManager& gm = *t.game_.hub();
+    t.click("Buttons/Play");
+    ASSERT_TRUE(t.game_.frames_until(
+        [&] { return t.game_.scene() == "level 1" && gm.LevelState == "drawing"; }, 300));
+    t.game_.frames(60);  // the level's set-up has ended
+    // As the last level's results leave it.
+    gm.LevelState = "completed";
+    gm.EndingCanvas->set_active(true);
+    t.game_.frames(30);
+    ASSERT_EQ(gm.LevelState, "completed");
+    if (by_key) {
+      t.game_.engine().input().button_down("Back");
+      t.game_.frames(1);
+      t.game_.engine().input().button_up("Back");
+    } else {
+      ui::ButtonOf(*gm.EndingCanvas->find("Panel/ToTitle"))->click();
+    }
+    ASSERT_TRUE(t.reach_title()) << t.game_.scene();
+    EXPECT_EQ(gm.LevelState, "menu");
+    EXPECT_FALSE(gm.EndingCanvas->active_self());
+  }
+}
+
+// A screen opened over the title has nothing of the title showing round its edges, and closing it
+// brings the title's buttons back.
+TEST(Title, ItsButtonsStepAsideForTheScreensOpenedOverIt) {
+  Title t;
+  Set(t.prefs(), keys::CharacterCreated, 1);
+  tvtest::take_daily_reward_now(t.game_.engine());
+  ASSERT_TRUE(t.reach_title());
+  t.game_.frames(40);
+  if (t.popup()) t.close();
+  GameManager& gm = *t.game_.hub();
+  struct Case {
+    const char* name;
+    void (MainMenuManager::*open)();
+    void (LevelUI::*close)();
+  } cases[] = {{"settings", &MainMenuManager::OpenSettings, &LevelUI::CloseSettings},
+               {"shop", &MainMenuManager::OpenShop, &LevelUI::CloseShop},
+               {"levels", &MainMenuManager::OpenLevels, &LevelUI::CloseLevelsMenu}};
+  auto title_shows = [&] {
+    std::vector<std::string> shown;
+    for (const char* part : {"Buttons", "Switches", "Version"})
+      if (t.menu()->MainMenuCanvas->find(part)->active_in_hierarchy()) shown.push_back(part);
+    return shown;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (t.menu()->*c.open)();
+    t.game_.frames(20);
+    ASSERT_EQ(gm.LevelState, c.name);
+    EXPECT_EQ(title_shows(), std::vector<std::string>{});
+    (gm._lui->*c.close)();
+    t.game_.frames(20);
+    EXPECT_EQ(title_shows(), (std::vector<std::string>{"Buttons", "Switches", "Version"}));
+  }
 }
 
 TEST(Title, AResetFromItsSettingsStartsTheCreatorWithANewHub) {

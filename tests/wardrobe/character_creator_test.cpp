@@ -157,6 +157,23 @@ TEST(CharacterCreator, TypedNameGenderAndColoursAreSaved) {
   EXPECT_EQ(p.AccessoriesColor.value_or(""), "orange1");
 }
 
+// The chosen head is checked as the chosen colours are, and only the chosen one.
+TEST(CharacterCreator, TheChosenHeadCarriesTheCheckMark) {
+  Creator c;
+  auto checked = [&] {
+    std::string heads;
+    for (const char* head : {"ManGender", "WomanGender"})
+      if (c.find(head)->find_child("Selected")->active_self())
+        heads += heads.empty() ? head : std::string(" ") + head;
+    return heads;
+  };
+  EXPECT_EQ(checked(), "ManGender") << "the first choice is shown from the start";
+  for (const char* head : {"WomanGender", "ManGender", "WomanGender", "WomanGender"}) {
+    c.click(head);
+    EXPECT_EQ(checked(), head);
+  }
+}
+
 TEST(CharacterCreator, ScooterColourAlsoSetsTheAccessories) {
   Creator c;
   c.creator->SelectColor("blue1", 2);
