@@ -121,8 +121,6 @@ void GameManager::on_update() {
       if (!child->destroying()) return;
   // Once the arrow keys move the highlight, Continue chooses the highlighted button instead.
   if (auto* pad = engine().module<tv::PadControl>(); pad && pad->keys_focus_shown()) return;
-  // A popup over the level takes the presses: the keys must not act behind it either.
-  if (_ppm && _ppm->CurrentPopup.get()) return;
   if (LevelState == level_state::Drawing) {
     // The open menu is over the drawing as a popup is: the drawing's keys wait for it to close.
     if (tv::Node* menu = DrawingCanvas ? DrawingCanvas->find(level_canvas::Menu) : nullptr;
