@@ -70,8 +70,9 @@ void PadControls::back() {
     _gm->_lui->Resume();
   } else {
     const std::string& state = _gm->LevelState;
+    // The results and the game's end have a way back by the back key too.
     if (state == level_state::Shop || state == level_state::Levels || state == level_state::Settings ||
-        state == level_state::Credits) {
+        state == level_state::Credits || state == level_state::Completed) {
       tv::Input& in = engine().input();
       in.button_down("Back", "pad-back");
       in.button_up("Back", "pad-back");

@@ -111,7 +111,7 @@ void press(PadGame& g, VirtualPad& p, SDL_GameControllerButton b) {
   g.frames(1);
 }
 
-TEST(PadPlay, DrawsAndFinishesLevelOneThenTheResultsTakeTheDpadAndA) {
+TEST(PadPlay, DrawsAndFinishesLevelOneThenTheResultsTakeTheDpadAAndB) {
   std::string error;
   std::optional<test::LevelSolution> s = LoadSolution(1, error);
   ASSERT_TRUE(s) << error;
@@ -162,8 +162,16 @@ TEST(PadPlay, DrawsAndFinishesLevelOneThenTheResultsTakeTheDpadAndA) {
   }
   ASSERT_GE(completed_at, 0) << "the chest was not reached";
 
-  // The results: a highlight the d-pad moves, A takes the highlighted button.
+  // The results: B is the back key (the list of levels, and B again back to the results).
   g.frames(120);
+  press(g, p, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(g.gm->LevelState, "levels");
+  press(g, p, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(g.gm->LevelState, "completed");
+  ASSERT_TRUE(g.gm->CompletedCanvas->active_in_hierarchy());
+  g.frames(30);
+
+  // A highlight the d-pad moves, A takes the highlighted button.
   ASSERT_EQ(g.pad().mode(), tv::PadControl::Mode::Focus);
   ASSERT_TRUE(g.pad().focused());
   press(g, p, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
