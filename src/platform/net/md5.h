@@ -5,7 +5,11 @@
 
 namespace tv {
 
-// The digest of `bytes` as 32 lower-case hexadecimal digits.
+// The library that makes them, opened at the first digest.
+inline constexpr const char* kCryptoLibraryFile = "libcrypto.so.3";
+
+// The digest of `bytes` as 32 lower-case hexadecimal digits; empty (one warning) when libcrypto
+// cannot be opened.
 std::string md5_hex(std::string_view bytes);
 
 }  // namespace tv
