@@ -23,6 +23,7 @@
 
 #include "platform/image_library.h"
 #include "platform/log.h"
+#include "platform/net/md5.h"
 #include "platform/render/assets.h"
 
 namespace tv {
@@ -632,6 +633,9 @@ void Engine::step_frame(double real_seconds) {
 
 void Engine::start_pads() {
   pads_waiting_ = false;
+  // The digest library too, opened now rather than by the first digest, which a level's opening
+  // makes.
+  prepare_md5();
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     warningf("Controllers cannot be used: {}", SDL_GetError());
 }

@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <openssl/evp.h>
 
+#include <future>
+#include <mutex>
+
 #include "platform/log.h"
 
 namespace tv {
@@ -16,28 +19,42 @@ struct Crypto {
   const EVP_MD* (*md5)() = nullptr;
 };
 
-const Crypto* crypto() {
-  static const Crypto loaded = [] {
-    Crypto c;
-    void* handle = dlopen(kCryptoLibraryFile, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      warningf("MD5: {} cannot be loaded ({}); no digests are made", kCryptoLibraryFile, why ? why : "?");
-      return c;
-    }
-    c.digest = reinterpret_cast<decltype(c.digest)>(dlsym(handle, "EVP_Digest"));
-    c.md5 = reinterpret_cast<decltype(c.md5)>(dlsym(handle, "EVP_md5"));
-    if (!c.digest || !c.md5) {
-      warningf("MD5: {} has no EVP_Digest or EVP_md5; no digests are made", kCryptoLibraryFile);
-      dlclose(handle);
-      return Crypto{};
-    }
+Crypto load_crypto() {
+  Crypto c;
+  void* handle = dlopen(kCryptoLibraryFile, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    warningf("MD5: {} cannot be loaded ({}); no digests are made", kCryptoLibraryFile, why ? why : "?");
     return c;
-  }();
-  return loaded.digest ? &loaded : nullptr;
+  }
+  c.digest = reinterpret_cast<decltype(c.digest)>(dlsym(handle, "EVP_Digest"));
+  c.md5 = reinterpret_cast<decltype(c.md5)>(dlsym(handle, "EVP_md5"));
+  if (!c.digest || !c.md5) {
+    warningf("MD5: {} has no EVP_Digest or EVP_md5; no digests are made", kCryptoLibraryFile);
+    dlclose(handle);
+    return Crypto{};
+  }
+  return c;
+}
+
+std::once_flag crypto_started;
+std::shared_future<Crypto> crypto_loading;
+
+void start_loading_crypto() {
+  std::call_once(crypto_started, [] { crypto_loading = std::async(std::launch::async, load_crypto).share(); });
+}
+
+const Crypto* crypto() {
+  start_loading_crypto();
+  const Crypto& c = crypto_loading.get();
+  return c.digest ? &c : nullptr;
 }
 
 }  // namespace
+
+void prepare_md5() {
+  start_loading_crypto();
+}
 
 std::string md5_hex(std::string_view bytes) {
   const Crypto* lib = crypto();
