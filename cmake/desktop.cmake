@@ -56,8 +56,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Text needs a font the game does not ship; libcurl is opened when the network is first used, so
-# the linked libraries do not name it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcurl4 | libcurl4t64")
+# Text needs a font the game does not ship; libcurl, SDL2_mixer, SDL2_image and libcrypto are
+# opened while the game runs (the network, the sound output, picture files, digests), so the
+# linked libraries do not name them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-dejavu-core, libcurl4 | libcurl4t64, libsdl2-mixer-2.0-0, libsdl2-image-2.0-0, libssl3 | libssl3t64")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

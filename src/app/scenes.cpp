@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/hub_template.h"
+#include "audio/sound_bank.h"
 #include "game/layers.h"
 #include "game/ui_kit.h"
 #include "hub/loading_screen_manager.h"
@@ -107,6 +108,8 @@ void register_scenes(tv::Engine& engine, int level_count) {
 void start_game(tv::Engine& engine) {
   add_modules(engine);
   register_scenes(engine);
+  // The hub's sounds are made while the first frames are drawn, not when the hub waits for them.
+  PrepareSoundEffects();
   engine.scenes().load(0);
 }
 

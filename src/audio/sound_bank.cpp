@@ -1170,18 +1170,51 @@ tv::ClipPtr silent_song(std::string_view name) {
 
 }  // namespace
 
-SoundBank::SoundBank(Songs songs) : mode_(songs), songs_(song_names().size()) {
-  // Made side by side: one after another they were a good part of the time to the first frame.
-  const auto& names = effect_names();
-  effects_.resize(names.size());
+namespace {
+
+// Every effect, in the order of effect_names(), made side by side: one after another they were a
+// good part of the time to the first frame.
+std::vector<tv::ClipPtr> render_effects() {
+  const auto& names = SoundBank::effect_names();
+  std::vector<tv::ClipPtr> effects(names.size());
   const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   std::vector<std::thread> threads;
   for (std::size_t w = 1; w < workers; ++w)
-    threads.emplace_back([this, &names, w, workers] {
-      for (std::size_t i = w; i < names.size(); i += workers) effects_[i] = render_effect(names[i]);
+    threads.emplace_back([&effects, &names, w, workers] {
+      for (std::size_t i = w; i < names.size(); i += workers) effects[i] = render_effect(names[i]);
     });
-  for (std::size_t i = 0; i < names.size(); i += workers) effects_[i] = render_effect(names[i]);
+  for (std::size_t i = 0; i < names.size(); i += workers) effects[i] = render_effect(names[i]);
   for (auto& t : threads) t.join();
+  return effects;
+}
+
+std::mutex prepared_mutex;
+std::future<std::vector<tv::ClipPtr>> prepared_effects;
+bool effects_prepared_once = false;
+
+// The effects PrepareSoundEffects() made (waiting for them), or an empty list when none are ready
+// to be taken.
+std::vector<tv::ClipPtr> take_prepared_effects() {
+  std::future<std::vector<tv::ClipPtr>> prepared;
+  {
+    std::lock_guard lock(prepared_mutex);
+    prepared = std::move(prepared_effects);
+  }
+  return prepared.valid() ? prepared.get() : std::vector<tv::ClipPtr>{};
+}
+
+}  // namespace
+
+void PrepareSoundEffects() {
+  std::lock_guard lock(prepared_mutex);
+  if (effects_prepared_once) return;
+  effects_prepared_once = true;
+  prepared_effects = std::async(std::launch::async, render_effects);
+}
+
+SoundBank::SoundBank(Songs songs) : mode_(songs), songs_(song_names().size()) {
+  effects_ = take_prepared_effects();
+  if (effects_.size() != effect_names().size()) effects_ = render_effects();
   // With no sound device nothing is heard: effects keep only their lengths, as songs do.
   if (mode_ == Songs::LengthOnly)
     for (auto& e : effects_)

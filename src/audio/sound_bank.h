@@ -19,6 +19,10 @@ namespace tolvane {
 tv::ClipPtr render_effect(std::string_view name);
 // A song is rendered in pieces of `chunk` samples (0: the usual size); any size gives the same song.
 tv::ClipPtr render_song(std::string_view name, std::size_t chunk = 0);
+// Starts making every effect on worker threads, once, for the next bank made to take instead of
+// making them itself: the start-up asks for it while the first frames are drawn, so that the hub
+// does not wait for the synthesiser.
+void PrepareSoundEffects();
 
 class SoundBank {
  public:

@@ -67,7 +67,7 @@ std::shared_ptr<SoundBank> SharedSoundBank() {
 }
 
 std::shared_ptr<SoundBank> SharedSoundBank(tv::Engine& engine) {
-  const auto* audio = engine.module<tv::Audio>();
+  auto* audio = engine.module<tv::Audio>();
   return SharedBank(audio && !audio->silent() ? SoundBank::Songs::Background : SoundBank::Songs::LengthOnly);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/engine.h"
 
-#include <SDL_image.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -22,7 +21,9 @@
 #include <unistd.h>
 #endif
 
+#include "platform/image_library.h"
 #include "platform/log.h"
+#include "platform/net/md5.h"
 #include "platform/render/assets.h"
 
 namespace tv {
@@ -59,6 +60,38 @@ class StopSignals {
   struct sigaction old_int_ {
   }, old_term_{};
 };
+
+// No session bus address and none at the usual place: libdbus would start one with dbus-launch
+// when SDL asks for it, and when that program is not installed it only forks this process to find
+// out. With no way to a bus SDL ends up without it anyway (the screen saver is then held off
+// through X alone), so the bus is named unusable for the length of SDL's start: no fork. True when
+// so; the caller takes the name back afterwards, for the programs the game opens later.
+bool skip_unreachable_session_bus() {
+#ifdef __linux__
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return false;
+  std::error_code ec;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime && *runtime && std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ec))
+    return false;
+  std::vector<std::filesystem::path> folders{"/usr/bin"};
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest(path);
+    while (!rest.empty()) {
+      const size_t colon = rest.find(':');
+      const std::string_view folder = rest.substr(0, colon);
+      if (!folder.empty()) folders.emplace_back(folder);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  for (const auto& folder : folders)
+    if (access((folder / "dbus-launch").c_str(), X_OK) == 0) return false;
+  // An address type libdbus does not know: refused at once, without a fork or a connection.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  return true;
+#else
+  return false;
+#endif
+}
 
 // Seconds since the kernel started this process (before the program and its libraries loaded),
 // or a negative number where that cannot be told.
@@ -299,7 +332,12 @@ bool Display::save_png(const std::filesystem::path& file) const {
   if (ok) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    ok = IMG_SavePNG(shot, file.c_str()) == 0;
+    const ImageLibrary* images = image_library();
+    if (!images) {
+      SDL_FreeSurface(shot);
+      return false;
+    }
+    ok = images->save_png(shot, file.c_str()) == 0;
   }
   if (!ok) warningf("Cannot save the screenshot {}: {}", file.string(), SDL_GetError());
   SDL_FreeSurface(shot);
@@ -346,9 +384,6 @@ bool Engine::init() {
   open_log_file(data_->root() / "tolvane.log");
   prefs_ = std::make_unique<Preferences>(data_->root() / "preferences.json");
   infof("Assets: {}", assets_folder().string());
-  // Saves are written by a thread of their own: the frame only hands a snapshot over.
-  data_->write_in_background();
-  prefs_->write_through(data_->writer());
   settings_.load(assets_folder() / "settings.json", data_->root() / "settings.json");
 
   if (!config_.bindings.empty()) {
@@ -394,10 +429,17 @@ bool Engine::init() {
     // (SDL reads these from the environment; a player's own setting stays).
     setenv("SDL_VIDEO_X11_WMCLASS", "org.tolvane.Tolvane", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.tolvane.Tolvane", 0);
-    const bool pads = !config_.headless || config_.controllers;
-    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (config_.headless ? 0 : SDL_INIT_VIDEO) |
-                     (pads ? SDL_INIT_GAMECONTROLLER : 0);
-    if (SDL_Init(systems) != 0) {
+    // A window's controllers start once the first frames are out (start_pads): those plugged in
+    // before the launch are announced then, as any plugged in later are. A headless run that takes
+    // them has no frames to wait for.
+    pads_waiting_ = !config_.headless;
+    // No SDL timers are used, and their thread would run before the video starts (see below).
+    Uint32 systems = SDL_INIT_EVENTS | (config_.headless ? 0 : SDL_INIT_VIDEO) |
+                     (config_.headless && config_.controllers ? SDL_INIT_GAMECONTROLLER : 0);
+    const bool bus_skipped = !config_.headless && skip_unreachable_session_bus();
+    const int started = SDL_Init(systems);
+    if (bus_skipped) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (started != 0) {
       error(std::string("Cannot start SDL: ") + SDL_GetError());
       return false;
     }
@@ -417,6 +459,11 @@ bool Engine::init() {
     }
     if (!display_.open(config_, choice, source)) return false;
   }
+  // Saves are written by a thread of their own: the frame only hands a snapshot over. It starts
+  // after the display: while the process has a single thread, the C library reads files without
+  // locking for every character, and X's input method reads its whole compose table so.
+  data_->write_in_background();
+  prefs_->write_through(data_->writer());
   last_counter_ = SDL_GetPerformanceCounter();
   initialised_ = true;
   return true;
@@ -448,12 +495,15 @@ int Engine::run() {
       auto now = clock::now();
       // A scene just made is drawn at once: its first frame is what the player has been waiting for.
       const bool hurry = std::exchange(hurry_, false);
-      if (hurry || scenes_->activations() != activations)
+      if (hurry || scenes_->activations() != activations) {
         next = now;
-      else if (next > now)
+      } else if (next > now) {
+        // Work that waited for the first frames takes some of the time to spare.
+        if (pads_waiting_) start_pads();
         std::this_thread::sleep_until(next);
-      else if (now - next > std::chrono::milliseconds(250))
+      } else if (now - next > std::chrono::milliseconds(250)) {
         next = now;
+      }
     }
   }
   infof("Ran {} frames", clock_.frame());
@@ -524,6 +574,8 @@ void Engine::step_frame(double real_seconds) {
       if (double given = frame_time_source_(); given >= 0) real_seconds = given;
   }
 
+  // Frames that never leave time to spare do not hold the controllers back for long.
+  if (pads_waiting_ && clock_.frame() >= 60) start_pads();
   // Input.
   poll_events();
   feed_script();
@@ -577,6 +629,15 @@ void Engine::step_frame(double real_seconds) {
   // Written off the frame, so twice a second: a kill loses at most the last half second.
   if (prefs_) prefs_->flush_if_due(clock_.real_time(), 0.5);
   check_saves();
+}
+
+void Engine::start_pads() {
+  pads_waiting_ = false;
+  // The digest library too, opened now rather than by the first digest, which a level's opening
+  // makes.
+  prepare_md5();
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    warningf("Controllers cannot be used: {}", SDL_GetError());
 }
 
 // How long a window took to show each scene first, from the launch (what a player waits).

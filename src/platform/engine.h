@@ -275,6 +275,7 @@ class Engine {
   // Takes the writer's outcomes (failures become a notice and a log line) and retries failures.
   void check_saves();
   void note_shown_scene();
+  void start_pads();
   void feed_script();
   void poll_events();
 
@@ -312,6 +313,7 @@ class Engine {
   int exit_status_ = 0;
   bool initialised_ = false;
   bool sdl_started_ = false;
+  bool pads_waiting_ = false;  // the controllers start once the frames leave time to spare
   std::uint64_t last_counter_ = 0;
 };
 

@@ -172,7 +172,11 @@ size_t RoutineScheduler::count() const {
 
 void RoutineScheduler::resume_due() {
   const long frame = clock_.frame();
-  const double game = clock_.game_time(), real = clock_.real_time();
+  // A wait due within this much ends in this frame: the frames' start times wobble by about as
+  // much (a sleep wakes a little late, a frame's length is rounded), and a wait that missed by
+  // microseconds would last a whole frame longer.
+  constexpr double kTolerance = 1e-3;
+  const double game = clock_.game_time() + kTolerance, real = clock_.real_time() + kTolerance;
   size_t count = routines_.size();  // routines started meanwhile wait for the next pass
   for (size_t i = 0; i < count; ++i) {
     RoutineState* s = routines_[i].get();

@@ -257,6 +257,27 @@ TEST(DeviceFailure, AnUnopenableDeviceIsOneWarningAndSilentSound) {
   EXPECT_NEAR(audio.music().position(), 0.5, 1e-3);
 }
 
+TEST(DeviceFailure, AMissingMixerIsOneWarningAndSilentSoundThatKeepsTime) {
+  tvtest::Headless h;
+  tv::LogCapture log;
+  Audio& audio = h.engine().add_module<Audio>(h.engine(), Audio::Backend::Device, "libtolvane-no-such-mixer.so");
+  EXPECT_TRUE(audio.silent());
+  EXPECT_EQ(log.count("libtolvane-no-such-mixer.so cannot be loaded"), 1);
+  EXPECT_EQ(log.lines().size(), 1u);
+  audio.music().set_clip(tone_clip("Song", 3));
+  audio.music().play();
+  audio.effects().play_once(tone_clip("Tap", 0.1));
+  h.frames(30);
+  EXPECT_NEAR(audio.music().position(), 0.5, 1e-3);
+  EXPECT_EQ(audio.effects().playing_count(), 0);
+  tvtest::TempFolder folder;
+  EXPECT_EQ(audio.load_clip(folder.path() / "Jingle.wav"), nullptr);
+  EXPECT_EQ(log.count("Cannot load sound"), 1);
+
+  EXPECT_EQ(tv::load_mixer_library("libm.so.6"), nullptr) << "a library that is not SDL2_mixer";
+  EXPECT_EQ(log.count("has no Mix_"), 1);
+}
+
 TEST(AudioFiles, WavFilesDecodeIntoClipsAndBadFilesWarn) {
   tvtest::Headless h;
   Audio& audio = h.engine().add_module<Audio>(h.engine());

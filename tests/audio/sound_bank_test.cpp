@@ -216,3 +216,15 @@ TEST_F(SoundBankTest, ASongIsInMemoryOnlyWhileHeldAndWithoutADeviceIsOnlyItsLeng
 }
 
 }  // namespace
+
+TEST(SoundBankPrepared, EffectsMadeAheadAreTheOnesABankMakesInTheirPlaces) {
+  tolvane::PrepareSoundEffects();
+  tolvane::SoundBank prepared(tolvane::SoundBank::Songs::OnDemand);
+  tolvane::SoundBank made(tolvane::SoundBank::Songs::OnDemand);
+  for (const std::string& name : tolvane::SoundBank::effect_names()) {
+    tv::ClipPtr a = prepared.effect(name), b = made.effect(name);
+    ASSERT_TRUE(a && b) << name;
+    EXPECT_EQ(a->name, name);
+    EXPECT_EQ(a->samples16, b->samples16) << name;
+  }
+}

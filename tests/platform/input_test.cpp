@@ -3,6 +3,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "support/headless.h"
 
 namespace {
@@ -139,6 +140,29 @@ TEST(Input, InterfaceHitTestAnswersForThePointer) {
   in.pointer_move({90, 10});
   in.begin_frame();
   EXPECT_FALSE(in.pointer_over_interface());
+}
+
+TEST(WindowControllers, APadPluggedInBeforeTheLaunchIsTakenOnceTheFirstFramesAreOut) {
+  // SDL's virtual pad needs the joystick layer before the game starts: a pad already plugged in.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  SDL_VirtualJoystickDesc d{};
+  d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  d.naxes = SDL_CONTROLLER_AXIS_MAX;
+  d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  d.name = "Virtual launch pad";
+  const int index = SDL_JoystickAttachVirtualEx(&d);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  tv::LogCapture log;
+  tvtest::HeadlessOptions o;
+  o.window = true;
+  tvtest::Headless h(o);
+  h.empty_scene();
+  EXPECT_EQ(log.count("Controller connected"), 0) << "not while the first frames are made";
+  h.frames(90);
+  EXPECT_EQ(log.count("Controller connected: Virtual launch pad"), 1);
+  SDL_JoystickDetachVirtual(index);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 }  // namespace

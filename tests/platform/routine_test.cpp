@@ -40,6 +40,10 @@ class Host : public tv::Component {
     co_await (real ? tv::wait_real_seconds(1.0f) : tv::wait_seconds(1.0f));
     steps.push_back(real ? "real" : "game");
   }
+  tv::Routine Wait(float seconds) {
+    co_await tv::wait_seconds(seconds);
+    steps.push_back("waited");
+  }
   tv::Routine EndOfFrame(std::vector<std::string>* journal) {
     co_await tv::end_of_frame();
     journal->push_back("end of frame " + std::to_string(engine().clock().frame()));
@@ -185,3 +189,23 @@ TEST_F(RoutineTest, WaitingForAnotherRoutineAndStoppingItself) {
 }
 
 }  // namespace
+
+TEST_F(RoutineTest, AWaitEndsInTheFrameItIsDueInThoughThatFrameStartsALittleEarly) {
+  // A paced loop's frames follow a fixed beat, but each starts when a sleep wakes: a wait that began
+  // in a frame which started late is due a hair after the frame on the beat.
+  constexpr double kBeat = 1 / 60.0;
+  struct Case {
+    double late;  // how late the frame the wait began in started
+    int frames;   // frames on the beat until the wait ends
+  };
+  for (const Case c : {Case{0, 15}, Case{1e-4, 15}, Case{5e-4, 15}, Case{2e-3, 16}}) {
+    SCOPED_TRACE(c.late);
+    host->steps.clear();
+    h.engine().step_frame(kBeat + c.late);
+    host->start_routine(host->Wait(0.25f));
+    int frames = 0;
+    h.engine().step_frame(kBeat - c.late);
+    for (frames = 1; host->steps.empty() && frames < 30; ++frames) h.engine().step_frame(kBeat);
+    EXPECT_EQ(frames, c.frames);
+  }
+}

@@ -1,10 +1,11 @@
 #include "platform/audio/audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "platform/log.h"
 
@@ -52,7 +53,7 @@ void EffectsSource::play_once(const ClipPtr& clip, float volume_scale) {
     waiting_.push_back({clip, volume_scale, clip->length()});
     return;
   }
-  if (audio_.device_open_)
+  if (audio_.on_device())
     audio_.start_on_device(clip, volume_scale);
   else
     sounding_.push_back({clip, volume_scale, clip->length()});
@@ -61,18 +62,18 @@ void EffectsSource::play_once(const ClipPtr& clip, float volume_scale) {
 void EffectsSource::pause() {
   audio_.log_.add(AudioCall::Kind::EffectPause);
   paused_ = true;
-  if (audio_.device_open_) Mix_Pause(-1);
+  if (audio_.on_device()) audio_.mix_->pause(-1);
 }
 
 void EffectsSource::resume() {
   audio_.log_.add(AudioCall::Kind::EffectResume);
   if (!paused_) return;
   paused_ = false;
-  if (audio_.device_open_) Mix_Resume(-1);
+  if (audio_.on_device()) audio_.mix_->resume(-1);
   std::vector<Shot> waiting;
   waiting.swap(waiting_);
   for (auto& shot : waiting) {
-    if (audio_.device_open_)
+    if (audio_.on_device())
       audio_.start_on_device(shot.clip, shot.volume_scale);
     else
       sounding_.push_back(std::move(shot));
@@ -80,7 +81,7 @@ void EffectsSource::resume() {
 }
 
 int EffectsSource::playing_count() const {
-  int sounding = audio_.device_open_ ? Mix_Playing(-1) : static_cast<int>(sounding_.size());
+  int sounding = audio_.on_device() ? audio_.mix_->playing(-1) : static_cast<int>(sounding_.size());
   return sounding + static_cast<int>(waiting_.size());
 }
 
@@ -241,12 +242,46 @@ struct Audio::DeviceCopy {
   Mix_Chunk* chunk = nullptr;
 };
 
-Audio::Audio(Engine& engine, Backend backend) : engine_(engine) {
+Audio::Audio(Engine& engine, Backend backend, std::string mixer_file)
+    : engine_(engine), mixer_file_(std::move(mixer_file)) {
   const bool want_device =
       backend == Backend::Device || (backend == Backend::Automatic && !engine.config().headless);
-  if (want_device && open_device(false)) {
+  if (want_device && backend == Backend::Automatic) {
+    // Loaded while the first frame goes to the screen (end_of_frame()); the device follows.
+    load_after_frame_ = true;
+    device_pending_ = true;
+    return;
+  }
+  if (want_device) {
+    device_pending_ = true;
+    on_device();
+  } else {
+    log_.set_enabled(true);
+  }
+}
+
+Audio::~Audio() {
+  close_device();
+}
+
+const MixerLibrary* Audio::mixer() {
+  load_after_frame_ = false;
+  if (mixer_loading_.valid()) {
+    mix_ = mixer_loading_.get();
+    mixer_tried_ = true;
+  } else if (!mixer_tried_) {
+    mix_ = load_mixer_library(mixer_file_);
+    mixer_tried_ = true;
+  }
+  return mix_.get();
+}
+
+bool Audio::on_device() {
+  if (!device_pending_) return device_open_;
+  device_pending_ = false;
+  if (mixer() && open_device(false)) {
     device_open_ = true;
-    Mix_HookMusic(
+    mix_->hook_music(
         [](void* data, Uint8* stream, int len) {
           auto* self = static_cast<Audio*>(data);
           const int frames = len / static_cast<int>(sizeof(std::int16_t) * self->device_channels_);
@@ -256,14 +291,12 @@ Audio::Audio(Engine& engine, Backend backend) : engine_(engine) {
         this);
   }
   log_.set_enabled(!device_open_);
-}
-
-Audio::~Audio() {
-  close_device();
+  return device_open_;
 }
 
 bool Audio::open_device(bool dummy_driver) {
-  if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
+  if (!mix_) return false;
+  if (mix_->query_spec(nullptr, nullptr, nullptr) != 0) {
     warning("The sound device is already in use; sound is silent");
     return false;
   }
@@ -275,28 +308,31 @@ bool Audio::open_device(bool dummy_driver) {
   }
   subsystem_started_ = true;
   // No format changes allowed: SDL converts for the hardware, our code always sees 44.1 kHz stereo.
-  if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, kDeviceChannels, kDeviceBufferFrames, nullptr, 0) != 0) {
-    if (!dummy_driver) warningf("No sound device ({}); sound is silent", Mix_GetError());
+  if (mix_->open_audio_device(kDeviceRate, AUDIO_S16SYS, kDeviceChannels, kDeviceBufferFrames, nullptr, 0) !=
+      0) {
+    if (!dummy_driver) warningf("No sound device ({}); sound is silent", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_started_ = false;
     return false;
   }
   mixer_open_ = true;
   Uint16 format = 0;
-  Mix_QuerySpec(&device_rate_, &format, &device_channels_);
-  Mix_AllocateChannels(kEffectChannels);
-  Mix_Init(MIX_INIT_OGG);
+  mix_->query_spec(&device_rate_, &format, &device_channels_);
+  mix_->allocate_channels(kEffectChannels);
+  mix_->init(MIX_INIT_OGG);
   return true;
 }
 
 void Audio::close_device() {
+  // A load still under way is waited for: its thread must not outlive the module.
+  if (mixer_loading_.valid()) mixer_loading_.wait();
   if (mixer_open_) {
-    Mix_HookMusic(nullptr, nullptr);
-    Mix_HaltChannel(-1);
-    for (auto& copy : copies_) Mix_FreeChunk(copy->chunk);
+    mix_->hook_music(nullptr, nullptr);
+    mix_->halt_channel(-1);
+    for (auto& copy : copies_) mix_->free_chunk(copy->chunk);
     copies_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix_->close_audio();
+    mix_->quit();
     mixer_open_ = false;
     device_open_ = false;
   }
@@ -310,9 +346,9 @@ Mix_Chunk* Audio::device_chunk(const ClipPtr& clip) {
   for (auto& copy : copies_)
     if (copy->key == clip.get() && !copy->clip.expired()) return copy->chunk;
   // Copies of clips nobody holds any more go (a freed address may be reused by a new clip).
-  std::erase_if(copies_, [](const std::unique_ptr<DeviceCopy>& copy) {
+  std::erase_if(copies_, [this](const std::unique_ptr<DeviceCopy>& copy) {
     if (!copy->clip.expired()) return false;
-    Mix_FreeChunk(copy->chunk);
+    mix_->free_chunk(copy->chunk);
     return true;
   });
   if (clip->sample_count() == 0) return nullptr;
@@ -338,7 +374,7 @@ Mix_Chunk* Audio::device_chunk(const ClipPtr& clip) {
   SDL_FreeAudioStream(stream);
   if (got <= 0) return nullptr;
   copy->pcm.resize(static_cast<std::size_t>(got));
-  copy->chunk = Mix_QuickLoad_RAW(copy->pcm.data(), static_cast<Uint32>(copy->pcm.size()));
+  copy->chunk = mix_->quick_load_raw(copy->pcm.data(), static_cast<Uint32>(copy->pcm.size()));
   if (!copy->chunk) return nullptr;
   copies_.push_back(std::move(copy));
   return copies_.back()->chunk;
@@ -347,35 +383,47 @@ Mix_Chunk* Audio::device_chunk(const ClipPtr& clip) {
 void Audio::start_on_device(const ClipPtr& clip, float volume_scale) {
   Mix_Chunk* chunk = device_chunk(clip);
   if (!chunk) return;
-  int channel = Mix_GroupAvailable(-1);
+  int channel = mix_->group_available(-1);
   if (channel < 0) {
     // Every channel busy: the oldest effect gives way to the new one.
-    channel = Mix_GroupOldest(-1);
+    channel = mix_->group_oldest(-1);
     if (channel < 0) return;
-    Mix_HaltChannel(channel);
+    mix_->halt_channel(channel);
   }
-  Mix_Volume(channel, static_cast<int>(std::lround(std::min(volume_scale, 1.0f) * MIX_MAX_VOLUME)));
-  Mix_PlayChannel(channel, chunk, 0);
+  mix_->volume(channel, static_cast<int>(std::lround(std::min(volume_scale, 1.0f) * MIX_MAX_VOLUME)));
+  mix_->play_channel(channel, chunk, 0, -1);
 }
 
 ClipPtr Audio::load_clip(const std::filesystem::path& file) {
-  if (!mixer_open_ && !open_device(true)) {
-    warningf("Cannot load sound {}: no decoder ({})", file.string(), SDL_GetError());
+  on_device();
+  if (!mixer_open_ && !(mixer() && open_device(true))) {
+    warningf("Cannot load sound {}: no decoder ({})", file.string(), mix_ ? SDL_GetError() : "no mixer");
     return nullptr;
   }
-  Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+  Mix_Chunk* chunk = mix_->load_wav(SDL_RWFromFile(file.c_str(), "rb"), 1);
   if (!chunk) {
-    warningf("Cannot load sound {}: {}", file.string(), Mix_GetError());
+    warningf("Cannot load sound {}: {}", file.string(), SDL_GetError());
     return nullptr;
   }
   const auto* pcm = reinterpret_cast<const std::int16_t*>(chunk->abuf);
   ClipPtr clip = make_clip_int16(file.stem().string(), device_rate_, device_channels_,
                                  std::span(pcm, chunk->alen / sizeof(std::int16_t)));
-  Mix_FreeChunk(chunk);
+  mix_->free_chunk(chunk);
   return clip;
 }
 
+void Audio::end_of_frame() {
+  if (!std::exchange(load_after_frame_, false) || !device_pending_) return;
+  // The first frame is drawn: the drawing threads are all there, which a library being loaded
+  // would hold up, and the screen takes a while to show the frame.
+  mixer_loading_ = std::async(std::launch::async, [file = mixer_file_] { return load_mixer_library(file); });
+}
+
 void Audio::animate() {
+  // The mixer loaded meanwhile: the device opens now rather than when first asked for.
+  if (device_pending_ && mixer_loading_.valid() &&
+      mixer_loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    on_device();
   if (device_open_) return;
   const double seconds = engine_.clock().unscaled_delta();
   music_.advance(seconds);

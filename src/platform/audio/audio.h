@@ -4,15 +4,15 @@
 // records what it was asked, so that music logic can be tested without a sound card.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/audio/clip.h"
+#include "platform/audio/mixer_library.h"
 #include "platform/engine.h"
-
-struct Mix_Chunk;
 
 namespace tv {
 
@@ -138,13 +138,16 @@ class Audio : public Module {
     Silent,
   };
   // Made after engine.init(): engine.add_module<Audio>(engine). Opens the device itself (SDL audio
-  // and the mixer at 44.1 kHz stereo); when it cannot, logs one warning and stays silent.
-  explicit Audio(Engine& engine, Backend backend = Backend::Automatic);
+  // and the mixer, from `mixer_file`, at 44.1 kHz stereo); when it cannot, logs one warning and
+  // stays silent. In a window the mixer loads on a thread of its own meanwhile, and the device opens
+  // once it is there, or earlier when something asks (silent(), an effect played).
+  explicit Audio(Engine& engine, Backend backend = Backend::Automatic,
+                 std::string mixer_file = kMixerLibraryFile);
   ~Audio() override;
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  bool silent() const { return !device_open_; }
+  bool silent() { return !on_device(); }
   EffectsSource& effects() { return effects_; }
   MusicSource& music() { return music_; }
 
@@ -157,17 +160,28 @@ class Audio : public Module {
   void clear_calls() { log_.clear(); }
 
   void animate() override;
+  void end_of_frame() override;
 
  private:
   friend class EffectsSource;
   struct DeviceCopy;
+  // Opens the device the first time it matters; true when the sources play through it.
+  bool on_device();
+  // Waits for the mixer, or loads it here when no load was started; nullptr when it cannot be had.
+  const MixerLibrary* mixer();
   bool open_device(bool dummy_driver);
   void close_device();
   // The mixer converted to the device's format; nullptr when it cannot be had.
-  ::Mix_Chunk* device_chunk(const ClipPtr& clip);
+  Mix_Chunk* device_chunk(const ClipPtr& clip);
   void start_on_device(const ClipPtr& clip, float volume_scale);
 
   Engine& engine_;
+  std::string mixer_file_;
+  std::future<std::unique_ptr<MixerLibrary>> mixer_loading_;
+  std::unique_ptr<MixerLibrary> mix_;
+  bool mixer_tried_ = false;
+  bool load_after_frame_ = false;  // the mixer is to be loaded once a frame is drawn
+  bool device_pending_ = false;  // the device is to be opened once the mixer is loaded
   AudioCallLog log_;
   EffectsSource effects_{*this};
   MusicSource music_{log_};

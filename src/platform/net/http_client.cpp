@@ -1,12 +1,11 @@
 #include "platform/net/http_client.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/image_library.h"
 #include "platform/log.h"
 #include "platform/net/curl_library.h"
 #include "platform/render/graphics.h"
@@ -311,9 +310,11 @@ void HttpClient::complete_image(Transfer& t) {
   const auto [dw, dh] = declared_size(data);
   if (dw > std::uint32_t(kMaxImageSide) || dh > std::uint32_t(kMaxImageSide))
     return fail(fmt::format("picture too large ({} x {})", dw, dh));
+  const ImageLibrary* images = image_library();
+  if (!images) return fail("no picture reader");
   SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-  SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
-  if (!loaded) return fail(fmt::format("not a picture ({})", IMG_GetError()));
+  SDL_Surface* loaded = rw ? images->load(rw, 1) : nullptr;
+  if (!loaded) return fail(fmt::format("not a picture ({})", SDL_GetError()));
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
   if (!argb) return fail("picture cannot be converted");
