@@ -260,7 +260,8 @@ TEST(DeviceFailure, AnUnopenableDeviceIsOneWarningAndSilentSound) {
 TEST(DeviceFailure, AMissingMixerIsOneWarningAndSilentSoundThatKeepsTime) {
   tvtest::Headless h;
   tv::LogCapture log;
-  Audio& audio = h.engine().add_module<Audio>(h.engine(), Audio::Backend::Device, "libtolvane-no-such-mixer.so");
+  Audio& audio =
+      h.engine().add_module<Audio>(h.engine(), Audio::Backend::Device, "libtolvane-no-such-mixer.so");
   EXPECT_TRUE(audio.silent());
   EXPECT_EQ(log.count("libtolvane-no-such-mixer.so cannot be loaded"), 1);
   EXPECT_EQ(log.lines().size(), 1u);

@@ -181,7 +181,7 @@ class Audio : public Module {
   std::unique_ptr<MixerLibrary> mix_;
   bool mixer_tried_ = false;
   bool load_after_frame_ = false;  // the mixer is to be loaded once a frame is drawn
-  bool device_pending_ = false;  // the device is to be opened once the mixer is loaded
+  bool device_pending_ = false;    // the device is to be opened once the mixer is loaded
   AudioCallLog log_;
   EffectsSource effects_{*this};
   MusicSource music_{log_};

@@ -1,12 +1,12 @@
 #include "platform/net/md5.h"
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
 
 #include <future>
 #include <mutex>
 
 #include "platform/log.h"
+#include "platform/shared_library.h"
 
 namespace tv {
 
@@ -20,28 +20,19 @@ struct Crypto {
 };
 
 Crypto load_crypto() {
+  SharedLibrary library(kCryptoLibraryFile, "MD5", "no digests are made");
   Crypto c;
-  void* handle = dlopen(kCryptoLibraryFile, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    warningf("MD5: {} cannot be loaded ({}); no digests are made", kCryptoLibraryFile, why ? why : "?");
-    return c;
-  }
-  c.digest = reinterpret_cast<decltype(c.digest)>(dlsym(handle, "EVP_Digest"));
-  c.md5 = reinterpret_cast<decltype(c.md5)>(dlsym(handle, "EVP_md5"));
-  if (!c.digest || !c.md5) {
-    warningf("MD5: {} has no EVP_Digest or EVP_md5; no digests are made", kCryptoLibraryFile);
-    dlclose(handle);
-    return Crypto{};
-  }
-  return c;
+  library.find(c.digest, "EVP_Digest");
+  library.find(c.md5, "EVP_md5");
+  return library.complete() ? c : Crypto{};
 }
 
 std::once_flag crypto_started;
 std::shared_future<Crypto> crypto_loading;
 
 void start_loading_crypto() {
-  std::call_once(crypto_started, [] { crypto_loading = std::async(std::launch::async, load_crypto).share(); });
+  std::call_once(crypto_started,
+                 [] { crypto_loading = std::async(std::launch::async, load_crypto).share(); });
 }
 
 const Crypto* crypto() {
