@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui/button.h"
+#include "platform/ui/pad_control.h"
 #include "screens/level_ui.h"
 #include "screens/popups_manager.h"
 
@@ -33,6 +34,14 @@ void BackButton::Quit() {
 void BackButton::on_update() {
   if (!_gm) return;
   tv::Input& in = engine().input();
+  // Return or Space on a popup with nothing to choose dismisses it (unless the arrow keys have
+  // highlighted a button: then it is that button's press).
+  if (in.button_went_down("Continue") && !ExitPressed && popup_open())
+    if (PopupsManager* popups = node().get<PopupsManager>(); popups && popups->PopupOnlyCloses())
+      if (const auto* pad = engine().module<tv::PadControl>(); !pad || !pad->keys_focus_shown()) {
+        start_routine(popups->ClosePopup());
+        return;
+      }
   if (engine().platform() == "webgl" || !in.button_went_down("Back")) {
     // P pauses and resumes the ride as the back key does then (a desktop comfort).
     if (in.button_went_down("Pause") && _gm->LevelState == level_state::Playing && !popup_open() && _gm->_lui)

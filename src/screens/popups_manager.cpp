@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "audio/sound_manager.h"
 #include "game/level_state.h"
@@ -294,6 +295,20 @@ void PopupsManager::on_update() {
 
 bool PopupsManager::PopupShown() const {
   return popup_open_ && !closing_ && CurrentPopup;
+}
+
+bool PopupsManager::PopupOnlyCloses() const {
+  const tv::Node* popup = PopupShown() ? CurrentPopup.get() : nullptr;
+  if (!popup) return false;
+  const tv::Node* close = popup->find("Placeholder/Close");
+  std::function<bool(const tv::Node&)> other_button = [&](const tv::Node& n) {
+    if (&n == close || !n.active_self()) return false;
+    if (const tv::Button* b = n.get<tv::Button>(); b && b->usable()) return true;
+    for (const auto& child : n.children())
+      if (other_button(*child)) return true;
+    return false;
+  };
+  return close && !other_button(*popup);
 }
 
 void PopupsManager::click_sound() const {

@@ -69,6 +69,9 @@ class PopupsManager : public tv::Component {
 
   // Whether a popup is on screen (and not already closing).
   bool PopupShown() const;
+  // Whether the popup on screen offers nothing but its close button (a notice, the daily reward):
+  // then Return or Space dismisses it, as a dialog's OK.
+  bool PopupOnlyCloses() const;
 
   // One kind of popup: its name, what it builds, when a request of it shows (null: always), what
   // its buttons do beyond "Close" (null: nothing), and whether "Close" closes it.

@@ -186,7 +186,9 @@ TEST(KeysFocus, NoKeyReachesTheScreenUnderAPopup) {
       key(g, name, button);
     g.frames(30);
     EXPECT_EQ(g.gm->LevelState, state) << "nothing under the popup started";
-    EXPECT_TRUE(open()) << "and the popup is still open";
+    // A popup with nothing to choose (the daily reward, a notice) is dismissed by Return, as a
+    // dialog's OK; the quit question and the menu stay for their buttons.
+    EXPECT_EQ(open(), c.over == Over::QuitQuestion || c.over == Over::Menu);
     EXPECT_EQ(g.drawing().activeList.size(), lines) << "the drawing is as it was";
     EXPECT_EQ(g.engine().scenes().active_scene()->name(), scene);
     EXPECT_FALSE(g.engine().quitting());
