@@ -20,10 +20,7 @@ void BackButton::on_create() {
 }
 
 bool BackButton::popup_open() const {
-  if (!_gm || !_gm->PopupCanvas) return false;
-  for (const auto& child : _gm->PopupCanvas->children())
-    if (!child->destroying()) return true;
-  return false;
+  return _gm && _gm->PopupOpen();
 }
 
 void BackButton::Quit() {

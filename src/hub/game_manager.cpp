@@ -104,6 +104,13 @@ void GameManager::on_destroy() {
   if (gm == this) gm = nullptr;
 }
 
+bool GameManager::PopupOpen() const {
+  if (!PopupCanvas) return false;
+  for (const auto& child : PopupCanvas->children())
+    if (!child->destroying()) return true;
+  return false;
+}
+
 bool GameManager::touch_area_active(const tv::Node* area) const {
   return area && area->active_in_hierarchy();
 }
@@ -116,9 +123,7 @@ void GameManager::on_update() {
   tv::Input& in = engine().input();
   if (!_lui) return;
   // While a popup is open the keys are the popup's alone: nothing under it may start or change.
-  if (PopupCanvas)
-    for (const auto& child : PopupCanvas->children())
-      if (!child->destroying()) return;
+  if (PopupOpen()) return;
   // Once the arrow keys move the highlight, Continue chooses the highlighted button instead.
   if (auto* pad = engine().module<tv::PadControl>(); pad && pad->keys_focus_shown()) return;
   if (LevelState == level_state::Drawing) {

@@ -81,6 +81,8 @@ class GameManager : public tv::Component {
   tv::Node* LevelMenuCanvas = nullptr;
   tv::Node* SettingsCanvas = nullptr;
   tv::Node* PopupCanvas = nullptr;
+  // Whether a popup of the hub is open (one closing still counts until it is gone).
+  bool PopupOpen() const;
 
   tv::TextWidget* MaterialText = nullptr;
   tv::TextWidget* ScoreText = nullptr;

@@ -420,16 +420,19 @@ TEST(LevelFileZones, SlowMotionAndFinalLevelObjectsAreCheckedAndBuilt) {
 // until an event lets go; the events find it by name. Bad members are named.
 // The figure is dressed as a rider is: its colour is its clothes, its face keeps its own, and a hat
 // sits on its head.
-TEST(LevelFileZones, TheRagdollFigureIsDressed) {
-  std::string error;
-  auto level = ParseLevelFile(R"({
+// A level with ground and a start, its objects' list left open for a figure or two.
+const std::string kFigureLevelHead = R"({
   "camera": {"position": [0, 0], "size": 5},
   "play_area": [[-10, -8], [30, 12]],
   "no_draw_zone": [[-10, -1], [-5, 3]],
   "spawn": [-7, 0], "finish": [8, 0],
   "ground": [{"points": [[-10, -5], [10, -5], [10, -1], [-10, -1]]}],
-  "objects": [{"type": "ragdoll", "position": [2, -1], "color": [40, 170, 150], "head": "Female",
-               "hat": "beanie", "hat_color": [255, 214, 90]}]})",
+  "objects": [)";
+
+TEST(LevelFileZones, TheRagdollFigureIsDressed) {
+  std::string error;
+  auto level = ParseLevelFile(kFigureLevelHead + R"({"type": "ragdoll", "position": [2, -1],
+      "color": [40, 170, 150], "head": "Female", "hat": "beanie", "hat_color": [255, 214, 90]}]})",
                               "level9.json", error);
   ASSERT_TRUE(level) << error;
   tvtest::Headless h;
@@ -460,13 +463,7 @@ TEST(LevelFileZones, TheRagdollFigureIsDressed) {
 }
 
 TEST(LevelFileZones, TheRagdollFigureStandsUntilLetGo) {
-  const std::string head = R"({
-  "camera": {"position": [0, 0], "size": 5},
-  "play_area": [[-10, -8], [30, 12]],
-  "no_draw_zone": [[-10, -1], [-5, 3]],
-  "spawn": [-7, 0], "finish": [8, 0],
-  "ground": [{"points": [[-10, -5], [10, -5], [10, -1], [-10, -1]]}],
-  "objects": [)";
+  const std::string& head = kFigureLevelHead;
   for (auto [objects, want] : {std::pair{R"({"type": "ragdoll", "position": [2, -1], "scale": 0})",
                                          "level9.json: objects[0].scale: must be above 0"},
                                std::pair{R"({"type": "ragdoll", "position": [2, -1], "name": ""})",
